@@ -1,0 +1,262 @@
+#include "engine/Image.h"
+
+#include "engine/ImageProcessor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+template <typename T> void release(T*& p)
+{
+    std::free(p);
+    p = nullptr;
+}
+
+template <typename T> T* allocZeroed(size_t n) { return static_cast<T*>(std::calloc(n, sizeof(T))); }
+
+}  // namespace
+
+Image::Image(uint32_t w, uint32_t h, bool alpha)
+    : width(w)
+    , height(h)
+    , hasAlpha(alpha)
+{
+}
+
+Image::Image(const Image& other, bool copyData)
+    : width(other.width)
+    , height(other.height)
+    , hasAlpha(other.hasAlpha)
+{
+    if (copyData) {
+        copyRgbFrom(other);
+        copyLabFrom(other);
+    }
+}
+
+Image::~Image()
+{
+    freeRgb();
+    freeLabPlanes();
+    freeLabHistograms();
+}
+
+size_t Image::pixelCount() const
+{
+    const size_t n = size_t(width) * size_t(height);  // cannot overflow: both are 32-bit
+    if (n > std::numeric_limits<size_t>::max() / 16)
+        return 0;
+    return n;
+}
+
+bool Image::allocateRgb()
+{
+    freeRgb();
+    const size_t n = pixelCount();
+    if (n == 0 && width != 0 && height != 0)
+        return false;
+    rgba = static_cast<uint8_t*>(std::malloc(n > 0 ? n * 4 : 1));
+    return rgba != nullptr;
+}
+
+bool Image::allocateRgbHistograms()
+{
+    freeRgbHistograms();
+    histRed = allocZeroed<uint32_t>(kRgbBins);
+    histGreen = allocZeroed<uint32_t>(kRgbBins);
+    histBlue = allocZeroed<uint32_t>(kRgbBins);
+    return histRed && histGreen && histBlue;
+}
+
+bool Image::allocateLab()
+{
+    freeLabPlanes();
+    freeLabHistograms();
+    const size_t n = pixelCount();
+    if (n == 0 && width != 0 && height != 0)
+        return false;
+    const size_t bytes = (n ? n : 1) * sizeof(float);
+    L = static_cast<float*>(std::malloc(bytes));
+    a = static_cast<float*>(std::malloc(bytes));
+    b = static_cast<float*>(std::malloc(bytes));
+    return L && a && b;
+}
+
+bool Image::allocateLabHistograms()
+{
+    freeLabHistograms();
+    histL = allocZeroed<uint32_t>(kLBins);
+    histA = allocZeroed<uint32_t>(kABBins);
+    histB = allocZeroed<uint32_t>(kABBins);
+    return hasLabWithHistograms();
+}
+
+void Image::freeRgb()
+{
+    release(rgba);
+    freeRgbHistograms();
+}
+
+void Image::freeRgbHistograms()
+{
+    release(histRed);
+    release(histGreen);
+    release(histBlue);
+}
+
+void Image::freeLab()
+{
+    freeLabPlanes();
+    freeLabHistograms();
+}
+
+void Image::freeLabPlanes()
+{
+    release(L);
+    release(a);
+    release(b);
+}
+
+void Image::freeLabHistograms()
+{
+    release(histL);
+    freeABHistograms();
+}
+
+void Image::freeLHistogram() { release(histL); }
+
+void Image::freeABHistograms()
+{
+    release(histA);
+    release(histB);
+}
+
+void Image::copyRgbFrom(const Image& other)
+{
+    if (&other == this || other.width != width || other.height != height || !other.rgba)
+        return;
+    if (!allocateRgb())
+        return;
+    std::memcpy(rgba, other.rgba, pixelCount() * 4);
+    if (other.histRed && other.histGreen && other.histBlue) {
+        if (!allocateRgbHistograms()) {
+            freeRgbHistograms();
+            return;
+        }
+        std::memcpy(histRed, other.histRed, kRgbBins * sizeof(uint32_t));
+        std::memcpy(histGreen, other.histGreen, kRgbBins * sizeof(uint32_t));
+        std::memcpy(histBlue, other.histBlue, kRgbBins * sizeof(uint32_t));
+    }
+}
+
+void Image::copyLabFrom(const Image& other)
+{
+    if (&other == this || other.width != width || other.height != height || !other.hasLabPlanes())
+        return;
+    if (!allocateLab()) {
+        freeLabPlanes();
+        return;
+    }
+    const size_t bytes = pixelCount() * sizeof(float);
+    std::memcpy(L, other.L, bytes);
+    std::memcpy(a, other.a, bytes);
+    std::memcpy(b, other.b, bytes);
+    if (other.histL && other.histA && other.histB) {
+        if (!allocateLabHistograms()) {
+            freeLabHistograms();
+            return;
+        }
+        std::memcpy(histL, other.histL, kLBins * sizeof(uint32_t));
+        std::memcpy(histA, other.histA, kABBins * sizeof(uint32_t));
+        std::memcpy(histB, other.histB, kABBins * sizeof(uint32_t));
+    }
+}
+
+bool Image::computeRgbHistograms()
+{
+    if (!rgba)
+        return false;
+    if (!allocateRgbHistograms())
+        return false;
+    const size_t n = pixelCount();
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = rgba + 4 * i;
+        ++histRed[p[0]];
+        ++histGreen[p[1]];
+        ++histBlue[p[2]];
+    }
+    return true;
+}
+
+size_t Image::binL(float l)
+{
+    if (!(l > 0.0f))  // also NaN
+        return 0;
+    const size_t bin = size_t(l);
+    return bin < kLBins ? bin : kLBins - 1;
+}
+
+size_t Image::binAB(float v)
+{
+    if (!(v > -128.0f))
+        return 0;
+    const long bin = long(v) + 128;  // truncation toward zero
+    return bin < long(kABBins) ? size_t(bin) : kABBins - 1;
+}
+
+bool Image::computeLabHistograms()
+{
+    if (!allocateLabHistograms())
+        return false;
+    const size_t n = pixelCount();
+    for (size_t i = 0; i < n; ++i) {
+        ++histL[binL(L[i])];
+        ++histA[binAB(a[i])];
+        ++histB[binAB(b[i])];
+    }
+    return true;
+}
+
+bool Image::hasLabWithHistograms() const { return L && a && b && histL && histA && histB; }
+
+bool Image::swapAB()
+{
+    if (!hasLabPlanes())
+        return false;
+    std::swap(a, b);
+    std::swap(histA, histB);
+    return true;
+}
+
+bool Image::convertRgbToLab(bool onlyIfMissing)
+{
+    if (!rgba)
+        return false;
+    if (onlyIfMissing && hasLabPlanes())
+        return false;
+    GLMCPP::ImageProcessor* processor = createImageProcessor(GLMCPP::ImageProcessorTypeSIMD, this, nullptr, 0);
+    processor->convertRgbToLab();
+    delete processor;
+    if (hasLabPlanes())
+        return true;
+    std::fputs("ERROR (Image::convertRgbToLab): RGB to LAB conversion failed!\n", stderr);
+    return false;
+}
+
+bool Image::convertLabToRgb(bool onlyIfMissing)
+{
+    if (!hasLabPlanes())
+        return false;
+    if (onlyIfMissing && rgba)
+        return false;
+    GLMCPP::ImageProcessor* processor = createImageProcessor(GLMCPP::ImageProcessorTypeSIMD, this, nullptr, 0);
+    processor->convertLabToRgb();
+    delete processor;
+    if (rgba)
+        return true;
+    std::fputs("ERROR (Image::convertLabToRgb): LAB to RGB conversion failed!\n", stderr);
+    return false;
+}

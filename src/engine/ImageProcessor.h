@@ -1,0 +1,78 @@
+#pragma once
+
+#include "engine/Image.h"
+#include "engine/ProcessingPreset.h"
+
+#include <vector>
+
+namespace GLMCPP {
+
+enum ImageProcessorType { ImageProcessorTypeBase = 0, ImageProcessorTypeSIMD = 1, ImageProcessorTypeGPU = 2 };
+
+// One segment of a tone curve: value a + b t + c t^2 + d t^3 with t = v - x.
+struct SplineSegment {
+    float x, a, b, c, d;
+};
+using Curve = std::vector<SplineSegment>;
+using CurveList = std::vector<Curve>;
+
+// The constant tables of the RGB/Lab conversions, built once and shared by every thread.
+struct LabTables {
+    float D[256];   // sRGB decoding of v/255
+    float F[1001];  // CIE Lab companding f(i/1000)
+    float E[1001];  // sRGB encoding of i/1000
+};
+const LabTables& labTables();
+
+// Rows of XYZ from linear RGB and of linear RGB from XYZ, row-major.
+struct ConversionMatrices {
+    float toXYZ[9];
+    float toRGB[9];
+};
+extern const ConversionMatrices kBaseMatrices;
+extern const ConversionMatrices kSIMDMatrices;
+
+inline constexpr float kXn = 0.950456f;
+inline constexpr float kYn = 1.0f;
+inline constexpr float kZn = 1.088754f;
+
+// One run of the engine over an Image record: RGB/Lab conversion, automatic
+// analysis and processing. The scalar base class is the reference the other
+// kinds are tested against.
+class ImageProcessor {
+public:
+    ImageProcessor() = default;
+    virtual ~ImageProcessor() = default;
+
+    Image* source = nullptr;
+    Image* destination = nullptr;
+    ProcessingPreset* preset = nullptr;
+    float isoSpeed = 0.0f;
+    float scaleFactor = 1.0f;
+
+    virtual int processorType() const;
+    virtual void process();
+    virtual void applyCurvesToLabL(const CurveList& curves);
+    virtual void applyLevelsToLabL();
+    virtual void applyColorShiftToLabAB(float aShift, float bShift);
+    virtual void applySaturationToLabAB(float factor);
+    virtual void blurPlane(float* plane, unsigned radius);
+    virtual void sharpenLabL(unsigned radius, unsigned threshold, float amount);
+    virtual void convertRgbToLab();
+    virtual void convertLabToRgb();
+
+protected:
+    // Scalar conversions of pixels [begin, end) with the given matrices; the
+    // vectorised kind uses them for the pixels that do not fill a block.
+    void convertRgbToLabRange(const ConversionMatrices& m, size_t begin, size_t end);
+    void convertLabToRgbRange(const ConversionMatrices& m, size_t begin, size_t end);
+    // Prepares the destination for convertRgbToLab: false when the run must not happen.
+    bool prepareRgbToLab();
+};
+
+}  // namespace GLMCPP
+
+// Makes a processor of the given kind (1 vectorised, 2 OpenCL, anything else the base
+// scalar processor) whose source and destination are both image; the caller deletes it.
+GLMCPP::ImageProcessor* createImageProcessor(int type, Image* image, GLMCPP::ProcessingPreset* preset,
+                                             int isoSpeed);
