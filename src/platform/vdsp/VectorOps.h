@@ -1,0 +1,179 @@
+#pragma once
+
+// Single-precision vector operations of the engine's block code. Each one is a
+// plain loop that GCC turns into vector code (the engine is compiled with the
+// dynamic vectoriser cost model); the hot ones are also compiled for AVX2 and
+// chosen at load time. Every operation evaluates exactly the scalar expression
+// its comment gives, element by element, so its results equal those of a
+// scalar loop bit for bit.
+//
+// Pointers that never alias are restrict-qualified. Element-wise operations
+// whose output may be one of their inputs (same index, same stride) carry
+// ivdep instead: restrict on two equal pointers would be undefined, while an
+// element that is read and written in the same iteration is no loop-carried
+// dependence.
+//
+// Lengths are element counts; a stride is a step in elements between used
+// elements. Output may alias an input only where stated.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define GLM_VEC_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define GLM_VEC_CLONES
+#endif
+
+namespace vdsp {
+
+// out[i] = in[i] * s. out may be in.
+GLM_VEC_CLONES inline void scale(const float* in, float s, float* out, size_t n)
+{
+#pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i)
+        out[i] = in[i] * s;
+}
+
+// out[i] = in[i] * s + add[i]. out may be in or add.
+GLM_VEC_CLONES inline void scaleAdd(const float* in, float s, const float* add, float* out, size_t n)
+{
+#pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i)
+        out[i] = in[i] * s + add[i];
+}
+
+// out[i] = in[i] * s + c. out may be in.
+GLM_VEC_CLONES inline void scaleAddScalar(const float* in, float s, float c, float* out, size_t n)
+{
+#pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i)
+        out[i] = in[i] * s + c;
+}
+
+// out[i] = in[i] + c. out may be in.
+GLM_VEC_CLONES inline void addScalar(const float* in, float c, float* out, size_t n)
+{
+#pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i)
+        out[i] = in[i] + c;
+}
+
+// out[i] = in[i] / s. out may be in.
+inline void divideScalar(const float* in, float s, float* out, size_t n)
+{
+#pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i)
+        out[i] = in[i] / s;
+}
+
+// out[i] = (x[i] - y[i]) * s. out may be x or y.
+inline void subtractScale(const float* x, const float* y, float s, float* out, size_t n)
+{
+#pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i)
+        out[i] = (x[i] - y[i]) * s;
+}
+
+// out[i] = x[i] - y[i]. out may be x or y.
+GLM_VEC_CLONES inline void subtract(const float* x, const float* y, float* out, size_t n)
+{
+#pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i)
+        out[i] = x[i] - y[i];
+}
+
+// out[i] = x[i] * y[i]. out may be x or y.
+GLM_VEC_CLONES inline void multiply(const float* x, const float* y, float* out, size_t n)
+{
+#pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i)
+        out[i] = x[i] * y[i];
+}
+
+// out[i] = x[i] * y[i] + z[i]. out may be any input.
+GLM_VEC_CLONES inline void multiplyAdd(const float* x, const float* y, const float* z, float* out, size_t n)
+{
+#pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i)
+        out[i] = x[i] * y[i] + z[i];
+}
+
+// out[i] = x[i] + y[i]. out may be x or y.
+GLM_VEC_CLONES inline void add(const float* x, const float* y, float* out, size_t n)
+{
+#pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i)
+        out[i] = x[i] + y[i];
+}
+
+// out[i] = in[i] clamped to lo..hi (a NaN stays NaN). out may be in.
+GLM_VEC_CLONES inline void clip(const float* in, float lo, float hi, float* out, size_t n)
+{
+#pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i) {
+        const float v = in[i];
+        out[i] = v < lo ? lo : (v > hi ? hi : v);
+    }
+}
+
+// out[i] = in[i] truncated toward zero. Values must fit in 32 bits.
+GLM_VEC_CLONES inline void truncToInt32(const float* __restrict in, int32_t* __restrict out, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = int32_t(in[i]);
+}
+
+// out[i * outStride] = in[i] truncated toward zero to a byte; values must lie in 0..255.
+// With an out stride of 4 this writes one channel of interleaved RGBA pixels.
+inline void truncToUInt8(const float* __restrict in, uint8_t* __restrict out, ptrdiff_t outStride, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[ptrdiff_t(i) * outStride] = uint8_t(int32_t(in[i]));
+}
+
+// Sum of x[i * xStride] * y[i], added in order of i.
+inline float dot(const float* __restrict x, ptrdiff_t xStride, const float* __restrict y, size_t n)
+{
+    float sum = 0.0f;
+    for (size_t i = 0; i < n; ++i)
+        sum += x[ptrdiff_t(i) * xStride] * y[i];
+    return sum;
+}
+
+// 3x3 filter of a rows x cols plane: out(x, y) = sum over the neighbourhood of
+// in(x + i - 1, y + j - 1) * k[j * 3 + i], added row by row, left to right. The
+// outermost rows and columns of out are set to 0. out must not be in.
+inline void filter3x3(const float* __restrict in, size_t rows, size_t cols, const float* k, float* __restrict out)
+{
+    if (rows == 0 || cols == 0)
+        return;
+    for (size_t y = 0; y < rows; ++y) {
+        float* o = out + y * cols;
+        if (y == 0 || y + 1 == rows || cols < 3) {
+            for (size_t x = 0; x < cols; ++x)
+                o[x] = 0.0f;
+            continue;
+        }
+        const float* up = in + (y - 1) * cols;
+        const float* mid = in + y * cols;
+        const float* down = in + (y + 1) * cols;
+        o[0] = 0.0f;
+        o[cols - 1] = 0.0f;
+        for (size_t x = 1; x + 1 < cols; ++x) {
+            float s = up[x - 1] * k[0];
+            s += up[x] * k[1];
+            s += up[x + 1] * k[2];
+            s += mid[x - 1] * k[3];
+            s += mid[x] * k[4];
+            s += mid[x + 1] * k[5];
+            s += down[x - 1] * k[6];
+            s += down[x] * k[7];
+            s += down[x + 1] * k[8];
+            o[x] = s;
+        }
+    }
+}
+
+}  // namespace vdsp
