@@ -1,5 +1,7 @@
 #include "engine/ImageProcessor.h"
 
+#include "engine/ImageProcessorGPU.h"
+
 #include <cmath>
 
 namespace GLMCPP {
@@ -165,6 +167,9 @@ GLMCPP::ImageProcessor* createImageProcessor(int type, Image* image, GLMCPP::Pro
 {
     GLMCPP::ImageProcessor* p = nullptr;
     switch (type) {
+    case GLMCPP::ImageProcessorTypeGPU:
+        p = new GLMCPP::ImageProcessorGPU();
+        break;
     default:
         // The vectorised and OpenCL kinds are added beside this one; until then the base serves.
         p = new GLMCPP::ImageProcessor();

@@ -50,6 +50,26 @@ public:
     float isoSpeed = 0.0f;
     float scaleFactor = 1.0f;
 
+    // Automatic analysis: from the destination's Lab histograms and the ISO speed, writes a value
+    // into every group of the preset whose automatic flag is set; the planes stay as they are.
+    void computeAutoSettings();
+    void computeAutoColorCorrection();
+    void computeAutoLevels();
+    void computeAutoExposure();
+    void computeAutoContrast();
+    void computeAutoSaturation();
+    void computeAutoNoiseReduction();
+    // Black and white limits of a histogram of lastIndex + 1 bins: the first bins from either end
+    // at which the clipped share (clipFraction of the destination's pixels) is reached.
+    void computeAutoLevelsClippingLimits(const uint32_t* histogram, int* whitesClippingValue,
+                                         int* blacksClippingValue, int lastIndex, float clipFraction) const;
+    // Percentages of pixels in the low, middle and high thirds of L between the preset's points.
+    void computeLabLTonesDistribution(float* highTones, float* midTones, float* lowTones) const;
+    // Moves every bin of a 256-bin histogram by shift, piling counts that fall off onto the end bins.
+    static void shiftHistogram(uint32_t* histogram, int shift);
+    // Largest distance from the neutral bin 128 among the non-empty bins of a 256-bin histogram.
+    static int chromaExtent(const uint32_t* histogram);
+
     virtual int processorType() const;
     virtual void process();
     virtual void applyCurvesToLabL(const CurveList& curves);
