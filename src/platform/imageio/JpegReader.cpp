@@ -1,0 +1,162 @@
+#include "platform/imageio/JpegReader.h"
+
+#include <QFile>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    jmp_buf jump;
+    bool endedEarly = false;
+};
+
+void exitOnError(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    longjmp(err->jump, 1);
+}
+
+// Warnings are not printed; the end of data before the picture's end is remembered.
+void noteMessage(j_common_ptr cinfo, int level)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        err->endedEarly = true;
+}
+
+void printNothing(j_common_ptr)
+{
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// One decompression with its file; everything that must survive a longjmp lives here.
+struct Decompression {
+    jpeg_decompress_struct cinfo {};
+    ErrorManager err {};
+    std::unique_ptr<FILE, FileCloser> file;
+    QImage image;
+    bool created = false;
+
+    ~Decompression()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+
+    // Opens the file and prepares the decompression; false when the file cannot be opened.
+    bool open(const QString& path)
+    {
+        file.reset(std::fopen(QFile::encodeName(path).constData(), "rb"));
+        if (!file)
+            return false;
+        cinfo.err = jpeg_std_error(&err.base);
+        err.base.error_exit = exitOnError;
+        err.base.emit_message = noteMessage;
+        err.base.output_message = printNothing;
+        return true;
+    }
+};
+
+QByteArray assembleIcc(jpeg_decompress_struct& cinfo)
+{
+    // The profile is split over APP2 segments "ICC_PROFILE\0" + sequence number + count.
+    std::map<int, QByteArray> chunks;
+    int count = 0;
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 2 || m->data_length < 14)
+            continue;
+        if (std::memcmp(m->data, "ICC_PROFILE\0", 12) != 0)
+            continue;
+        int seq = m->data[12];
+        count = m->data[13];
+        chunks[seq] = QByteArray(reinterpret_cast<const char*>(m->data + 14), int(m->data_length - 14));
+    }
+    if (chunks.empty() || int(chunks.size()) != count)
+        return {};
+    QByteArray icc;
+    int expected = 1;
+    for (const auto& [seq, data] : chunks) {
+        if (seq != expected++)
+            return {};
+        icc += data;
+    }
+    return icc;
+}
+
+} // namespace
+
+JpegReader::JpegReader(const QString& path)
+    : m_path(path)
+{
+}
+
+bool JpegReader::hasJpegSignature(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray head = f.read(3);
+    return head.size() == 3 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xD8 && uchar(head[2]) == 0xFF;
+}
+
+bool JpegReader::readHeader()
+{
+    auto d = std::make_unique<Decompression>();
+    if (!d->open(m_path))
+        return false;
+    if (setjmp(d->err.jump))
+        return false;
+    jpeg_create_decompress(&d->cinfo);
+    d->created = true;
+    jpeg_stdio_src(&d->cinfo, d->file.get());
+    jpeg_save_markers(&d->cinfo, JPEG_APP0 + 2, 0xFFFF);
+    if (jpeg_read_header(&d->cinfo, TRUE) != JPEG_HEADER_OK)
+        return false;
+    m_size = QSize(int(d->cinfo.image_width), int(d->cinfo.image_height));
+    m_components = d->cinfo.num_components;
+    m_icc = assembleIcc(d->cinfo);
+    return true;
+}
+
+QImage JpegReader::decode()
+{
+    auto d = std::make_unique<Decompression>();
+    if (!d->open(m_path))
+        return {};
+    if (setjmp(d->err.jump))
+        return {};
+    jpeg_create_decompress(&d->cinfo);
+    d->created = true;
+    jpeg_stdio_src(&d->cinfo, d->file.get());
+    if (jpeg_read_header(&d->cinfo, TRUE) != JPEG_HEADER_OK)
+        return {};
+    if (d->cinfo.num_components != 1 && d->cinfo.num_components != 3)
+        return {};
+    d->cinfo.out_color_space = JCS_EXT_RGBX;
+    jpeg_start_decompress(&d->cinfo);
+    d->image = QImage(int(d->cinfo.output_width), int(d->cinfo.output_height), QImage::Format_RGBX8888);
+    if (d->image.isNull())
+        return {};
+    while (d->cinfo.output_scanline < d->cinfo.output_height) {
+        JSAMPROW row = d->image.scanLine(int(d->cinfo.output_scanline));
+        jpeg_read_scanlines(&d->cinfo, &row, 1);
+        if (d->err.endedEarly)
+            return {};
+    }
+    jpeg_finish_decompress(&d->cinfo);
+    if (d->err.endedEarly)
+        return {};
+    return std::move(d->image);
+}
