@@ -3,8 +3,15 @@
 #include <cstring>
 
 const char* const effectTypeNames[kEffectTypeCount] = {
-    "Monochrome", "Charcoal Drawing", "Mystic Glow", "Negative", "Invert Colors",
-    "Invert Lightness", "Texture", "Grain", "Vignetting",
+    "Monochrome",
+    "Charcoal Drawing",
+    "Mystic Glow",
+    "Negative",
+    "Invert Colors",
+    "Invert Lightness",
+    "Texture",
+    "Grain",
+    "Vignetting",
 };
 
 int effectTypeFromName(const char* name)

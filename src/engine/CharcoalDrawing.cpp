@@ -1,0 +1,82 @@
+#include "engine/CharcoalDrawing.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace GLMCPP {
+
+void CharcoalDrawing::apply()
+{
+    applySketch();
+
+    const EffectPreset& p = *preset;
+    if (p.charcoalSaturation || p.charcoalContrast || p.charcoalExposure) {
+        ProcessingPreset values;
+        values.reset();
+        values.saturation = p.charcoalSaturation;
+        values.saturationSkinColors = p.charcoalSaturation;
+        values.contrast = p.charcoalContrast;
+        values.exposure = p.charcoalExposure;
+        adjust(values);
+    }
+}
+
+void CharcoalDrawing::applySketch()
+{
+    const int radius = ProcessingPreset::clampValue(preset->charcoalRadius, kMinRadius, kMaxRadius);
+    float* work = newPlane();
+    if (!work)
+        return;
+    const size_t n = planeSize();
+    float* __restrict L = destination->L;
+    for (size_t i = 0; i < n; ++i)
+        work[i] = 100.0f - L[i];
+    blurPass(work, unsigned(radius));
+
+    // Linear dodge with the blurred negative: flat areas go to white, darker
+    // detail stays as lines. The histogram finds the stretch's ends.
+    uint32_t* hist = static_cast<uint32_t*>(std::calloc(Image::kLBins, sizeof(uint32_t)));
+    for (size_t i = 0; i < n; ++i) {
+        const float v = L[i] + work[i];
+        L[i] = v < 0.0f ? 0.0f : (v > 100.0f ? 100.0f : v);
+    }
+    if (hist) {
+        for (size_t i = 0; i < n; ++i)
+            ++hist[Image::binL(L[i])];
+
+        const uint32_t count = uint32_t(float(n) * 0.1f);
+        int low = 100;
+        int high = 100;
+        uint64_t sum = 0;
+        bool found = false;
+        for (int bin = 0; bin < 100; ++bin) {
+            sum += hist[bin];
+            if (sum >= count) {
+                low = bin;
+                found = true;
+                break;
+            }
+        }
+        if (found) {
+            high = low;
+            sum = 0;
+            for (int bin = 100; bin > low; --bin) {
+                sum += hist[bin];
+                if (sum >= count) {
+                    high = bin;
+                    break;
+                }
+            }
+        }
+        const float scale = high == low ? 100.0f : 100.0f / float(high - low);
+        const float lowF = float(low);
+        for (size_t i = 0; i < n; ++i) {
+            const float v = (L[i] - lowF) * scale;
+            L[i] = v < 0.0f ? 0.0f : (v > 100.0f ? 100.0f : v);
+        }
+        std::free(hist);
+    }
+    std::free(work);
+}
+
+} // namespace GLMCPP

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/Effect.h"
+
+namespace GLMCPP {
+
+// A pencil-like sketch: the picture dodged with its blurred negative, stretched
+// so that its lightest and darkest tenth become white and black, then the
+// saturation, contrast and exposure of the processing pipeline.
+class CharcoalDrawing : public Effect {
+public:
+    using Effect::Effect;
+    void apply() override;
+
+    void applySketch();
+
+    // Range of the blur radius in full-size pixels; a radius from a settings file
+    // outside it is clamped before anything is allocated.
+    static constexpr int kMinRadius = 0;
+    static constexpr int kMaxRadius = 100;
+};
+
+} // namespace GLMCPP

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/Effect.h"
+
+namespace GLMCPP {
+
+// Turns every colour into its opposite by negating a and b; lightness stays.
+class InvertColors : public Effect {
+public:
+    using Effect::Effect;
+    void apply() override;
+};
+
+} // namespace GLMCPP

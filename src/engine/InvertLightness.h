@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/Effect.h"
+
+namespace GLMCPP {
+
+// Turns lightness L into 100 - L; colour stays.
+class InvertLightness : public Effect {
+public:
+    using Effect::Effect;
+    void apply() override;
+};
+
+} // namespace GLMCPP

@@ -1,0 +1,66 @@
+#include "engine/Monochrome.h"
+
+namespace GLMCPP {
+
+void Monochrome::apply()
+{
+    if (preset->monoMode == "Channel Mixer")
+        applyChannelMixer();
+    applyTint();
+    if (preset->monoInvertLightness)
+        applyInvertLightness(destination);
+
+    const EffectPreset& p = *preset;
+    if (p.monoContrast || p.monoExposure || p.monoHighlights || p.monoShadows || p.monoWhites
+        || p.monoBlacks) {
+        ProcessingPreset values;
+        values.reset();
+        values.contrast = p.monoContrast;
+        values.exposure = p.monoExposure;
+        values.highlights = p.monoHighlights;
+        values.shadows = p.monoShadows;
+        values.whites = p.monoWhites;
+        values.blacks = p.monoBlacks;
+        adjust(values);
+    }
+}
+
+void Monochrome::applyChannelMixer()
+{
+    const uint8_t* __restrict rgba = destination->rgba;
+    if (!rgba)
+        return;
+    // Percent / 255, so that weights summing to 100 keep L within 0..100.
+    const float wR = float(preset->monoChannelMixerRed) / 100.0f / 2.55f;
+    const float wG = float(preset->monoChannelMixerGreen) / 100.0f / 2.55f;
+    const float wB = float(preset->monoChannelMixerBlue) / 100.0f / 2.55f;
+    float* __restrict L = destination->L;
+    const size_t n = planeSize();
+    for (size_t i = 0; i < n; ++i)
+        L[i] = (float(rgba[4 * i]) * wR + float(rgba[4 * i + 1]) * wG) + float(rgba[4 * i + 2]) * wB;
+}
+
+void Monochrome::applyTint()
+{
+    const float ta = preset->monoTintColor.labA;
+    const float tb = preset->monoTintColor.labB;
+    const float* __restrict L = destination->L;
+    float* __restrict a = destination->a;
+    float* __restrict b = destination->b;
+    const size_t n = planeSize();
+    if (preset->monoDesaturateHighlights) {
+        // At L = 100 a sixth of the tint remains.
+        for (size_t i = 0; i < n; ++i) {
+            const float f = L[i] * (-1.0f / 120.0f) + 1.0f;
+            a[i] = ta * f;
+            b[i] = tb * f;
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            a[i] = ta;
+            b[i] = tb;
+        }
+    }
+}
+
+} // namespace GLMCPP
