@@ -79,4 +79,4 @@ void CharcoalDrawing::applySketch()
     std::free(work);
 }
 
-} // namespace GLMCPP
+}  // namespace GLMCPP

@@ -127,7 +127,7 @@ inline float limit100(double r)
     return float(v < 0.0 ? 0.0 : (v > 100.0 ? 100.0 : v));
 }
 
-} // namespace
+}  // namespace
 
 void Effect::softLightBlend(const float* layer) const
 {
@@ -157,7 +157,7 @@ void Effect::overlayBlend(const float* layer) const
     }
 }
 
-} // namespace GLMCPP
+}  // namespace GLMCPP
 
 GLMCPP::Effect* createEffect(const GLMCPP::EffectPreset* preset, Image* source, Image* destination)
 {

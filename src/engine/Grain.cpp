@@ -50,4 +50,4 @@ void Grain::apply()
     std::free(layer);
 }
 
-} // namespace GLMCPP
+}  // namespace GLMCPP

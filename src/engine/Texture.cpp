@@ -47,7 +47,7 @@ constexpr TextureKind kTextures[] = {
     { "Crazy curls", true, 0, 0, 0, true, Blend::Emboss, 6, 12 },
 };
 
-} // namespace
+}  // namespace
 
 void Texture::noiseRow(uint64_t x0, uint64_t y0, uint64_t xStep, uint64_t yStep, uint64_t xStepIncrement,
     uint64_t yStepIncrement, uint16_t count, const uint16_t table[256], uint16_t* output)
@@ -194,4 +194,4 @@ void Texture::apply()
     std::free(layer);
 }
 
-} // namespace GLMCPP
+}  // namespace GLMCPP

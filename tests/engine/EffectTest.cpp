@@ -559,4 +559,4 @@ TEST(Vignetting, MaskAndDarkOverlay)
     std::free(mask);
 }
 
-} // namespace
+}  // namespace
