@@ -1,0 +1,289 @@
+// The metadata half of the image IO layer against real files: tags are written
+// with exiftool, read through the layer, written back into a fresh encoding and
+// checked with exiftool again.
+#include "platform/imageio/ImagePropertyIO.h"
+#include "platform/imageio/ImagePropertyKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace IP = ImageProperty;
+
+namespace {
+
+QByteArray encode(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage testPicture()
+{
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    return image;
+}
+
+bool runExiftool(const QStringList& args, QByteArray* output = nullptr)
+{
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        return false;
+    }
+    if (output) {
+        *output = process.readAllStandardOutput();
+    }
+    return true;
+}
+
+// Every tag of the file as exiftool sees it, numbers as numbers, "Group:Tag" keys.
+QJsonObject exiftoolTags(const QString& path)
+{
+    QByteArray json;
+    if (!runExiftool({QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G"), path}, &json)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(json).array().first().toObject();
+}
+
+class ImagePropertyIOTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_original = m_dir.filePath(QStringLiteral("original.jpg"));
+        ASSERT_TRUE(testPicture().save(m_original, "JPEG"));
+        const QStringList tags = {
+            QStringLiteral("-Make=Orvane Optics"), QStringLiteral("-Model=Model Seven"),
+            QStringLiteral("-Orientation#=6"), QStringLiteral("-XResolution=300"), QStringLiteral("-YResolution=300"),
+            QStringLiteral("-ResolutionUnit=inches"), QStringLiteral("-Software=Developer 2"),
+            QStringLiteral("-Artist=Ann Smith"), QStringLiteral("-HostComputer=Unmapped Host"),
+            QStringLiteral("-ExposureTime=1/250"), QStringLiteral("-FNumber=2.8"), QStringLiteral("-ISO=400"),
+            QStringLiteral("-EXIF:Flash#=25"), QStringLiteral("-MeteringMode#=5"), QStringLiteral("-ExposureProgram#=3"),
+            QStringLiteral("-ExposureCompensation=-0.7"), QStringLiteral("-DateTimeOriginal=2024:05:06 07:08:09"),
+            QStringLiteral("-LensModel=Lens 35mm"), QStringLiteral("-SerialNumber=SN-1234"),
+            QStringLiteral("-LensMake=Unmapped Lens Maker"), QStringLiteral("-UserComment=Hello there"),
+            QStringLiteral("-IPTC:By-line=Ann Smith"), QStringLiteral("-IPTC:Headline=Tower"),
+            QStringLiteral("-IPTC:Caption-Abstract=Évening view"), QStringLiteral("-IPTC:CopyrightNotice=(c) Ann"),
+            QStringLiteral("-IPTC:City=Paris"), QStringLiteral("-IPTC:Keywords=unmapped-keyword"),
+            QStringLiteral("-IPTC:CodedCharacterSet=UTF8"), QStringLiteral("-XMP-iptcCore:CreatorWorkEmail=ann@example.org"),
+            QStringLiteral("-XMP-iptcCore:CreatorCity=Lyon"), QStringLiteral("-XMP-dc:Subject=unmapped-subject"),
+            QStringLiteral("-GPSLatitude=48.8584"), QStringLiteral("-GPSLatitudeRef=N"),
+            QStringLiteral("-GPSLongitude=2.2945"), QStringLiteral("-GPSLongitudeRef=E"),
+            QStringLiteral("-GPSAltitude=35.5"), QStringLiteral("-GPSAltitudeRef#=0"),
+            QStringLiteral("-GPSTimeStamp=10:20:30"), QStringLiteral("-GPSDateStamp=2024:05:06"),
+            QStringLiteral("-GPSSpeed=12"), QStringLiteral("-overwrite_original"), m_original};
+        ASSERT_TRUE(runExiftool(tags)) << "exiftool is needed (tools/setup installs it)";
+    }
+
+    QTemporaryDir m_dir;
+    QString m_original;
+};
+
+TEST_F(ImagePropertyIOTest, ReadsTheGroupsOfAFileTaggedByAnotherTool)
+{
+    QVariantMap p;
+    ASSERT_TRUE(ImagePropertyIO::readFile(m_original, p));
+    EXPECT_EQ(p.value(IP::PixelWidth).toInt(), 32);
+    EXPECT_EQ(p.value(IP::PixelHeight).toInt(), 24);
+    EXPECT_EQ(p.value(IP::Depth).toInt(), 8);
+    EXPECT_EQ(p.value(IP::ColorModel).toString(), QStringLiteral("RGB"));
+    EXPECT_EQ(p.value(IP::Orientation).toInt(), 6);
+
+    const QVariantMap tiff = p.value(IP::TiffDictionary).toMap();
+    EXPECT_EQ(tiff.value(IP::Tiff::Make).toString(), QStringLiteral("Orvane Optics"));
+    EXPECT_EQ(tiff.value(IP::Tiff::Orientation).toInt(), 6);
+    EXPECT_DOUBLE_EQ(tiff.value(IP::Tiff::XResolution).toDouble(), 300.0);
+    EXPECT_EQ(tiff.value(IP::Tiff::ResolutionUnit).toInt(), 2);
+    EXPECT_EQ(tiff.value(IP::Tiff::Artist).toString(), QStringLiteral("Ann Smith"));
+
+    const QVariantMap exif = p.value(IP::ExifDictionary).toMap();
+    EXPECT_DOUBLE_EQ(exif.value(IP::Exif::ExposureTime).toDouble(), 0.004);
+    EXPECT_DOUBLE_EQ(exif.value(IP::Exif::FNumber).toDouble(), 2.8);
+    EXPECT_EQ(exif.value(IP::Exif::IsoSpeedRatings).toList().value(0).toInt(), 400);
+    EXPECT_EQ(exif.value(IP::Exif::Flash).toInt(), 25);
+    EXPECT_EQ(exif.value(IP::Exif::MeteringMode).toInt(), 5);
+    EXPECT_NEAR(exif.value(IP::Exif::ExposureBiasValue).toDouble(), -0.7, 1e-9);
+    EXPECT_EQ(exif.value(IP::Exif::DateTimeOriginal).toString(), QStringLiteral("2024:05:06 07:08:09"));
+    EXPECT_EQ(exif.value(IP::Exif::UserComment).toString(), QStringLiteral("Hello there"));
+
+    const QVariantMap aux = p.value(IP::ExifAuxDictionary).toMap();
+    EXPECT_EQ(aux.value(IP::ExifAux::LensModel).toString(), QStringLiteral("Lens 35mm"));
+    EXPECT_EQ(aux.value(IP::ExifAux::SerialNumber).toString(), QStringLiteral("SN-1234"));
+
+    const QVariantMap iptc = p.value(IP::IptcDictionary).toMap();
+    EXPECT_EQ(iptc.value(IP::Iptc::Byline).toList(), QVariantList{QStringLiteral("Ann Smith")});
+    EXPECT_EQ(iptc.value(IP::Iptc::Headline).toString(), QStringLiteral("Tower"));
+    EXPECT_EQ(iptc.value(IP::Iptc::CaptionAbstract).toString(), QStringLiteral("Évening view"));
+    const QVariantMap contact = iptc.value(IP::Iptc::CreatorContactInfo).toMap();
+    EXPECT_EQ(contact.value(IP::Contact::Emails).toString(), QStringLiteral("ann@example.org"));
+    EXPECT_EQ(contact.value(IP::Contact::City).toString(), QStringLiteral("Lyon"));
+
+    const QVariantMap gps = p.value(IP::GpsDictionary).toMap();
+    EXPECT_NEAR(gps.value(IP::Gps::Latitude).toDouble(), 48.8584, 1e-6);
+    EXPECT_EQ(gps.value(IP::Gps::LatitudeRef).toString(), QStringLiteral("N"));
+    EXPECT_NEAR(gps.value(IP::Gps::Longitude).toDouble(), 2.2945, 1e-6);
+    EXPECT_DOUBLE_EQ(gps.value(IP::Gps::Altitude).toDouble(), 35.5);
+    EXPECT_EQ(gps.value(IP::Gps::AltitudeRef).toInt(), 0);
+    EXPECT_EQ(gps.value(IP::Gps::TimeStamp).toString(), QStringLiteral("10:20:30"));
+    EXPECT_EQ(gps.value(IP::Gps::DateStamp).toString(), QStringLiteral("2024:05:06"));
+}
+
+TEST_F(ImagePropertyIOTest, WritesEditsIntoAFreshEncodingAndKeepsUnnamedTags)
+{
+    QVariantMap p;
+    ASSERT_TRUE(ImagePropertyIO::readFile(m_original, p));
+    p.insert(IP::Orientation, 1);
+    QVariantMap tiff = p.value(IP::TiffDictionary).toMap();
+    tiff.insert(IP::Tiff::Orientation, 1);
+    tiff.insert(IP::Tiff::Software, QStringLiteral("Glimmora"));
+    tiff.remove(IP::Tiff::Artist);
+    p.insert(IP::TiffDictionary, tiff);
+    QVariantMap iptc = p.value(IP::IptcDictionary).toMap();
+    iptc.insert(IP::Iptc::Headline, QStringLiteral("Tower at night"));
+    QVariantMap contact = iptc.value(IP::Iptc::CreatorContactInfo).toMap();
+    contact.insert(IP::Contact::Phones, QStringLiteral("+33 1 23"));
+    iptc.insert(IP::Iptc::CreatorContactInfo, contact);
+    p.insert(IP::IptcDictionary, iptc);
+    QVariantMap gps = p.value(IP::GpsDictionary).toMap();
+    gps.insert(IP::Gps::Latitude, 45.5);
+    gps.insert(IP::Gps::LatitudeRef, QStringLiteral("S"));
+    p.insert(IP::GpsDictionary, gps);
+
+    QByteArray encoded = encode(testPicture(), "JPEG");
+    ASSERT_TRUE(ImagePropertyIO::writeIntoEncoded(encoded, p));
+    const QString exported = m_dir.filePath(QStringLiteral("exported.jpg"));
+    QFile out(exported);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(encoded);
+    out.close();
+    EXPECT_FALSE(QImage(exported).isNull()) << "the picture still decodes";
+
+    const QJsonObject t = exiftoolTags(exported);
+    ASSERT_FALSE(t.isEmpty());
+    // Edits arrived.
+    EXPECT_EQ(t.value("EXIF:Orientation").toInt(), 1);
+    EXPECT_EQ(t.value("EXIF:Software").toString(), "Glimmora");
+    EXPECT_FALSE(t.contains("EXIF:Artist"));
+    EXPECT_EQ(t.value("IPTC:Headline").toString(), "Tower at night");
+    EXPECT_EQ(t.value("XMP:Headline").toString(), "Tower at night");
+    EXPECT_EQ(t.value("XMP:CreatorWorkTelephone").toString(), "+33 1 23");
+    EXPECT_NEAR(t.value("EXIF:GPSLatitude").toDouble(), 45.5, 1e-6);
+    EXPECT_EQ(t.value("EXIF:GPSLatitudeRef").toString(), "S");
+    // Values carried over unchanged.
+    EXPECT_EQ(t.value("EXIF:Make").toString(), "Orvane Optics");
+    EXPECT_DOUBLE_EQ(t.value("EXIF:ExposureTime").toDouble(), 0.004);
+    EXPECT_EQ(t.value("EXIF:Flash").toInt(), 25);
+    EXPECT_EQ(t.value("EXIF:LensModel").toString(), "Lens 35mm");
+    EXPECT_EQ(t.value("EXIF:UserComment").toString(), "Hello there");
+    EXPECT_EQ(t.value("IPTC:Caption-Abstract").toString(), "Évening view");
+    EXPECT_EQ(t.value("XMP:CreatorWorkEmail").toString(), "ann@example.org");
+    EXPECT_NEAR(t.value("EXIF:GPSAltitude").toDouble(), 35.5, 1e-9);
+    // Tags no key names survived.
+    EXPECT_EQ(t.value("EXIF:HostComputer").toString(), "Unmapped Host");
+    EXPECT_EQ(t.value("EXIF:LensMake").toString(), "Unmapped Lens Maker");
+    EXPECT_DOUBLE_EQ(t.value("EXIF:GPSSpeed").toDouble(), 12.0);
+    EXPECT_EQ(t.value("IPTC:Keywords").toString(), "unmapped-keyword");
+    EXPECT_EQ(t.value("XMP:Subject").toString(), "unmapped-subject");
+    // The exported picture's own size, not the original's.
+    EXPECT_EQ(t.value("EXIF:ExifImageWidth").toInt(), 32);
+}
+
+TEST_F(ImagePropertyIOTest, ClearedGroupsLeaveNothingBehind)
+{
+    QVariantMap p;
+    ASSERT_TRUE(ImagePropertyIO::readFile(m_original, p));
+    p.insert(IP::GpsDictionary, QVariantMap());
+    p.insert(IP::IptcDictionary, QVariantMap{{IP::Iptc::CreatorContactInfo, QVariantMap()}});
+    QByteArray encoded = encode(testPicture(), "JPEG");
+    ASSERT_TRUE(ImagePropertyIO::writeIntoEncoded(encoded, p));
+    QVariantMap back;
+    ASSERT_TRUE(ImagePropertyIO::readData(encoded, back));
+    EXPECT_TRUE(back.value(IP::GpsDictionary).toMap().isEmpty());
+    const QVariantMap iptc = back.value(IP::IptcDictionary).toMap();
+    EXPECT_EQ(iptc.keys(), QStringList{IP::Iptc::CreatorContactInfo});
+    EXPECT_TRUE(iptc.value(IP::Iptc::CreatorContactInfo).toMap().isEmpty());
+    EXPECT_EQ(back.value(IP::TiffDictionary).toMap().value(IP::Tiff::Make).toString(), QStringLiteral("Orvane Optics"));
+}
+
+// Each format that the export writes takes the dictionary and reads it back.
+TEST(ImagePropertyIOFormats, RoundTripInEveryWrittenFormat)
+{
+    QVariantMap p{{IP::Orientation, 3},
+                  {IP::TiffDictionary, QVariantMap{{IP::Tiff::Artist, QStringLiteral("Ann")},
+                                                   {IP::Tiff::XResolution, 240.0},
+                                                   {IP::Tiff::YResolution, 240.0},
+                                                   {IP::Tiff::ResolutionUnit, 2}}},
+                  {IP::ExifDictionary, QVariantMap{{IP::Exif::FNumber, 4.0}}},
+                  {IP::IptcDictionary, QVariantMap{{IP::Iptc::City, QStringLiteral("Köln")}}},
+                  {IP::GpsDictionary, QVariantMap{{IP::Gps::Altitude, 12.25}}}};
+    // A TIFF's resolution belongs to its own structure: the encoder sets it.
+    QImage picture = testPicture();
+    picture.setDotsPerMeterX(qRound(240 / 0.0254));
+    picture.setDotsPerMeterY(qRound(240 / 0.0254));
+    for (const char* format : {"JPEG", "TIFF", "PNG"}) {
+        SCOPED_TRACE(format);
+        QByteArray encoded = encode(picture, format);
+        ASSERT_TRUE(ImagePropertyIO::writeIntoEncoded(encoded, p));
+        QImage decoded;
+        ASSERT_TRUE(decoded.loadFromData(encoded, format));
+        EXPECT_EQ(decoded.size(), QSize(32, 24));
+        QVariantMap back;
+        ASSERT_TRUE(ImagePropertyIO::readData(encoded, back));
+        EXPECT_EQ(back.value(IP::Orientation).toInt(), 3);
+        const QVariantMap tiff = back.value(IP::TiffDictionary).toMap();
+        EXPECT_EQ(tiff.value(IP::Tiff::Artist).toString(), QStringLiteral("Ann"));
+        EXPECT_DOUBLE_EQ(tiff.value(IP::Tiff::XResolution).toDouble(), 240.0);
+        EXPECT_DOUBLE_EQ(back.value(IP::ExifDictionary).toMap().value(IP::Exif::FNumber).toDouble(), 4.0);
+        EXPECT_EQ(back.value(IP::IptcDictionary).toMap().value(IP::Iptc::City).toString(), QStringLiteral("Köln"));
+        EXPECT_DOUBLE_EQ(back.value(IP::GpsDictionary).toMap().value(IP::Gps::Altitude).toDouble(), 12.25);
+    }
+}
+
+TEST(ImagePropertyIOFormats, ResolutionAndProfileComeFromTheFormatsOwnBlocks)
+{
+    QImage image = testPicture();
+    QColorSpace space(QColorSpace::SRgb);
+    space.setDescription(QStringLiteral("Test sRGB"));
+    image.setColorSpace(space);
+    image.setDotsPerMeterX(qRound(150 / 0.0254));
+    image.setDotsPerMeterY(qRound(150 / 0.0254));
+    for (const char* format : {"JPEG", "PNG"}) {
+        SCOPED_TRACE(format);
+        QVariantMap p;
+        ASSERT_TRUE(ImagePropertyIO::readData(encode(image, format), p));
+        EXPECT_NEAR(p.value(IP::DpiWidth).toDouble(), 150.0, 0.1);
+        EXPECT_NEAR(p.value(IP::DpiHeight).toDouble(), 150.0, 0.1);
+        EXPECT_EQ(p.value(IP::ProfileName).toString(), QStringLiteral("Test sRGB"));
+    }
+}
+
+TEST(ImagePropertyIOFormats, UnreadableInputGivesFalseNotACrash)
+{
+    QVariantMap p{{QStringLiteral("kept"), 1}};
+    QByteArray garbage("this is not an image at all");
+    EXPECT_FALSE(ImagePropertyIO::readData(garbage, p));
+    EXPECT_FALSE(ImagePropertyIO::writeIntoEncoded(garbage, p));
+    EXPECT_EQ(garbage, QByteArray("this is not an image at all"));
+    // A JPEG cut short inside its metadata.
+    QByteArray truncated = encode(testPicture(), "JPEG").left(40);
+    QVariantMap q;
+    ImagePropertyIO::readData(truncated, q); // may succeed with less; must not crash
+    EXPECT_FALSE(ImagePropertyIO::readFile(QStringLiteral("/nonexistent/file.jpg"), q));
+}
+
+} // namespace
