@@ -1,5 +1,7 @@
 #include "engine/CharcoalDrawing.h"
 
+#include "platform/vdsp/VectorOps.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -28,18 +30,15 @@ void CharcoalDrawing::applySketch()
     if (!work)
         return;
     const size_t n = planeSize();
-    float* __restrict L = destination->L;
-    for (size_t i = 0; i < n; ++i)
-        work[i] = 100.0f - L[i];
+    float* L = destination->L;
+    vdsp::scaleAddScalar(L, -1.0f, 100.0f, work, n);
     blurPass(work, unsigned(radius));
 
     // Linear dodge with the blurred negative: flat areas go to white, darker
     // detail stays as lines. The histogram finds the stretch's ends.
     uint32_t* hist = static_cast<uint32_t*>(std::calloc(Image::kLBins, sizeof(uint32_t)));
-    for (size_t i = 0; i < n; ++i) {
-        const float v = L[i] + work[i];
-        L[i] = v < 0.0f ? 0.0f : (v > 100.0f ? 100.0f : v);
-    }
+    vdsp::add(L, work, L, n);
+    vdsp::clip(L, 0.0f, 100.0f, L, n);
     if (hist) {
         for (size_t i = 0; i < n; ++i)
             ++hist[Image::binL(L[i])];
@@ -69,11 +68,9 @@ void CharcoalDrawing::applySketch()
             }
         }
         const float scale = high == low ? 100.0f : 100.0f / float(high - low);
-        const float lowF = float(low);
-        for (size_t i = 0; i < n; ++i) {
-            const float v = (L[i] - lowF) * scale;
-            L[i] = v < 0.0f ? 0.0f : (v > 100.0f ? 100.0f : v);
-        }
+        vdsp::addScalar(L, -float(low), L, n);
+        vdsp::scale(L, scale, L, n);
+        vdsp::clip(L, 0.0f, 100.0f, L, n);
         std::free(hist);
     }
     std::free(work);

@@ -10,7 +10,9 @@
 #include "engine/Negative.h"
 #include "engine/Texture.h"
 #include "engine/Vignetting.h"
+#include "platform/vdsp/VectorOps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -71,52 +73,18 @@ void Effect::applyInvertLightness(Image* image) const
 {
     if (!image || !image->L)
         return;
-    float* __restrict L = image->L;
-    const size_t n = image->pixelCount();
-    for (size_t i = 0; i < n; ++i)
-        L[i] = 100.0f - L[i];
+    vdsp::scaleAddScalar(image->L, -1.0f, 100.0f, image->L, image->pixelCount());
 }
 
-void Effect::negatePlane(float* plane) const
-{
-    float* __restrict p = plane;
-    const size_t n = planeSize();
-    for (size_t i = 0; i < n; ++i)
-        p[i] = -p[i];
-}
+void Effect::negatePlane(float* plane) const { vdsp::scale(plane, -1.0f, plane, planeSize()); }
 
-void Effect::clearPlane(float* plane) const
-{
-    float* __restrict p = plane;
-    const size_t n = planeSize();
-    for (size_t i = 0; i < n; ++i)
-        p[i] = 0.0f;
-}
+void Effect::clearPlane(float* plane) const { std::fill(plane, plane + planeSize(), 0.0f); }
 
-void Effect::scalePlane(float* plane, float factor) const
-{
-    float* __restrict p = plane;
-    const size_t n = planeSize();
-    for (size_t i = 0; i < n; ++i)
-        p[i] = p[i] * factor;
-}
+void Effect::scalePlane(float* plane, float factor) const { vdsp::scale(plane, factor, plane, planeSize()); }
 
-void Effect::addPlanes(const float* src, float* target) const
-{
-    const float* __restrict s = src;
-    float* __restrict t = target;
-    const size_t n = planeSize();
-    for (size_t i = 0; i < n; ++i)
-        t[i] = t[i] + s[i];
-}
+void Effect::addPlanes(const float* src, float* target) const { vdsp::add(target, src, target, planeSize()); }
 
-void Effect::clipPlane(float* plane) const
-{
-    float* __restrict p = plane;
-    const size_t n = planeSize();
-    for (size_t i = 0; i < n; ++i)
-        p[i] = p[i] < 0.0f ? 0.0f : (p[i] > 100.0f ? 100.0f : p[i]);
-}
+void Effect::clipPlane(float* plane) const { vdsp::clip(plane, 0.0f, 100.0f, plane, planeSize()); }
 
 namespace {
 

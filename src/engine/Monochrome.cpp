@@ -1,5 +1,9 @@
 #include "engine/Monochrome.h"
 
+#include "platform/vdsp/VectorOps.h"
+
+#include <algorithm>
+
 namespace GLMCPP {
 
 void Monochrome::apply()
@@ -44,22 +48,18 @@ void Monochrome::applyTint()
 {
     const float ta = preset->monoTintColor.labA;
     const float tb = preset->monoTintColor.labB;
-    const float* __restrict L = destination->L;
-    float* __restrict a = destination->a;
-    float* __restrict b = destination->b;
+    const float* L = destination->L;
+    float* a = destination->a;
+    float* b = destination->b;
     const size_t n = planeSize();
     if (preset->monoDesaturateHighlights) {
-        // At L = 100 a sixth of the tint remains.
-        for (size_t i = 0; i < n; ++i) {
-            const float f = L[i] * (-1.0f / 120.0f) + 1.0f;
-            a[i] = ta * f;
-            b[i] = tb * f;
-        }
+        // f = 1 - L/120 into a, then both tints scaled by it; at L = 100 a sixth remains.
+        vdsp::scaleAddScalar(L, -1.0f / 120.0f, 1.0f, a, n);
+        vdsp::scale(a, tb, b, n);
+        vdsp::scale(a, ta, a, n);
     } else {
-        for (size_t i = 0; i < n; ++i) {
-            a[i] = ta;
-            b[i] = tb;
-        }
+        std::fill(a, a + n, ta);
+        std::fill(b, b + n, tb);
     }
 }
 
