@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/MainWindowController.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -41,4 +44,12 @@ public:
 
     // Registers the default values of every user-defaults key, once per process.
     static void registerDefaults();
+
+    // The main window's controller (non-owning; null while there is no main window).
+    // Read on the GUI thread.
+    MainWindowController* mainWindowController() const { return m_mainWindowController; }
+    void setMainWindowController(MainWindowController* controller) { m_mainWindowController = controller; }
+
+private:
+    QPointer<MainWindowController> m_mainWindowController;
 };

@@ -1,0 +1,8 @@
+#include "app/MainWindowController.h"
+
+#include "views/ImageBrowserViewController.h"
+
+MainWindowController::MainWindowController(QObject* parent)
+    : QObject(parent)
+{
+}

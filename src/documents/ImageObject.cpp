@@ -1,0 +1,239 @@
+#include "documents/ImageObject.h"
+
+#include "app/AppController.h"
+#include "app/AppDelegate.h"
+#include "app/MainWindowController.h"
+#include "engine/ImageProcessor.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/SerialQueue.h"
+#include "platform/imageio/ImageSource.h"
+#include "views/ImageBrowserView.h"
+#include "views/ImageBrowserViewController.h"
+
+#include <QFileInfo>
+
+ImageObject::ImageObject()
+    : m_centeredImagePoint(0, 0)
+{
+}
+
+ImageObject::ImageObject(const QString& path)
+    : m_processingSerialQueue(
+        std::make_unique<SerialQueue>(QStringLiteral("com.orvane.processingSerialQueue")))
+    , m_path(path)
+    , m_hasPath(true)
+    , m_centeredImagePoint(0.5, 0.5)
+{
+    m_needToAnalyzeOriginalImage = true;
+}
+
+ImageObject::~ImageObject()
+{
+    releaseImageData();
+}
+
+ImageObjectPtr ImageObject::copy() const
+{
+    auto other = std::make_shared<ImageObject>(path());
+    // The images are handed on as their own copies of the same pixels.
+    auto copied = [](const QImage& image) { return image.isNull() ? QImage() : image.copy(); };
+    other->setOriginalImage(copied(originalImage()));
+    other->setFinalImage(copied(finalImage()));
+    other->setVersion(version());
+    other->setFlippedOriginalThumbnail(copied(flippedOriginalThumbnail()));
+    other->setFlippedFinalThumbnail(copied(flippedFinalThumbnail()));
+    other->setShowsOriginalInBrowser(showsOriginalInBrowser());
+    other->setCenteredImagePoint(centeredImagePoint());
+    return other;
+}
+
+QStringList ImageObject::supportedImportFileTypes()
+{
+    return ImageSource::readableTypeIdentifiers();
+}
+
+QString ImageObject::path() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_path;
+}
+
+QString ImageObject::filename() const
+{
+    return QFileInfo(path()).completeBaseName();
+}
+
+void ImageObject::setFilename(const QString& name)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const QFileInfo info(m_path);
+        const QString extension = info.suffix();
+        QString renamed = m_path.contains(QLatin1Char('/')) ? info.path() + QLatin1Char('/') + name : name;
+        if (!extension.isEmpty())
+            renamed += QLatin1Char('.') + extension;
+        m_path = renamed;
+    }
+    emit pathChanged();
+}
+
+void ImageObject::storeImage(QImage& field, const QImage& image, bool* changed)
+{
+    // The same image is one whose pixels are shared with the stored one.
+    const bool same
+        = field.isNull() ? image.isNull() : (!image.isNull() && field.cacheKey() == image.cacheKey());
+    if (!same)
+        field = image;
+    if (changed)
+        *changed = !same;
+}
+
+QImage ImageObject::originalImage() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_originalImage;
+}
+
+QImage ImageObject::finalImage() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_finalImage;
+}
+
+QImage ImageObject::flippedOriginalThumbnail() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_flippedOriginalThumbnail;
+}
+
+QImage ImageObject::flippedFinalThumbnail() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_flippedFinalThumbnail;
+}
+
+void ImageObject::setOriginalImage(const QImage& image)
+{
+    std::lock_guard lock(m_mutex);
+    storeImage(m_originalImage, image);
+}
+
+void ImageObject::setFinalImage(const QImage& image)
+{
+    std::lock_guard lock(m_mutex);
+    storeImage(m_finalImage, image);
+}
+
+void ImageObject::setFlippedOriginalThumbnail(const QImage& image)
+{
+    std::lock_guard lock(m_mutex);
+    storeImage(m_flippedOriginalThumbnail, image);
+}
+
+void ImageObject::setFlippedFinalThumbnail(const QImage& image)
+{
+    std::lock_guard lock(m_mutex);
+    bool changed = false;
+    storeImage(m_flippedFinalThumbnail, image, &changed);
+    if (changed && !image.isNull() && !showsOriginalInBrowser())
+        refreshImageInBrowser();
+}
+
+bool ImageObject::isOriginalImageLoaded() const
+{
+    return !originalImage().isNull();
+}
+
+QSizeF ImageObject::originalImageSize() const
+{
+    const QImage image = originalImage();
+    return image.isNull() ? QSizeF(0, 0) : QSizeF(image.width(), image.height());
+}
+
+QSizeF ImageObject::finalImageSize() const
+{
+    const QImage image = finalImage();
+    return image.isNull() ? QSizeF(0, 0) : QSizeF(image.width(), image.height());
+}
+
+QRectF ImageObject::originalImageRect() const
+{
+    return QRectF(QPointF(0, 0), originalImageSize());
+}
+
+QString ImageObject::originalImageSizeAsString() const
+{
+    return imageSizeAsString(false);
+}
+
+QString ImageObject::imageSizeAsString(bool final) const
+{
+    const QSizeF size = final ? finalImageSize() : originalImageSize();
+    return QStringLiteral("%1 x %2").arg(qint64(size.width())).arg(qint64(size.height()));
+}
+
+Image* ImageObject::finalThumbnailImage() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_previewThumbnailImageProcessor ? m_previewThumbnailImageProcessor->destination : nullptr;
+}
+
+void ImageObject::releaseImageData()
+{
+    std::lock_guard lock(m_mutex);
+    setOriginalImage(QImage());
+    setFlippedOriginalThumbnail(QImage());
+    releaseFinalImageData();
+}
+
+void ImageObject::releaseFinalImageData()
+{
+    setFinalImage(QImage());
+}
+
+void ImageObject::refreshImageInBrowser()
+{
+    // The main window's objects live on the GUI thread and may come and go: they are
+    // reached there, inside the posted block, and each link may be absent. The photo
+    // is held weakly, so a posted refresh does not keep a removed photo alive.
+    std::weak_ptr<ImageObject> weak = weak_from_this();
+    MainQueue::async([weak] {
+        ImageObjectPtr self = weak.lock();
+        AppDelegate* delegate = AppDelegate::shared();
+        AppController* app = delegate ? delegate->appController() : nullptr;
+        MainWindowController* window = app ? app->mainWindowController() : nullptr;
+        if (!self || !window)
+            return;
+        const qint32 layout = window->currentLayout();
+        if (layout != 0 && layout != 1)
+            return;
+        ImageBrowserViewController* browser = window->browserController();
+        ImageBrowserView* view = browser ? browser->view() : nullptr;
+        if (view)
+            view->refreshImage(self);
+    });
+}
+
+void ImageObject::setVersion(quint64 version)
+{
+    m_version = version;
+    emit versionChanged();
+}
+
+void ImageObject::setIsProcessingFullImage(bool on)
+{
+    m_isProcessingFullImage = on;
+    emit isProcessingFullImageChanged();
+}
+
+void ImageObject::setIsProcessingThumbnail(bool on)
+{
+    m_isProcessingThumbnail = on;
+    emit isProcessingThumbnailChanged();
+}
+
+void ImageObject::setIsAnalyzingOriginalImage(bool on)
+{
+    m_isAnalyzingOriginalImage = on;
+    emit isAnalyzingOriginalImageChanged();
+}

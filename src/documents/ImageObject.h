@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class Image;
+class SerialQueue;
+namespace GLMCPP {
+class ImageProcessor;
+}
+
+class ImageObject;
+// Photos are compared by identity and shared, never copied implicitly.
+using ImageObjectPtr = std::shared_ptr<ImageObject>;
+
+// The document of one imported photo: the path of its original, the original and the
+// processed image with their 400-pixel thumbnails (guarded by the photo's recursive
+// mutex), the version counter that rises on every change of the result, the processing
+// flags, and the photo's own serial queue on which its loading, analysis and processing
+// run. Always held by an ImageObjectPtr: the work on the queue keeps the photo alive.
+class ImageObject : public QObject, public std::enable_shared_from_this<ImageObject> {
+    Q_OBJECT
+    Q_PROPERTY(QString path READ path NOTIFY pathChanged)
+    Q_PROPERTY(QString filename READ filename WRITE setFilename NOTIFY pathChanged)
+    Q_PROPERTY(quint64 version READ version WRITE setVersion NOTIFY versionChanged)
+    Q_PROPERTY(bool isProcessingFullImage READ isProcessingFullImage WRITE setIsProcessingFullImage NOTIFY
+            isProcessingFullImageChanged)
+    Q_PROPERTY(bool isProcessingThumbnail READ isProcessingThumbnail WRITE setIsProcessingThumbnail NOTIFY
+            isProcessingThumbnailChanged)
+    Q_PROPERTY(bool isAnalyzingOriginalImage READ isAnalyzingOriginalImage WRITE setIsAnalyzingOriginalImage
+            NOTIFY isAnalyzingOriginalImageChanged)
+
+public:
+    // A photo without a path: it has no queue (nor settings) and holds zero values only.
+    ImageObject();
+    // A photo of the file at path; nothing is read from disk.
+    explicit ImageObject(const QString& path);
+    ~ImageObject() override;
+
+    static ImageObjectPtr create(const QString& path) { return std::make_shared<ImageObject>(path); }
+    // A second document of the same photo: same path, settings content, images (as
+    // their own copies), version and view state; its own queue and no work in progress.
+    ImageObjectPtr copy() const;
+
+    // A photo whose width or height exceeds this is not loaded.
+    static quint64 maxSupportedImageEdgeSize() { return 20000; }
+    // The long edge of the browser thumbnails and of the preview thumbnail.
+    static quint64 imageBrowserThumbnailSize() { return 400; }
+    // The file types that can be imported (MIME names, camera raw included).
+    static QStringList supportedImportFileTypes();
+
+    QString path() const;
+    // The file name of the path without its extension.
+    QString filename() const;
+    // Renames the photo in memory: the path gets the new base name and keeps its
+    // directory and extension; the file on disk keeps its name.
+    void setFilename(const QString& name);
+
+    SerialQueue* processingSerialQueue() const { return m_processingSerialQueue.get(); }
+
+    // The four images, each read and written under the photo's mutex. A getter hands
+    // out its own reference, valid after a concurrent replacement; null when absent.
+    QImage originalImage() const;
+    QImage finalImage() const;
+    QImage flippedOriginalThumbnail() const;
+    QImage flippedFinalThumbnail() const;
+    // Each setter stores the image only when it is another image than the stored one.
+    void setOriginalImage(const QImage& image);
+    void setFinalImage(const QImage& image);
+    void setFlippedOriginalThumbnail(const QImage& image);
+    // Also asks the browser to redraw the cell when a new image is stored and the
+    // browser shows the final thumbnail.
+    void setFlippedFinalThumbnail(const QImage& image);
+
+    bool isOriginalImageLoaded() const;
+    QSizeF originalImageSize() const;
+    QSizeF finalImageSize() const;
+    QRectF originalImageRect() const;
+    // "640 x 480"; "0 x 0" when the original is not loaded.
+    QString originalImageSizeAsString() const;
+    QString imageSizeAsString(bool finalImage) const;
+    // The destination record of the preview thumbnail's processor (with the histograms
+    // of the processed thumbnail); borrowed; null when there is no processor.
+    Image* finalThumbnailImage() const;
+
+    // Drops the original, its thumbnail and the final image.
+    void releaseImageData();
+    // Drops the final image; the final thumbnail stays.
+    void releaseFinalImageData();
+
+    // Asks the browser, on the GUI thread, to redraw this photo's cell; callable from
+    // any thread. Does nothing while the main window or its browser does not exist, or
+    // shows the preview only.
+    void refreshImageInBrowser();
+
+    quint64 version() const { return m_version.load(); }
+    void setVersion(quint64 version);
+    bool isProcessingFullImage() const { return m_isProcessingFullImage.load(); }
+    void setIsProcessingFullImage(bool on);
+    bool isProcessingThumbnail() const { return m_isProcessingThumbnail.load(); }
+    void setIsProcessingThumbnail(bool on);
+    bool isAnalyzingOriginalImage() const { return m_isAnalyzingOriginalImage.load(); }
+    void setIsAnalyzingOriginalImage(bool on);
+    bool needToAnalyzeOriginalImage() const { return m_needToAnalyzeOriginalImage.load(); }
+    void setNeedToAnalyzeOriginalImage(bool on) { m_needToAnalyzeOriginalImage = on; }
+    bool showsOriginalInBrowser() const { return m_showsOriginalInBrowser.load(); }
+    void setShowsOriginalInBrowser(bool on) { m_showsOriginalInBrowser = on; }
+    // The point of the photo (fractions of its width and height) that the zoomed
+    // preview shows at its centre; GUI thread only.
+    QPointF centeredImagePoint() const { return m_centeredImagePoint; }
+    void setCenteredImagePoint(QPointF point) { m_centeredImagePoint = point; }
+
+    // The photo's lock: guards the images and makes settings updates one step
+    // with respect to them. Recursive, since setters run inside such updates.
+    std::recursive_mutex& mutex() const { return m_mutex; }
+
+signals:
+    void pathChanged();
+    void versionChanged();
+    void isProcessingFullImageChanged();
+    void isProcessingThumbnailChanged();
+    void isAnalyzingOriginalImageChanged();
+
+private:
+    void storeImage(QImage& field, const QImage& image, bool* changed = nullptr);
+
+    mutable std::recursive_mutex m_mutex;
+    std::unique_ptr<SerialQueue> m_processingSerialQueue;
+    std::unique_ptr<GLMCPP::ImageProcessor> m_previewThumbnailImageProcessor;
+    std::atomic<bool> m_needToAnalyzeOriginalImage { false };
+    std::atomic<bool> m_isProcessingFullImage { false };
+    std::atomic<bool> m_isProcessingThumbnail { false };
+    std::atomic<bool> m_isAnalyzingOriginalImage { false };
+    std::atomic<bool> m_showsOriginalInBrowser { false };
+    QImage m_originalImage;
+    QImage m_finalImage;
+    QImage m_flippedOriginalThumbnail;
+    QImage m_flippedFinalThumbnail;
+    QString m_path; // under m_mutex: renamed on the GUI thread, read by the queue
+    bool m_hasPath = false;
+    std::atomic<quint64> m_version { 0 };
+    QPointF m_centeredImagePoint;
+};
