@@ -1,0 +1,247 @@
+#include "graphics/BitmapFunctions.h"
+
+#include "TestPictures.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using testpictures::distinct;
+using testpictures::px;
+using testpictures::samePixels;
+
+namespace {
+
+QImage blank(int w, int h, QImage::Format f)
+{
+    return QImage(w, h, f);
+}
+
+TEST(ImageSizeFittingMaxSide, LongerSideBecomesTheLimit)
+{
+    struct Case {
+        int w, h;
+        unsigned maxSide;
+        double fw, fh;
+    };
+    const Case cases[] = {
+        { 6000, 4000, 400, 400, 266 },
+        { 4000, 6000, 400, 266, 400 },
+        { 399, 10, 400, 399, 10 },
+        { 400, 400, 400, 400, 400 },
+        // 400 / 539 * 539 is a hair under 400 in doubles.
+        { 539, 300, 400, 400, 222 },
+        { 300, 578, 400, 207, 400 },
+        { 1000, 1000, 92, 92, 92 },
+    };
+    for (const Case& c : cases) {
+        const QSizeF s = ImageSizeFittingMaxSide(blank(c.w, c.h, QImage::Format_RGB32), c.maxSide);
+        EXPECT_EQ(s, QSizeF(c.fw, c.fh)) << c.w << "x" << c.h << " max " << c.maxSide;
+    }
+    EXPECT_EQ(ImageSizeFittingMaxSide(QImage(), 400), QSizeF(0, 0));
+}
+
+TEST(CreateImageScaledToMaxSide, WithinTheLimitKeepsPixelsAndFlipTurnsRows)
+{
+    const QImage src = distinct(5, 3);
+    const QImage same = CreateImageScaledToMaxSide(src, 400, false);
+    EXPECT_EQ(same.constBits(), src.constBits()); // no new rendering
+
+    const QImage flipped = CreateImageScaledToMaxSide(src, 400, true);
+    ASSERT_EQ(flipped.size(), src.size());
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(px(flipped, x, y), px(src, x, 2 - y)) << x << "," << y;
+
+    EXPECT_EQ(CreateImageScaledToMaxSide(src, 2, false).size(), QSize(2, 1));
+    EXPECT_TRUE(CreateImageScaledToMaxSide(QImage(), 400, true).isNull());
+}
+
+// The bitmap information a context takes from the picture it is made for.
+TEST(CreateBitmapContextForImage, LayoutFollowsThePicture)
+{
+    using L = BitmapLayout;
+    struct Case {
+        QImage::Format format;
+        bool forceAlpha;
+        uint32_t info;
+        QImage::Format contextFormat;
+    };
+    const Case cases[] = {
+        // Opaque 32-bit little-endian words with skipped first byte, as decoders give.
+        { QImage::Format_RGB32, false, L::AlphaNoneSkipFirst | L::kByteOrder32Little, QImage::Format_RGB32 },
+        { QImage::Format_RGB32, true, L::AlphaPremultipliedLast, QImage::Format_RGBA8888_Premultiplied },
+        { QImage::Format_ARGB32_Premultiplied, false, L::AlphaPremultipliedFirst | L::kByteOrder32Little,
+            QImage::Format_ARGB32_Premultiplied },
+        { QImage::Format_ARGB32, false, L::AlphaPremultipliedFirst | L::kByteOrder32Little,
+            QImage::Format_ARGB32_Premultiplied },
+        { QImage::Format_RGBA8888, false, L::AlphaPremultipliedLast, QImage::Format_RGBA8888_Premultiplied },
+        { QImage::Format_RGB888, false, L::AlphaNoneSkipLast, QImage::Format_RGBX8888 },
+        { QImage::Format_Grayscale8, false, L::AlphaNoneSkipLast, QImage::Format_RGBX8888 },
+        // Deeper than 8 bits: 8 bits, premultiplied last, whatever the alpha.
+        { QImage::Format_RGBA64, false, L::AlphaPremultipliedLast, QImage::Format_RGBA8888_Premultiplied },
+        { QImage::Format_RGBX64, false, L::AlphaPremultipliedLast, QImage::Format_RGBA8888_Premultiplied },
+        { QImage::Format_RGBA32FPx4, false, L::AlphaPremultipliedLast,
+            QImage::Format_RGBA8888_Premultiplied },
+    };
+    for (const Case& c : cases) {
+        auto ctx = CreateBitmapContextForImage(blank(4, 4, c.format), 7, 3, c.forceAlpha);
+        ASSERT_TRUE(ctx) << c.format;
+        EXPECT_EQ(ctx->layout().bitsPerComponent, 8) << c.format;
+        EXPECT_EQ(ctx->layout().bitmapInfo, c.info) << c.format;
+        EXPECT_EQ(ctx->format(), c.contextFormat) << c.format;
+        EXPECT_EQ(ctx->bytesPerRow(), 7u * 4) << c.format;
+        EXPECT_EQ(px(ctx->makeImage(), 6, 2) & 0x00FFFFFF, 0u) << c.format; // cleared
+    }
+    EXPECT_EQ(BitmapLayout::of(blank(1, 1, QImage::Format_RGBA64)).bitsPerComponent, 16);
+    // An alpha-only picture has no colour to draw into an RGB canvas.
+    EXPECT_FALSE(CreateBitmapContextForImage(blank(4, 4, QImage::Format_Alpha8), 4, 4, false));
+    EXPECT_FALSE(CreateBitmapContextForImage(QImage(), 4, 4, false));
+    EXPECT_FALSE(CreateRGBA8BitmapContext(0, 4, true));
+}
+
+TEST(CreateImageRecordFromCGImage, AlphaFlagAndPremultipliedBytes)
+{
+    struct Case {
+        QImage::Format format;
+        bool hasAlpha;
+    };
+    const Case cases[] = {
+        { QImage::Format_RGB32, false },
+        { QImage::Format_RGB888, false },
+        { QImage::Format_RGBX8888, false },
+        { QImage::Format_ARGB32_Premultiplied, true },
+        { QImage::Format_ARGB32, true },
+        { QImage::Format_RGBA8888, true },
+        { QImage::Format_RGBA64, true },
+    };
+    for (const Case& c : cases) {
+        QImage src(2, 1, QImage::Format_ARGB32);
+        src.setPixel(0, 0, qRgba(200, 100, 50, 128));
+        src.setPixel(1, 0, qRgba(10, 20, 30, 255));
+        auto rec = CreateImageRecordFromCGImage(src.convertToFormat(c.format));
+        ASSERT_TRUE(rec) << c.format;
+        EXPECT_EQ(rec->width, 2u);
+        EXPECT_EQ(rec->height, 1u);
+        EXPECT_EQ(rec->hasAlpha, c.hasAlpha) << c.format;
+        EXPECT_EQ(rec->L, nullptr);
+        const uint8_t* p = rec->rgba;
+        EXPECT_EQ(p[4], 10);
+        EXPECT_EQ(p[5], 20);
+        EXPECT_EQ(p[6], 30);
+        if (c.hasAlpha) {
+            // R, G, B premultiplied by alpha 128, then alpha.
+            EXPECT_NEAR(p[0], 100, 1) << c.format;
+            EXPECT_NEAR(p[1], 50, 1) << c.format;
+            EXPECT_NEAR(p[2], 25, 1) << c.format;
+            EXPECT_EQ(p[3], 128) << c.format;
+        }
+    }
+    EXPECT_FALSE(CreateImageRecordFromCGImage(QImage()));
+}
+
+std::unique_ptr<Image> record(uint32_t w, uint32_t h, bool alpha, std::initializer_list<uint8_t> bytes)
+{
+    auto rec = std::make_unique<Image>(w, h, alpha);
+    EXPECT_TRUE(rec->allocateRgb());
+    std::copy(bytes.begin(), bytes.end(), rec->rgba);
+    return rec;
+}
+
+TEST(CreateCGImageFromImageRecord, PremultipliedPictureOwnsItsCopy)
+{
+    auto rec = record(2, 1, true, { 100, 50, 25, 128, 0, 0, 0, 0 });
+    const QImage img = CreateCGImageFromImageRecord(rec.get());
+    ASSERT_EQ(img.size(), QSize(2, 1));
+    EXPECT_EQ(img.format(), QImage::Format_RGBA8888_Premultiplied);
+    EXPECT_EQ(std::memcmp(img.constBits(), rec->rgba, 8), 0);
+    rec->rgba[0] = 1;
+    rec.reset();
+    EXPECT_EQ(img.constBits()[0], 100);
+}
+
+TEST(CreateCGImageFromImageRecord, ColourIsClampedToAlphaAndOpaqueRecordsAreOpaque)
+{
+    auto withAlpha = record(1, 1, true, { 200, 40, 90, 64 });
+    const QImage a = CreateCGImageFromImageRecord(withAlpha.get());
+    const uint8_t* p = a.constBits();
+    EXPECT_EQ(p[0], 64);
+    EXPECT_EQ(p[1], 40);
+    EXPECT_EQ(p[2], 64);
+    EXPECT_EQ(p[3], 64);
+
+    auto opaque = record(1, 1, false, { 200, 40, 90, 0 });
+    const QImage o = CreateCGImageFromImageRecord(opaque.get());
+    EXPECT_EQ(px(o, 0, 0), qRgba(200, 40, 90, 255));
+}
+
+TEST(CreateCGImageFromImageRecord, RecordWithoutPixelsGivesNoPicture)
+{
+    Image noPixels(4, 4, false);
+    EXPECT_TRUE(CreateCGImageFromImageRecord(&noPixels).isNull());
+    auto empty = std::make_unique<Image>(0, 3, false);
+    empty->rgba = static_cast<uint8_t*>(std::malloc(4));
+    EXPECT_TRUE(CreateCGImageFromImageRecord(empty.get()).isNull());
+    EXPECT_TRUE(CreateCGImageFromImageRecord(nullptr).isNull());
+}
+
+TEST(CreateResizedImage, CanvasIsTruncatedAndPictureFillsTheUnroundedSize)
+{
+    // The top two rows and the right two columns land beyond a 300 x 200 canvas only
+    // when the picture is drawn into the full 300.6 x 200.4.
+    QImage src(1002, 1002, QImage::Format_RGB32);
+    src.fill(Qt::white);
+    for (int i = 0; i < 1002; ++i)
+        for (int k = 0; k < 2; ++k) {
+            src.setPixel(i, k, qRgb(255, 0, 0));
+            src.setPixel(1000 + k, i, qRgb(255, 0, 0));
+        }
+    for (bool high : { true, false }) {
+        const QImage out = CreateResizedImage(300.6, 200.4, src, high).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(out.size(), QSize(300, 200));
+        int notWhite = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                notWhite += qGreen(out.pixel(x, y)) < 254;
+        EXPECT_EQ(notWhite, 0) << "high quality " << high;
+    }
+    EXPECT_TRUE(CreateResizedImage(0.5, 10, src, true).isNull());
+    EXPECT_TRUE(CreateResizedImage(-3, 10, src, true).isNull());
+}
+
+TEST(CreateResizedImage, HighQualityAveragesTheAreaLowQualityInterpolates)
+{
+    QImage src(3, 1, QImage::Format_RGB32);
+    src.setPixel(0, 0, qRgb(255, 255, 255));
+    src.setPixel(1, 0, qRgb(0, 0, 0));
+    src.setPixel(2, 0, qRgb(0, 0, 0));
+    EXPECT_EQ(qRed(px(CreateResizedImage(1, 1, src, true), 0, 0)), 85);
+    EXPECT_EQ(qRed(px(CreateResizedImage(1, 1, src, false), 0, 0)), 0);
+}
+
+TEST(CreateImageFlattenedOnColor, CentresOnTheBackgroundOrKeepsAlpha)
+{
+    QImage src(2, 2, QImage::Format_ARGB32);
+    src.fill(qRgba(0, 0, 255, 255));
+    src.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    const QColor red(255, 0, 0);
+
+    const QImage flat = CreateImageFlattenedOnColor(src, QSizeF(2, 2), QSizeF(4, 4), false, red);
+    ASSERT_EQ(flat.size(), QSize(4, 4));
+    EXPECT_EQ(px(flat, 0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(px(flat, 1, 1), qRgb(255, 0, 0)); // the picture's transparent pixel shows the background
+    EXPECT_EQ(px(flat, 2, 2), qRgb(0, 0, 255));
+    EXPECT_EQ(px(flat, 3, 3), qRgb(255, 0, 0));
+
+    const QImage kept = CreateImageFlattenedOnColor(src, QSizeF(2, 2), QSizeF(4, 4), true, red);
+    EXPECT_EQ(px(kept, 0, 0), 0u);
+    EXPECT_EQ(px(kept, 2, 1), qRgb(0, 0, 255));
+
+    // The origin is in y-up canvas coordinates: (0, 0) is the bottom-left corner.
+    const QImage corner
+        = CreateImageFlattenedOnColor(src, QSizeF(2, 2), QSizeF(4, 4), false, red, QPointF(0, 0));
+    EXPECT_EQ(px(corner, 1, 3), qRgb(0, 0, 255));
+    EXPECT_EQ(px(corner, 1, 1), qRgb(255, 0, 0));
+}
+
+} // namespace
