@@ -1,8 +1,17 @@
 #include "engine/ImageProcessor.h"
+#include "engine/ImageProcessorSIMD.h"
 
 #include "engine/ImageProcessorGPU.h"
 
+#include "platform/vdsp/VectorOps.h"
+
+#include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace GLMCPP {
 
@@ -151,15 +160,500 @@ void ImageProcessor::convertLabToRgbRange(const ConversionMatrices& m, size_t be
     }
 }
 
-// The operations below are specified with the processing pipeline and the
-// detail filters; until they are built they leave the destination unchanged.
-void ImageProcessor::process() {}
-void ImageProcessor::applyCurvesToLabL(const CurveList&) {}
-void ImageProcessor::applyLevelsToLabL() {}
-void ImageProcessor::applyColorShiftToLabAB(float, float) {}
-void ImageProcessor::applySaturationToLabAB(float) {}
-void ImageProcessor::blurPlane(float*, unsigned) {}
-void ImageProcessor::sharpenLabL(unsigned, unsigned, float) {}
+namespace {
+
+// Mirrors an index into 0..n-1 without repeating the edge sample; reflects again
+// when a step is longer than the line, so short lines stay inside their buffer.
+inline int mirrorIndex(int k, int n)
+{
+    if (n <= 1)
+        return 0;
+    while (k < 0 || k >= n) {
+        if (k < 0)
+            k = -k;
+        if (k >= n)
+            k = 2 * n - 2 - k;
+    }
+    return k;
+}
+
+// Brightness band 0..4 of a low-pass value in 0..1 for the noise estimate.
+inline int noiseBand(float v) { return int(v > 0.2f) + int(v > 0.4f) + int(v > 0.6f) + int(v > 0.8f); }
+
+inline float evaluateSegment(const SplineSegment& s, float v)
+{
+    const float t = v - s.x;
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    float r = s.a + s.b * t;
+    r = s.c * t2 + r;
+    r = s.d * t3 + r;
+    return r;
+}
+
+constexpr int kNoiseLevels = 5;
+// Columns filtered together by the noise reduction's column pass.
+constexpr size_t kColumnStrip = 64;
+
+}  // namespace
+
+Curve cubicSpline(const std::vector<float>& x, const std::vector<float>& y)
+{
+    assert(x.size() > 0 && x.size() == y.size());
+    const size_t n = x.size() - 1;
+    Curve curve;
+    if (n == 0)
+        return curve;
+    const std::vector<float>& a = y;
+    std::vector<float> h(n), alpha(n + 1, 0.0f), l(n + 1), mu(n + 1), z(n + 1), b(n), c(n + 1), d(n);
+    for (size_t i = 0; i < n; ++i)
+        h[i] = x[i + 1] - x[i];
+    for (size_t i = 1; i < n; ++i)
+        alpha[i] = 3.0f * (a[i + 1] - a[i]) / h[i] - 3.0f * (a[i] - a[i - 1]) / h[i - 1];
+    l[0] = 1.0f;
+    mu[0] = 0.0f;
+    z[0] = 0.0f;
+    for (size_t i = 1; i < n; ++i) {
+        l[i] = 2.0f * (x[i + 1] - x[i - 1]) - h[i - 1] * mu[i - 1];
+        mu[i] = h[i] / l[i];
+        z[i] = (alpha[i] - h[i - 1] * z[i - 1]) / l[i];
+    }
+    l[n] = 1.0f;
+    z[n] = 0.0f;
+    c[n] = 0.0f;
+    for (size_t j = n; j-- > 0;) {
+        c[j] = z[j] - mu[j] * c[j + 1];
+        b[j] = (a[j + 1] - a[j]) / h[j] - h[j] * (c[j + 1] + 2.0f * c[j]) / 3.0f;
+        d[j] = (c[j + 1] - c[j]) / (3.0f * h[j]);
+    }
+    curve.reserve(n);
+    for (size_t j = 0; j < n; ++j)
+        curve.push_back({ x[j], a[j], b[j], c[j], d[j] });
+    return curve;
+}
+
+size_t curveSegmentIndex(const Curve& curve, float v)
+{
+    size_t index = 0;
+    for (size_t k = 1; k < curve.size() && curve[k].x <= v; ++k)
+        index = k;
+    return index;
+}
+
+void printYValuesForCurve(const Curve& curve)
+{
+    if (curve.empty())
+        return;
+    for (int v = 0; v <= 100; ++v) {
+        const float y = evaluateSegment(curve[curveSegmentIndex(curve, float(v))], float(v));
+        std::printf("%f\t", y > 100.0f ? 100.0f : y);
+    }
+}
+
+bool ImageProcessor::ensureLabPlanes()
+{
+    if (!destination)
+        return false;
+    if (!destination->hasLabPlanes())
+        convertRgbToLab();
+    return destination->hasLabPlanes();
+}
+
+unsigned ImageProcessor::scaledRadius(unsigned radius) const
+{
+    const double r = std::round(double(float(radius) * scaleFactor));
+    if (!(r > 0.0))
+        return 0;
+    if (r >= double(std::numeric_limits<unsigned>::max()))
+        return std::numeric_limits<unsigned>::max();
+    return unsigned(r);
+}
+
+void ImageProcessor::process()
+{
+    if (!destination || !preset)
+        return;
+    ProcessingPreset& p = *preset;
+    if (!p.isAnyAdjustmentActive()) {
+        if (source && source != destination)
+            destination->copyRgbFrom(*source);
+        return;
+    }
+    if (!ensureLabPlanes())
+        return;
+
+    if (p.isColorCorrectionActive())
+        applyColorShiftToLabAB(p.getGreenMagentaShift(), p.getBlueYellowShift());
+
+    // A strength of 0 passes every detail unchanged, so the filter is skipped.
+    if (p.isLuminanceNoiseActive() && p.getLuminanceNoise() != 0.0f)
+        reduceNoiseInPlane(destination->L, p.getLuminanceNoise(), 0.1f);
+    if (p.isColorNoiseActive() && p.getColorNoise() != 0.0f) {
+        reduceNoiseInPlane(destination->a, p.getColorNoise(), 0.1f);
+        reduceNoiseInPlane(destination->b, p.getColorNoise(), 0.1f);
+    }
+
+    if (p.isExposureActive() || p.isContrastActive()) {
+        applyToneCurves();
+        if (!(p.getWhitePoint() == 100.0f && p.getBlackPoint() == 0.0f))
+            applyLevelsToLabL();
+        if (p.getClarity() > 0.0f && destination->width >= 101 && destination->height >= 101)
+            sharpenLabL(30, 0, p.getClarity());
+    }
+
+    if (p.isSaturationActive()) {
+        const float mainFactor = p.getSaturation();
+        float skinFactor = p.getSaturationSkinColors();
+        if (p.saturationAuto)
+            skinFactor = p.autoSaturationPreserveSkinColors ? 1.0f : mainFactor;
+        applySaturation(mainFactor, skinFactor);
+    }
+
+    if (p.isSharpeningActive()) {
+        const float amount = p.getSharpening();
+        if (amount > 2.0f)
+            sharpenLabL(2, 2, amount);
+        else
+            sharpenLabL(1, 4, amount);
+    }
+
+    convertLabToRgb();
+}
+
+Curve ImageProcessor::exposureCurve(float e)
+{
+    if (e > 0.0f)
+        return cubicSpline({ 0.0f, 10.0f, 30.0f, 100.0f }, { 0.25f * e, 10.0f + 0.5f * e, 30.0f + 0.6f * e, 100.0f });
+    return cubicSpline({ 0.0f, 100.0f }, { 0.0f, 100.0f + e });
+}
+
+Curve ImageProcessor::highlightsCurve(float h)
+{
+    return cubicSpline({ 0.0f, 60.0f, 90.0f, 100.0f }, { 0.0f, 60.0f + 0.06f * h, 90.0f + 0.08f * h, 100.0f });
+}
+
+Curve ImageProcessor::shadowsCurve(float s)
+{
+    if (s > 0.0f)
+        return cubicSpline({ 0.0f, 2.0f, 10.0f, 50.0f, 70.0f, 100.0f },
+                           { 0.0f, 2.0f + 0.1f * s, 10.0f + 0.2f * s, 50.0f + 0.02f * s, 70.0f, 100.0f });
+    return cubicSpline({ 0.0f, 20.0f, 30.0f, 50.0f, 70.0f, 100.0f },
+                       { 0.0f, 20.0f + 0.15f * s, 30.0f + 0.12f * s, 50.0f + 0.02f * s, 70.0f, 100.0f });
+}
+
+Curve ImageProcessor::contrastCurve(float c)
+{
+    if (c >= 0.0f)
+        return cubicSpline({ 0.0f, 12.0f, 25.0f, 50.0f, 75.0f, 100.0f },
+                           { 0.0f, 12.0f - 0.09f * c, 25.0f - 0.1f * c, 50.0f, 75.0f + 0.05f * c, 100.0f });
+    return cubicSpline({ 0.0f, 10.0f, 50.0f, 90.0f, 100.0f },
+                       { 0.0f, 10.0f - 0.1f * c, 50.0f, 90.0f + 0.1f * c, 100.0f });
+}
+
+void ImageProcessor::applyToneCurves()
+{
+    if (!preset)
+        return;
+    CurveList curves;
+    if (const float e = preset->getExposure(); e != 0.0f)
+        curves.push_back(exposureCurve(e));
+    if (const float h = preset->getHighlights(); h != 0.0f)
+        curves.push_back(highlightsCurve(h));
+    if (const float s = preset->getShadows(); s != 0.0f)
+        curves.push_back(shadowsCurve(s));
+    if (const float c = preset->getContrast(); c != 0.0f)
+        curves.push_back(contrastCurve(c));
+    if (!curves.empty())
+        applyCurvesToLabL(curves);
+}
+
+void ImageProcessor::applyCurvesToLabL(const CurveList& curves)
+{
+    if (!ensureLabPlanes())
+        return;
+    float* L = destination->L;
+    const size_t n = destination->pixelCount();
+    for (size_t i = 0; i < n; ++i) {
+        float v = L[i];
+        for (const Curve& curve : curves) {
+            if (curve.empty())
+                continue;
+            v = clampf(evaluateSegment(curve[curveSegmentIndex(curve, v)], v), 0.0f, 100.0f);
+        }
+        L[i] = v;
+    }
+}
+
+void ImageProcessor::applyLevelsToLabL()
+{
+    if (!preset || !ensureLabPlanes())
+        return;
+    const float white = preset->getWhitePoint();
+    const float black = preset->getBlackPoint();
+    const float factor = white == black ? 100.0f : 100.0f / (white - black);
+    float* L = destination->L;
+    const size_t n = destination->pixelCount();
+    for (size_t i = 0; i < n; ++i)
+        L[i] = clampf((L[i] - black) * factor, 0.0f, 100.0f);
+}
+
+void ImageProcessor::applyColorShiftToLabAB(float aShift, float bShift)
+{
+    if (!ensureLabPlanes())
+        return;
+    float* a = destination->a;
+    float* b = destination->b;
+    const size_t n = destination->pixelCount();
+    for (size_t i = 0; i < n; ++i) {
+        a[i] = clampf(a[i] + aShift, -128.0f, 127.0f);
+        b[i] = clampf(b[i] + bShift, -128.0f, 127.0f);
+    }
+    destination->freeABHistograms();
+}
+
+void ImageProcessor::applySaturationToLabAB(float factor)
+{
+    if (!destination || !destination->hasLabPlanes())
+        return;
+    float* a = destination->a;
+    float* b = destination->b;
+    const size_t n = destination->pixelCount();
+    for (size_t i = 0; i < n; ++i) {
+        a[i] = clampf(a[i] * factor, -128.0f, 127.0f);
+        b[i] = clampf(b[i] * factor, -128.0f, 127.0f);
+    }
+}
+
+void ImageProcessor::applySaturation(float mainFactor, float skinFactor)
+{
+    if (!ensureLabPlanes())
+        return;
+    if (skinFactor == mainFactor)
+        applySaturationToLabAB(mainFactor);
+    else
+        applySaturationPreservingSkin(mainFactor, skinFactor);
+    destination->freeABHistograms();
+}
+
+void ImageProcessor::applySaturationPreservingSkin(float mainFactor, float skinFactor)
+{
+    if (!destination || !destination->hasLabPlanes())
+        return;
+    float* a = destination->a;
+    float* b = destination->b;
+    const size_t n = destination->pixelCount();
+    for (size_t i = 0; i < n; ++i) {
+        const double da = double(a[i]) - 46.0;
+        const double db = double(b[i]) - 22.0;
+        const double d2 = da * da + db * db;
+        float na, nb;
+        if (d2 <= 2025.0) {
+            na = a[i] * skinFactor;
+            nb = b[i] * skinFactor;
+        } else if (d2 > 2500.0) {
+            na = a[i] * mainFactor;
+            nb = b[i] * mainFactor;
+        } else {
+            // Between distance 45 and 50 the factor passes from the skin factor to the main one.
+            const double t = (d2 - 2025.0) / 475.0;
+            na = float((1.0 - t) * (skinFactor * a[i]) + t * (mainFactor * a[i]));
+            nb = float((1.0 - t) * (skinFactor * b[i]) + t * (mainFactor * b[i]));
+        }
+        a[i] = clampf(na, -128.0f, 127.0f);
+        b[i] = clampf(nb, -128.0f, 127.0f);
+    }
+}
+
+void ImageProcessor::setGrayPoint(int x, int y)
+{
+    if (!destination || !preset || destination->width == 0 || destination->height == 0)
+        return;
+    x = std::clamp(x, 0, int(destination->width - 1));
+    y = std::clamp(y, 0, int(destination->height - 1));
+    if (!ensureLabPlanes())
+        return;
+    preset->colorCorrectionAuto = false;
+    const size_t i = size_t(y) * destination->width + size_t(x);
+    preset->setGreenMagentaShift(-destination->a[i]);
+    preset->setBlueYellowShift(-destination->b[i]);
+}
+
+void ImageProcessor::blurPlane(float* plane, unsigned radius)
+{
+    if (!plane || !destination)
+        return;
+    const size_t r = scaledRadius(radius);
+    const size_t w = destination->width;
+    const size_t h = destination->height;
+    // Without an inner region nothing changes, so no kernel or copy is made.
+    if (r == 0 || w <= 2 * r || h <= 2 * r)
+        return;
+    const size_t taps = 2 * r + 1;
+    std::vector<float> kernel(taps);
+    for (size_t j = 0; j < taps; ++j)
+        kernel[j] = float(r + 1 - (j > r ? j - r : r - j));
+    const float norm = float((r + 1) * (r + 1));
+    float* T = static_cast<float*>(std::malloc(w * h * sizeof(float)));
+    if (!T)
+        return;
+    std::memcpy(T, plane, w * h * sizeof(float));
+    for (size_t y = r; y < h - r; ++y) {
+        const float* row = plane + y * w;
+        for (size_t x = r; x < w - r; ++x) {
+            float sum = 0.0f;
+            for (size_t j = 0; j < taps; ++j)
+                sum += row[x - r + j] * kernel[j];
+            T[y * w + x] = sum / norm;
+        }
+    }
+    for (size_t y = r; y < h - r; ++y) {
+        for (size_t x = r; x < w - r; ++x) {
+            float sum = 0.0f;
+            for (size_t j = 0; j < taps; ++j)
+                sum += T[(y - r + j) * w + x] * kernel[j];
+            plane[y * w + x] = sum / norm;
+        }
+    }
+    std::free(T);
+}
+
+void ImageProcessor::sharpenLabL(unsigned radius, unsigned threshold, float amount)
+{
+    if (!ensureLabPlanes())
+        return;
+    const size_t w = destination->width;
+    const size_t h = destination->height;
+    float* L = destination->L;
+    float* B = static_cast<float*>(std::malloc(w * h * sizeof(float)));
+    if (!B)
+        return;
+    std::memcpy(B, L, w * h * sizeof(float));
+    blurPlane(B, radius);
+    if (h >= 3 && w > 2) {
+        const float limit = float(threshold);
+        // Left and upper neighbours are read as this pass has already updated them.
+        for (size_t y = 1; y + 1 < h; ++y) {
+            for (size_t x = 1; x + 1 < w; ++x) {
+                const size_t i = y * w + x;
+                const float gx = L[i - 1] - L[i + 1];
+                const float gy = L[i - w] - L[i + w];
+                if (gx * gx + gy * gy >= limit) {
+                    float d = L[i] - B[i];
+                    if (d > -1.0f && d < 1.0f)
+                        d = 0.0f;
+                    L[i] = clampf(L[i] + amount * d, 0.0f, 100.0f);
+                }
+            }
+        }
+    }
+    std::free(B);
+}
+
+void ImageProcessor::filterRowATrous(float* out, const float* in, int stride, int size, int step)
+{
+    if (!out || !in || size <= 0)
+        return;
+    const ptrdiff_t s = stride;
+    auto at = [&](int k) { return in[ptrdiff_t(mirrorIndex(k, size)) * s]; };
+    const int head = std::min(step, size);
+    const int tail = std::max(head, size - step);
+    for (int i = 0; i < head; ++i)
+        out[i] = 2.0f * in[ptrdiff_t(i) * s] + at(i - step) + at(i + step);
+    for (int i = head; i < tail; ++i)
+        out[i] = 2.0f * in[ptrdiff_t(i) * s] + in[ptrdiff_t(i - step) * s] + in[ptrdiff_t(i + step) * s];
+    for (int i = tail; i < size; ++i)
+        out[i] = 2.0f * in[ptrdiff_t(i) * s] + at(i - step) + at(i + step);
+}
+
+void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float keptFraction)
+{
+    if (!plane || !destination)
+        return;
+    const size_t w = destination->width;
+    const size_t h = destination->height;
+    const size_t n = destination->pixelCount();
+    if (n == 0 || w > size_t(std::numeric_limits<int>::max()) || h > size_t(std::numeric_limits<int>::max()))
+        return;
+    float* buffers[3] = { plane, static_cast<float*>(std::malloc(n * sizeof(float))),
+                          static_cast<float*>(std::malloc(n * sizeof(float))) };
+    float* line = static_cast<float*>(std::malloc(std::max(w, h) * sizeof(float)));
+    float* strip = static_cast<float*>(std::malloc(h * kColumnStrip * sizeof(float)));
+    if (!buffers[1] || !buffers[2] || !line || !strip) {
+        std::free(buffers[1]);
+        std::free(buffers[2]);
+        std::free(line);
+        std::free(strip);
+        return;
+    }
+
+    vdsp::divideScalar(plane, 100.0f, plane, n);
+    int hpass = 0;
+    for (int level = 0; level < kNoiseLevels; ++level) {
+        const int lpass = (level % 2 == 0) ? 1 : 2;
+        const int step = 1 << level;
+        float* hp = buffers[hpass];
+        float* lp = buffers[lpass];
+
+        for (size_t y = 0; y < h; ++y) {
+            filterRowATrous(line, hp + y * w, 1, int(w), step);
+            vdsp::scale(line, 0.25f, lp + y * w, w);
+        }
+        // Columns are filtered a strip at a time from a copy of the strip, which
+        // gives the values of filtering each column on its own while reading
+        // whole rows.
+        for (size_t x0 = 0; x0 < w; x0 += kColumnStrip) {
+            const size_t sw = std::min(kColumnStrip, w - x0);
+            for (size_t y = 0; y < h; ++y)
+                std::memcpy(strip + y * sw, lp + y * w + x0, sw * sizeof(float));
+            for (size_t y = 0; y < h; ++y) {
+                const float* up = strip + size_t(mirrorIndex(int(y) - step, int(h))) * sw;
+                const float* mid = strip + y * sw;
+                const float* down = strip + size_t(mirrorIndex(int(y) + step, int(h))) * sw;
+                float* out = lp + y * w + x0;
+                for (size_t k = 0; k < sw; ++k)
+                    out[k] = (2.0f * mid[k] + up[k] + down[k]) * 0.25f;
+            }
+        }
+
+        const float thold = float(std::exp(-2.6 * std::sqrt(double(level) + 1.0)) * 0.078125 * 0.8002 / std::exp(-2.6));
+        double sum[5] = { 0, 0, 0, 0, 0 };
+        size_t count[5] = { 0, 0, 0, 0, 0 };
+        for (size_t i = 0; i < n; ++i) {
+            const float d = hp[i] - lp[i];
+            hp[i] = d;
+            if (-thold < d && d < thold) {
+                const int band = noiseBand(lp[i]);
+                sum[band] += double(d * d);
+                ++count[band];
+            }
+        }
+        float t[5];
+        for (int band = 0; band < 5; ++band)
+            t[band] = float(std::sqrt(sum[band] / double(count[band] + 1)) * threshold);
+        float* accumulated = buffers[0];
+        for (size_t i = 0; i < n; ++i) {
+            const float tb = t[noiseBand(lp[i])];
+            float d = hp[i];
+            if (d < -tb)
+                d = d + (tb - tb * keptFraction);
+            else if (d > tb)
+                d = d - (tb - tb * keptFraction);
+            else
+                d = d * keptFraction;
+            hp[i] = d;
+            if (hpass != 0)
+                accumulated[i] += d;
+        }
+        hpass = lpass;
+    }
+    vdsp::add(plane, buffers[1], plane, n);
+    vdsp::scale(plane, 100.0f, plane, n);
+
+    std::free(buffers[1]);
+    std::free(buffers[2]);
+    std::free(line);
+    std::free(strip);
+}
 
 }  // namespace GLMCPP
 
@@ -167,11 +661,13 @@ GLMCPP::ImageProcessor* createImageProcessor(int type, Image* image, GLMCPP::Pro
 {
     GLMCPP::ImageProcessor* p = nullptr;
     switch (type) {
+    case GLMCPP::ImageProcessorTypeSIMD:
+        p = new GLMCPP::ImageProcessorSIMD();
+        break;
     case GLMCPP::ImageProcessorTypeGPU:
         p = new GLMCPP::ImageProcessorGPU();
         break;
     default:
-        // The vectorised and OpenCL kinds are added beside this one; until then the base serves.
         p = new GLMCPP::ImageProcessor();
         break;
     }

@@ -16,6 +16,16 @@ struct SplineSegment {
 using Curve = std::vector<SplineSegment>;
 using CurveList = std::vector<Curve>;
 
+// Natural cubic spline through the points (x[i], y[i]), x strictly increasing:
+// one segment per pair of neighbouring points. Both lists must have the same,
+// non-zero length.
+Curve cubicSpline(const std::vector<float>& x, const std::vector<float>& y);
+// Index of the segment that evaluates v: the last one starting at or below v,
+// the first one for values below the second knot.
+size_t curveSegmentIndex(const Curve& curve, float v);
+// Writes the curve's values at 0, 1, ..., 100 to the standard output, tab-separated.
+void printYValuesForCurve(const Curve& curve);
+
 // The constant tables of the RGB/Lab conversions, built once and shared by every thread.
 struct LabTables {
     float D[256];   // sRGB decoding of v/255
@@ -81,7 +91,30 @@ public:
     virtual void convertRgbToLab();
     virtual void convertLabToRgb();
 
+    // Tone and colour steps of process().
+    void applyToneCurves();
+    static Curve exposureCurve(float value);
+    static Curve highlightsCurve(float value);
+    static Curve shadowsCurve(float value);
+    static Curve contrastCurve(float value);
+    void applySaturation(float mainFactor, float skinFactor);
+    void applySaturationPreservingSkin(float mainFactor, float skinFactor);
+    // Stores in the preset the colour shift that moves the destination's pixel (x, y) to neutral gray.
+    void setGrayPoint(int x, int y);
+
+    // Wavelet noise reduction of one plane of the destination's size: details
+    // under threshold times the estimated noise keep keptFraction of their value.
+    void reduceNoiseInPlane(float* plane, float threshold, float keptFraction);
+    // One line of the hat filter with holes of the given step, mirrored at the
+    // ends: out[i] = 2 s[i] + s[i - step] + s[i + step], s read with the stride.
+    void filterRowATrous(float* out, const float* in, int stride, int size, int step);
+
 protected:
+    // True when the destination has its three planes, converting from the source's RGB when they are missing.
+    bool ensureLabPlanes();
+    // The blur radius after scaling by scaleFactor, halves rounded away from zero.
+    unsigned scaledRadius(unsigned radius) const;
+
     // Scalar conversions of pixels [begin, end) with the given matrices; the
     // vectorised kind uses them for the pixels that do not fill a block.
     void convertRgbToLabRange(const ConversionMatrices& m, size_t begin, size_t end);

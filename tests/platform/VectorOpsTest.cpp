@@ -139,7 +139,7 @@ TEST(VectorOps, EveryOperationMatchesItsScalarLoopForEveryLength)
     }
 }
 
-TEST(VectorOps, Filter3x3WeighsTheNeighbourhoodAndZeroesTheBorder)
+TEST(VectorOps, Filter3x3WeighsTheNeighbourhoodAndLeavesTheBorder)
 {
     const float k[9] = { 0.1f, 0.1f, 0.1f, 0.1f, 0.2f, 0.1f, 0.1f, 0.1f, 0.1f };
     for (size_t rows : { 1, 2, 3, 5 }) {
@@ -150,8 +150,9 @@ TEST(VectorOps, Filter3x3WeighsTheNeighbourhoodAndZeroesTheBorder)
             vdsp::filter3x3(in.data(), rows, cols, k, out.data());
             for (size_t y = 0; y < rows; ++y) {
                 for (size_t x = 0; x < cols; ++x) {
-                    float want = 0.0f;
+                    float want = kSentinel;
                     if (y > 0 && x > 0 && y + 1 < rows && x + 1 < cols) {
+                        want = 0.0f;
                         for (int j = 0; j < 3; ++j)
                             for (int i = 0; i < 3; ++i)
                                 want += in[(y + j - 1) * cols + x + i - 1] * k[j * 3 + i];

@@ -143,24 +143,18 @@ inline float dot(const float* __restrict x, ptrdiff_t xStride, const float* __re
 }
 
 // 3x3 filter of a rows x cols plane: out(x, y) = sum over the neighbourhood of
-// in(x + i - 1, y + j - 1) * k[j * 3 + i], added row by row, left to right. The
-// outermost rows and columns of out are set to 0. out must not be in.
+// in(x + i - 1, y + j - 1) * k[j * 3 + i], added row by row, left to right, for
+// every pixel with a full neighbourhood. The outermost rows and columns of out
+// are not written. out must not be in.
 inline void filter3x3(const float* __restrict in, size_t rows, size_t cols, const float* k, float* __restrict out)
 {
-    if (rows == 0 || cols == 0)
+    if (rows < 3 || cols < 3)
         return;
-    for (size_t y = 0; y < rows; ++y) {
-        float* o = out + y * cols;
-        if (y == 0 || y + 1 == rows || cols < 3) {
-            for (size_t x = 0; x < cols; ++x)
-                o[x] = 0.0f;
-            continue;
-        }
+    for (size_t y = 1; y + 1 < rows; ++y) {
         const float* up = in + (y - 1) * cols;
         const float* mid = in + y * cols;
         const float* down = in + (y + 1) * cols;
-        o[0] = 0.0f;
-        o[cols - 1] = 0.0f;
+        float* o = out + y * cols;
         for (size_t x = 1; x + 1 < cols; ++x) {
             float s = up[x - 1] * k[0];
             s += up[x] * k[1];

@@ -1,0 +1,347 @@
+#include "engine/ImageProcessorSIMD.h"
+
+#include "platform/vdsp/VectorOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace GLMCPP {
+
+namespace {
+
+constexpr size_t kBlock = ImageProcessorSIMD::kBlock;
+// Columns of the vertical blur pass done together, so the rows of the window stay in cache.
+constexpr size_t kBlurTile = 1024;
+
+inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Table entry of a truncated index, kept inside the table.
+inline int tableIndex(int32_t i) { return i < 0 ? 0 : (i > 1000 ? 1000 : i); }
+
+inline float labInverse(float t)
+{
+    const double v = t;
+    return float(v > 6.0 / 29.0 ? v * v * v : (v - 4.0 / 29.0) * 0.12841855);
+}
+
+// Applies op(offset, count) to [0, n) in whole blocks and then to the remainder.
+template <typename Block, typename Pixel>
+void forBlocks(size_t n, Block&& block, Pixel&& pixel)
+{
+    const size_t whole = n - n % kBlock;
+    for (size_t i = 0; i < whole; i += kBlock)
+        block(i);
+    for (size_t i = whole; i < n; ++i)
+        pixel(i);
+}
+
+}  // namespace
+
+int ImageProcessorSIMD::processorType() const { return ImageProcessorTypeSIMD; }
+
+void ImageProcessorSIMD::applyCurvesToLabL(const CurveList& curves)
+{
+    if (!ensureLabPlanes())
+        return;
+    float* L = destination->L;
+    forBlocks(
+        destination->pixelCount(),
+        [&](size_t i) {
+            float* v = L + i;
+            float x[kBlock], a[kBlock], b[kBlock], c[kBlock], d[kBlock], t[kBlock], t2[kBlock], r[kBlock];
+            for (const Curve& curve : curves) {
+                if (curve.empty())
+                    continue;
+                for (size_t k = 0; k < kBlock; ++k) {
+                    const SplineSegment& s = curve[curveSegmentIndex(curve, v[k])];
+                    x[k] = s.x;
+                    a[k] = s.a;
+                    b[k] = s.b;
+                    c[k] = s.c;
+                    d[k] = s.d;
+                }
+                vdsp::subtract(v, x, t, kBlock);
+                vdsp::multiplyAdd(b, t, a, r, kBlock);
+                vdsp::multiply(t, t, t2, kBlock);
+                vdsp::multiplyAdd(c, t2, r, r, kBlock);
+                vdsp::multiply(t2, t, t2, kBlock);
+                vdsp::multiplyAdd(d, t2, r, r, kBlock);
+                vdsp::clip(r, 0.0f, 100.0f, v, kBlock);
+            }
+        },
+        [&](size_t i) {
+            float v = L[i];
+            for (const Curve& curve : curves) {
+                if (curve.empty())
+                    continue;
+                const SplineSegment& s = curve[curveSegmentIndex(curve, v)];
+                const float t = v - s.x;
+                const float t2 = t * t;
+                const float t3 = t2 * t;
+                float r = s.b * t + s.a;
+                r = s.c * t2 + r;
+                r = s.d * t3 + r;
+                v = clampf(r, 0.0f, 100.0f);
+            }
+            L[i] = v;
+        });
+}
+
+void ImageProcessorSIMD::applyLevelsToLabL()
+{
+    if (!preset || !ensureLabPlanes())
+        return;
+    const float white = preset->getWhitePoint();
+    const float black = preset->getBlackPoint();
+    const float factor = white == black ? 100.0f : 100.0f / (white - black);
+    const float offset = -factor * black;
+    float* L = destination->L;
+    forBlocks(
+        destination->pixelCount(),
+        [&](size_t i) {
+            vdsp::scaleAddScalar(L + i, factor, offset, L + i, kBlock);
+            vdsp::clip(L + i, 0.0f, 100.0f, L + i, kBlock);
+        },
+        [&](size_t i) { L[i] = clampf((L[i] - black) * factor, 0.0f, 100.0f); });
+}
+
+void ImageProcessorSIMD::applyColorShiftToLabAB(float aShift, float bShift)
+{
+    if (!ensureLabPlanes())
+        return;
+    float* a = destination->a;
+    float* b = destination->b;
+    forBlocks(
+        destination->pixelCount(),
+        [&](size_t i) {
+            vdsp::addScalar(a + i, aShift, a + i, kBlock);
+            vdsp::clip(a + i, -128.0f, 127.0f, a + i, kBlock);
+            vdsp::addScalar(b + i, bShift, b + i, kBlock);
+            vdsp::clip(b + i, -128.0f, 127.0f, b + i, kBlock);
+        },
+        [&](size_t i) {
+            a[i] = clampf(a[i] + aShift, -128.0f, 127.0f);
+            b[i] = clampf(b[i] + bShift, -128.0f, 127.0f);
+        });
+    destination->freeABHistograms();
+}
+
+void ImageProcessorSIMD::applySaturationToLabAB(float factor)
+{
+    if (!destination || !destination->hasLabPlanes())
+        return;
+    float* a = destination->a;
+    float* b = destination->b;
+    forBlocks(
+        destination->pixelCount(),
+        [&](size_t i) {
+            vdsp::scale(a + i, factor, a + i, kBlock);
+            vdsp::clip(a + i, -128.0f, 127.0f, a + i, kBlock);
+            vdsp::scale(b + i, factor, b + i, kBlock);
+            vdsp::clip(b + i, -128.0f, 127.0f, b + i, kBlock);
+        },
+        [&](size_t i) {
+            a[i] = clampf(a[i] * factor, -128.0f, 127.0f);
+            b[i] = clampf(b[i] * factor, -128.0f, 127.0f);
+        });
+}
+
+void ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
+{
+    if (!plane || !destination)
+        return;
+    const size_t r = scaledRadius(radius);
+    const size_t w = destination->width;
+    const size_t h = destination->height;
+    // Without an inner region nothing changes, so no kernel or copy is made.
+    if (r == 0 || w <= 2 * r || h <= 2 * r)
+        return;
+    const size_t taps = 2 * r + 1;
+    std::vector<float> kernel(taps);
+    for (size_t j = 0; j < taps; ++j)
+        kernel[j] = float(r + 1 - (j > r ? j - r : r - j));
+    vdsp::divideScalar(kernel.data(), float((r + 1) * (r + 1)), kernel.data(), taps);
+    float* T = static_cast<float*>(std::malloc(w * h * sizeof(float)));
+    if (!T)
+        return;
+    std::memcpy(T, plane, w * h * sizeof(float));
+
+    // Each output is the sum over the taps in tap order, as a dot product with
+    // the kernel would add them; accumulating shifted rows keeps that order
+    // while every step runs along contiguous memory.
+    const size_t inner = w - 2 * r;
+    for (size_t y = r; y < h - r; ++y) {
+        const float* row = plane + y * w;
+        float* out = T + y * w + r;
+        vdsp::scale(row, kernel[0], out, inner);
+        for (size_t j = 1; j < taps; ++j)
+            vdsp::scaleAdd(row + j, kernel[j], out, out, inner);
+    }
+    for (size_t x0 = r; x0 < w - r; x0 += kBlurTile) {
+        const size_t tw = std::min(kBlurTile, w - r - x0);
+        for (size_t y = r; y < h - r; ++y) {
+            float* out = plane + y * w + x0;
+            const float* top = T + (y - r) * w + x0;
+            vdsp::scale(top, kernel[0], out, tw);
+            for (size_t j = 1; j < taps; ++j)
+                vdsp::scaleAdd(top + j * w, kernel[j], out, out, tw);
+        }
+    }
+    std::free(T);
+}
+
+void ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float amount)
+{
+    // The edge pass reads pixels its own earlier steps changed, so it stays the
+    // base's; the blur it uses is this class's.
+    ImageProcessor::sharpenLabL(radius, threshold, amount);
+}
+
+void ImageProcessorSIMD::convertRgbToLab()
+{
+    if (!prepareRgbToLab())
+        return;
+    const LabTables& tables = labTables();
+    const float* M = kSIMDMatrices.toXYZ;
+    const uint8_t* src = source->rgba;
+    float* Lp = destination->L;
+    float* ap = destination->a;
+    float* bp = destination->b;
+    uint32_t* histL = destination->histL;
+    uint32_t* histA = destination->histA;
+    uint32_t* histB = destination->histB;
+    const size_t n = destination->pixelCount();
+    const size_t whole = n - n % kBlock;
+    for (size_t i = 0; i < whole; i += kBlock) {
+        float r[kBlock], g[kBlock], bl[kBlock], X[kBlock], Y[kBlock], Z[kBlock], fy[kBlock], f[kBlock];
+        int32_t idx[kBlock];
+        const uint8_t* px = src + 4 * i;
+        for (size_t k = 0; k < kBlock; ++k) {
+            r[k] = tables.D[px[4 * k]];
+            g[k] = tables.D[px[4 * k + 1]];
+            bl[k] = tables.D[px[4 * k + 2]];
+        }
+        vdsp::scale(r, M[0], X, kBlock);
+        vdsp::scaleAdd(g, M[1], X, X, kBlock);
+        vdsp::scaleAdd(bl, M[2], X, X, kBlock);
+        vdsp::scale(r, M[3], Y, kBlock);
+        vdsp::scaleAdd(g, M[4], Y, Y, kBlock);
+        vdsp::scaleAdd(bl, M[5], Y, Y, kBlock);
+        vdsp::scale(r, M[6], Z, kBlock);
+        vdsp::scaleAdd(g, M[7], Z, Z, kBlock);
+        vdsp::scaleAdd(bl, M[8], Z, Z, kBlock);
+
+        vdsp::scale(Y, 1000.0f, f, kBlock);
+        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
+        vdsp::truncToInt32(f, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            fy[k] = tables.F[tableIndex(idx[k])];
+        float* L = Lp + i;
+        vdsp::scaleAddScalar(fy, 116.0f, -16.0f, L, kBlock);
+        vdsp::clip(L, 0.0f, 100.0f, L, kBlock);
+        vdsp::truncToInt32(L, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            ++histL[idx[k]];
+
+        vdsp::divideScalar(X, 0.000950456f, f, kBlock);
+        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
+        vdsp::truncToInt32(f, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            f[k] = tables.F[tableIndex(idx[k])];
+        float* a = ap + i;
+        vdsp::subtractScale(f, fy, 500.0f, a, kBlock);
+        vdsp::clip(a, -128.0f, 127.0f, a, kBlock);
+        vdsp::truncToInt32(a, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            ++histA[idx[k] + 128];
+
+        vdsp::divideScalar(Z, 0.001088754f, f, kBlock);
+        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
+        vdsp::truncToInt32(f, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            f[k] = tables.F[tableIndex(idx[k])];
+        float* b = bp + i;
+        vdsp::subtractScale(fy, f, 200.0f, b, kBlock);
+        vdsp::clip(b, -128.0f, 127.0f, b, kBlock);
+        vdsp::truncToInt32(b, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            ++histB[idx[k] + 128];
+    }
+    convertRgbToLabRange(kSIMDMatrices, whole, n);
+}
+
+void ImageProcessorSIMD::convertLabToRgb()
+{
+    if (!destination || !destination->hasLabPlanes())
+        return;
+    if (!destination->rgba) {
+        if (!destination->allocateRgb() || !destination->allocateRgbHistograms())
+            return;
+        // A new buffer has no alpha yet: make it opaque rather than leave it undefined.
+        const size_t n = destination->pixelCount();
+        for (size_t i = 0; i < n; ++i)
+            destination->rgba[4 * i + 3] = 255;
+    }
+    const size_t n = destination->pixelCount();
+    const size_t whole = n - n % kBlock;
+    for (size_t i = 0; i < whole; i += kBlock)
+        convertLabToRgbBlock(i, kBlock);
+    if (whole < n)
+        convertLabToRgbBlock(whole, n - whole);
+}
+
+// Converts count <= kBlock pixels from begin. Whole blocks and the remainder use
+// the same element-wise steps, so every pixel gets the same formula.
+void ImageProcessorSIMD::convertLabToRgbBlock(size_t begin, size_t count)
+{
+    const LabTables& tables = labTables();
+    const float* M = kSIMDMatrices.toRGB;
+    float fy[kBlock], fx[kBlock], fz[kBlock], X[kBlock], Y[kBlock], Z[kBlock], c[kBlock];
+    int32_t idx[kBlock];
+    vdsp::scaleAddScalar(destination->L + begin, 1.0f / 116.0f, 16.0f / 116.0f, fy, count);
+    vdsp::scaleAdd(destination->a + begin, 0.002f, fy, fx, count);
+    vdsp::scaleAdd(destination->b + begin, -0.005f, fy, fz, count);
+    for (size_t k = 0; k < count; ++k) {
+        X[k] = labInverse(fx[k]);
+        Y[k] = labInverse(fy[k]);
+        Z[k] = labInverse(fz[k]);
+    }
+    vdsp::scale(X, 0.950456f, X, count);
+    vdsp::scale(Z, 1.088754f, Z, count);
+    uint8_t* px = destination->rgba + 4 * begin;
+    for (int channel = 0; channel < 3; ++channel) {
+        const float* row = M + 3 * channel;
+        vdsp::scale(X, row[0], c, count);
+        vdsp::scaleAdd(Y, row[1], c, c, count);
+        vdsp::scaleAdd(Z, row[2], c, c, count);
+        vdsp::scale(c, 1000.0f, c, count);
+        vdsp::clip(c, 0.0f, 1000.0f, c, count);
+        vdsp::truncToInt32(c, idx, count);
+        for (size_t k = 0; k < count; ++k)
+            c[k] = tables.E[tableIndex(idx[k])];
+        vdsp::scale(c, 255.0f, c, count);
+        vdsp::truncToUInt8(c, px + channel, 4, count);
+    }
+}
+
+void ImageProcessorSIMD::smoothPlane3x3(float* plane)
+{
+    if (!plane || !destination)
+        return;
+    const size_t w = destination->width;
+    const size_t h = destination->height;
+    if (w < 3 || h < 3)
+        return;
+    float* copy = static_cast<float*>(std::malloc(w * h * sizeof(float)));
+    if (!copy)
+        return;
+    std::memcpy(copy, plane, w * h * sizeof(float));
+    const float k[9] = { 0.1f, 0.1f, 0.1f, 0.1f, 0.2f, 0.1f, 0.1f, 0.1f, 0.1f };
+    vdsp::filter3x3(copy, h, w, k, plane);
+    std::free(copy);
+}
+
+}  // namespace GLMCPP

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/ImageProcessor.h"
+
+namespace GLMCPP {
+
+// The processor the application uses: the per-pixel operations of the base
+// class done in blocks of 128 pixels with the vector operations, the pixels
+// after the last whole block one by one with the same formulas. Results equal
+// the base class's up to float rounding, except for its own conversion
+// matrices and for making RGB when converting back into a record without it.
+class ImageProcessorSIMD : public ImageProcessor {
+public:
+    static constexpr size_t kBlock = 128;
+
+    int processorType() const override;
+    void applyCurvesToLabL(const CurveList& curves) override;
+    void applyLevelsToLabL() override;
+    void applyColorShiftToLabAB(float aShift, float bShift) override;
+    void applySaturationToLabAB(float factor) override;
+    void blurPlane(float* plane, unsigned radius) override;
+    void sharpenLabL(unsigned radius, unsigned threshold, float amount) override;
+    void convertRgbToLab() override;
+    void convertLabToRgb() override;
+
+    // Replaces every pixel with a full 3x3 neighbourhood by the neighbourhood's
+    // weighted average (0.2 in the centre, 0.1 around); the outermost rows and
+    // columns keep their values.
+    void smoothPlane3x3(float* plane);
+
+private:
+    void convertLabToRgbBlock(size_t begin, size_t count);
+};
+
+}  // namespace GLMCPP
