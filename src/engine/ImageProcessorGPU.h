@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ImageProcessor.h"
+#include "engine/ImageProcessorSIMD.h"
 
 #ifndef CL_TARGET_OPENCL_VERSION
 #define CL_TARGET_OPENCL_VERSION 120
@@ -13,7 +13,7 @@ namespace GLMCPP {
 // Processor of kind 2: runs the exposure shift of the lightness plane as an
 // OpenCL kernel. Use: setUpOpenCL, uploadLabPlanes, process; every OpenCL
 // object it made is released when it is deleted.
-class ImageProcessorGPU : public ImageProcessor {
+class ImageProcessorGPU : public ImageProcessorSIMD {
 public:
     ImageProcessorGPU() = default;
     ~ImageProcessorGPU() override;

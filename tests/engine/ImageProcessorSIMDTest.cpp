@@ -1,0 +1,218 @@
+#include "engine/Image.h"
+#include "engine/ImageProcessor.h"
+#include "engine/ImageProcessorSIMD.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using GLMCPP::ImageProcessor;
+using GLMCPP::ProcessingPreset;
+
+// A photo-like record: smooth gradients with noise and a few saturated and skin-coloured patches.
+std::unique_ptr<Image> photoRecord(uint32_t w, uint32_t h, unsigned seed)
+{
+    auto img = std::make_unique<Image>(w, h);
+    EXPECT_TRUE(img->allocateRgb());
+    unsigned state = seed;
+    auto noise = [&]() {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) % 41) - 20;
+    };
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = img->rgba + 4 * (size_t(y) * w + x);
+            const int base[3] = { int(40 + 180 * x / std::max(1u, w)), int(60 + 120 * y / std::max(1u, h)),
+                                  int(200 - 150 * x / std::max(1u, w)) };
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t(std::clamp(base[c] + noise(), 0, 255));
+            if ((x / 9 + y / 5) % 7 == 3) {  // skin
+                p[0] = 224;
+                p[1] = 172;
+                p[2] = 140;
+            }
+            p[3] = uint8_t(x * 3 + y);
+        }
+    }
+    return img;
+}
+
+struct Group {
+    const char* name;
+    std::function<void(ProcessingPreset&)> set;
+};
+
+const std::vector<Group>& groups()
+{
+    static const std::vector<Group> table = {
+        { "colour correction", [](auto& p) { p.greenMagentaShift = -14; p.blueYellowShift = 21; } },
+        { "luminance noise", [](auto& p) { p.luminanceNoise = 60; } },
+        { "colour noise", [](auto& p) { p.colorNoise = 80; } },
+        { "exposure", [](auto& p) { p.exposure = 25; p.highlights = -40; p.shadows = 30; p.whites = 12; p.blacks = -8; } },
+        { "contrast", [](auto& p) { p.contrast = 35; p.clarity = 60; } },
+        { "saturation", [](auto& p) { p.saturation = 40; p.saturationSkinColors = -20; } },
+        { "sharpening", [](auto& p) { p.sharpening = 35; } },
+        { "fine sharpening", [](auto& p) { p.sharpening = 12; } },
+    };
+    return table;
+}
+
+void expectSameResult(const Image& base, const Image& simd, const std::string& what)
+{
+    const size_t n = base.pixelCount();
+    ASSERT_TRUE(base.hasLabPlanes() && simd.hasLabPlanes()) << what;
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_NEAR(base.L[i], simd.L[i], 1e-3) << what << " L at " << i;
+        ASSERT_NEAR(base.a[i], simd.a[i], 1e-3) << what << " a at " << i;
+        ASSERT_NEAR(base.b[i], simd.b[i], 1e-3) << what << " b at " << i;
+    }
+    // The two kinds' inverse matrices can land one step of the encoding table
+    // apart; a step is at most one byte above 48 and up to 3.3 bytes in the
+    // darkest range. Alpha bytes are never written.
+    for (size_t i = 0; i < 4 * n; ++i) {
+        const int lower = std::min(base.rgba[i], simd.rgba[i]);
+        const int tolerance = i % 4 == 3 ? 0 : (lower >= 48 ? 1 : 3);
+        ASSERT_LE(std::abs(int(base.rgba[i]) - int(simd.rgba[i])), tolerance) << what << " byte " << i;
+    }
+}
+
+// Both kinds process the same Lab planes, with every group and with each group alone.
+TEST(ImageProcessorSIMD, ProcessesLikeTheBaseProcessor)
+{
+    const std::pair<uint32_t, uint32_t> sizes[] = { { 1, 1 }, { 127, 1 }, { 128, 1 }, { 129, 1 }, { 300, 7 }, { 131, 117 } };
+    for (auto [w, h] : sizes) {
+        auto original = photoRecord(w, h, w * 31 + h);
+        ASSERT_TRUE(original->convertRgbToLab(false));
+        std::vector<std::pair<std::string, ProcessingPreset>> presets;
+        ProcessingPreset all;
+        for (const Group& g : groups()) {
+            ProcessingPreset one;
+            g.set(one);
+            presets.emplace_back(g.name, one);
+            if (std::string(g.name) != "fine sharpening")
+                g.set(all);
+        }
+        presets.emplace_back("every group", all);
+        for (auto& [name, preset] : presets) {
+            Image base(*original, true), simd(*original, true);
+            std::unique_ptr<ImageProcessor> p0(createImageProcessor(0, &base, &preset, 0));
+            std::unique_ptr<ImageProcessor> p1(createImageProcessor(1, &simd, &preset, 0));
+            p0->process();
+            p1->process();
+            expectSameResult(base, simd, name + " on " + std::to_string(w) + "x" + std::to_string(h));
+        }
+    }
+}
+
+TEST(ImageProcessorSIMD, BlurOfTheClarityRadiusMatchesTheBase)
+{
+    auto original = photoRecord(150, 90, 5);
+    ASSERT_TRUE(original->convertRgbToLab(false));
+    Image base(*original, true), simd(*original, true);
+    std::unique_ptr<ImageProcessor> p0(createImageProcessor(0, &base, nullptr, 0));
+    std::unique_ptr<ImageProcessor> p1(createImageProcessor(1, &simd, nullptr, 0));
+    for (ImageProcessor* p : { p0.get(), p1.get() }) {
+        p->blurPlane(p->destination->L, 30);
+        p->blurPlane(p->destination->a, 2);
+    }
+    for (size_t i = 0; i < base.pixelCount(); ++i) {
+        ASSERT_NEAR(base.L[i], simd.L[i], 1e-3) << i;
+        ASSERT_NEAR(base.a[i], simd.a[i], 1e-3) << i;
+    }
+}
+
+// Exposes the per-pixel conversion so that blocks can be checked against it.
+class ScalarConversion : public ImageProcessor {
+public:
+    void convert() { convertRgbToLabRange(GLMCPP::kSIMDMatrices, 0, destination->pixelCount()); }
+    using ImageProcessor::prepareRgbToLab;
+};
+
+TEST(ImageProcessorSIMD, BlocksConvertLikeSinglePixelsWithItsOwnMatrix)
+{
+    for (uint32_t w : { 127u, 128u, 129u, 300u }) {
+        auto img = photoRecord(w, 2, w);
+        Image scalar(*img, true);
+        std::unique_ptr<ImageProcessor> simd(createImageProcessor(1, img.get(), nullptr, 0));
+        simd->convertRgbToLab();
+        ScalarConversion ref;
+        ref.source = ref.destination = &scalar;
+        ASSERT_TRUE(ref.prepareRgbToLab());
+        ref.convert();
+        const size_t n = img->pixelCount();
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(img->L[i], scalar.L[i]) << w << " pixel " << i;
+            ASSERT_EQ(img->a[i], scalar.a[i]) << w << " pixel " << i;
+            ASSERT_EQ(img->b[i], scalar.b[i]) << w << " pixel " << i;
+        }
+        EXPECT_EQ(std::memcmp(img->histL, scalar.histL, Image::kLBins * 4), 0);
+        EXPECT_EQ(std::memcmp(img->histA, scalar.histA, Image::kABBins * 4), 0);
+        EXPECT_EQ(std::memcmp(img->histB, scalar.histB, Image::kABBins * 4), 0);
+    }
+    // Gray converts to L about 53.49 and back to 127 with this kind's matrices.
+    Image gray(1, 1);
+    ASSERT_TRUE(gray.allocateRgb());
+    std::memset(gray.rgba, 128, 4);
+    ASSERT_TRUE(gray.convertRgbToLab(false));
+    EXPECT_NEAR(gray.L[0], 53.49f, 0.01f);
+    ASSERT_TRUE(gray.convertLabToRgb(false));
+    EXPECT_EQ(gray.rgba[0], 127);
+    EXPECT_EQ(gray.rgba[3], 128);
+}
+
+TEST(ImageProcessorSIMD, ConversionBackMakesAnOpaqueRgbBufferWhenThereIsNone)
+{
+    auto img = photoRecord(131, 3, 9);
+    ASSERT_TRUE(img->convertRgbToLab(false));
+    Image withRgb(*img, true);
+    img->freeRgb();
+    Image base(*img, true);
+
+    std::unique_ptr<ImageProcessor> p0(createImageProcessor(0, &base, nullptr, 0));
+    p0->convertLabToRgb();
+    EXPECT_EQ(base.rgba, nullptr);
+
+    std::unique_ptr<ImageProcessor> p1(createImageProcessor(1, img.get(), nullptr, 0));
+    p1->convertLabToRgb();
+    ASSERT_NE(img->rgba, nullptr);
+    for (uint32_t* hist : { img->histRed, img->histGreen, img->histBlue }) {
+        ASSERT_NE(hist, nullptr);
+        for (size_t k = 0; k < Image::kRgbBins; ++k)
+            ASSERT_EQ(hist[k], 0u);
+    }
+    p1->destination = &withRgb;
+    p1->convertLabToRgb();
+    for (size_t i = 0; i < img->pixelCount(); ++i) {
+        ASSERT_EQ(img->rgba[4 * i + 3], 255) << i;
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(img->rgba[4 * i + c], withRgb.rgba[4 * i + c]) << i;
+        // An existing buffer keeps its alpha bytes.
+        ASSERT_EQ(withRgb.rgba[4 * i + 3], uint8_t((i % 131) * 3 + i / 131)) << i;
+    }
+}
+
+TEST(ImageProcessorSIMD, SmoothPlaneAveragesTheInsideAndKeepsTheBorder)
+{
+    Image img(4, 3);
+    ASSERT_TRUE(img.allocateLab());
+    const float in[12] = { 0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110 };
+    std::memcpy(img.L, in, sizeof in);
+    GLMCPP::ImageProcessorSIMD proc;
+    proc.source = proc.destination = &img;
+    proc.smoothPlane3x3(img.L);
+    for (int i : { 0, 1, 2, 3, 4, 7, 8, 9, 10, 11 })
+        EXPECT_EQ(img.L[i], in[i]) << i;
+    // 0.1 * (0 + 10 + 20 + 40 + 60 + 80 + 90 + 100) + 0.2 * 50
+    EXPECT_NEAR(img.L[5], 50.0f, 1e-4);
+    EXPECT_NEAR(img.L[6], 60.0f, 1e-4);
+    EXPECT_EQ(proc.processorType(), 1);
+}
+
+}  // namespace
