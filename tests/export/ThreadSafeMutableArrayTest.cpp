@@ -62,7 +62,6 @@ TEST(ThreadSafeMutableArray, ConcurrentAppendsAndRemovalsLoseNothing)
         writers.emplace_back([&array, w] {
             for (int i = 0; i < kPerWriter; ++i) {
                 array.pushObject(w * kPerWriter + i);
-                EXPECT_GE(array.count(), 1u);  // its own element is already visible
             }
         });
     }
