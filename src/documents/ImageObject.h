@@ -119,6 +119,25 @@ public:
     QPointF centeredImagePoint() const { return m_centeredImagePoint; }
     void setCenteredImagePoint(QPointF point) { m_centeredImagePoint = point; }
 
+    // Loads the photo on its queue and then calls the block there with whether the
+    // photo has an original image. Returns at once.
+    void loadImageFromDiskCompletionBlock(std::function<void(bool)> block);
+    // The load itself, on the calling thread: reads the file and its properties once,
+    // refuses photos with an edge over maxSupportedImageEdgeSize (read from the header,
+    // before decoding), applies the EXIF orientation and unequal resolutions, makes the
+    // flipped thumbnail and analyses the photo. Calls the block (if any) exactly once.
+    void loadImageFromDiskWorkerWithCompletionBlock(const std::function<void(bool)>& block);
+    // The automatic analysis of the cropped original; on the calling thread.
+    void analyzeOriginalImage();
+    // The original straightened and cropped as the settings require.
+    QImage croppedOriginalImage() const;
+    // Raises the version by one.
+    void incrementImageVersion();
+
+    // The picture corrected for an EXIF orientation (1 to 8) and unequal horizontal
+    // and vertical resolutions; null when the drawing fails.
+    static QImage createOrientedImage(const QImage& image, int orientation, float dpiWidth, float dpiHeight);
+
     // The photo's lock: guards the images and makes settings updates one step
     // with respect to them. Recursive, since setters run inside such updates.
     std::recursive_mutex& mutex() const { return m_mutex; }

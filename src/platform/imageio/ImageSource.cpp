@@ -1,5 +1,6 @@
 #include "platform/imageio/ImageSource.h"
 
+#include "platform/imageio/ImagePropertyIO.h"
 #include "platform/imageio/JpegReader.h"
 #include "platform/imageio/RawReader.h"
 #include "platform/imageio/SrgbConversion.h"
@@ -129,6 +130,13 @@ QImage ImageSource::createImage(int maxEdge) const
     if (image.width() > maxEdge || image.height() > maxEdge)
         return {};
     return toSrgb8(std::move(image));
+}
+
+bool ImageSource::copyProperties(QVariantMap& properties) const
+{
+    if (m_kind == Kind::None)
+        return false;
+    return ImagePropertyIO::readFile(m_path, properties);
 }
 
 QStringList ImageSource::readableTypeIdentifiers()

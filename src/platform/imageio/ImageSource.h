@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 // One image file opened for reading. The pixel size comes from the file's header before
 // anything is decoded, so that oversized photos can be refused without allocating
@@ -22,6 +23,9 @@ public:
     // Decodes the first image; null when it cannot be decoded (or is larger than
     // maxEdge, for types whose header gave no size).
     QImage createImage(int maxEdge) const;
+    // The property dictionary of the first image (keys of ImagePropertyKeys.h); false
+    // when the file's metadata cannot be read.
+    bool copyProperties(QVariantMap& properties) const;
 
     // The types that can be read, as MIME names: Qt's readable types plus camera raw
     // ("image/x-dcraw", of which every raw type is a kind).

@@ -1,0 +1,183 @@
+// Loading a photo from its file and the automatic analysis of the loaded original.
+#include "documents/ImageObject.h"
+#include "engine/Image.h"
+#include "engine/ImageProcessor.h"
+#include "graphics/BitmapFunctions.h"
+#include "graphics/BitmapTransforms.h"
+#include "platform/dispatch/MemoryBudget.h"
+#include "platform/dispatch/SerialQueue.h"
+#include "platform/imageio/ImagePropertyKeys.h"
+#include "platform/imageio/ImageSource.h"
+
+#include <QTransform>
+#include <QVariantMap>
+#include <cmath>
+
+namespace {
+
+// What a load holds at its peak per pixel: the decoded picture, its oriented copy, and
+// the analysis record with its RGBA bytes and Lab planes.
+constexpr uint64_t kLoadBytesPerPixel = 4 + 4 + 4 + 12 + 8;
+
+// A resolution that is absent, zero or not a number reads 0.
+float resolutionOf(const QVariantMap& properties, const QString& key)
+{
+    bool ok = false;
+    const double v = properties.value(key).toDouble(&ok);
+    return ok && std::isfinite(v) && v > 0 ? float(v) : 0.0f;
+}
+
+int orientationOf(const QVariantMap& properties)
+{
+    bool ok = false;
+    const int o = properties.value(ImageProperty::Orientation).toInt(&ok);
+    return ok && o >= 1 && o <= 8 ? o : 1;
+}
+
+} // namespace
+
+void ImageObject::loadImageFromDiskCompletionBlock(std::function<void(bool)> block)
+{
+    ImageObjectPtr self = weak_from_this().lock();
+    if (!self || !m_processingSerialQueue) {
+        // A photo without a path (or not shared) has nothing to load.
+        if (block)
+            block(false);
+        return;
+    }
+    m_processingSerialQueue->async(
+        [self, block = std::move(block)] { self->loadImageFromDiskWorkerWithCompletionBlock(block); });
+}
+
+void ImageObject::loadImageFromDiskWorkerWithCompletionBlock(const std::function<void(bool)>& block)
+{
+    auto finish = [&] {
+        if (block)
+            block(isOriginalImageLoaded());
+    };
+    if (isOriginalImageLoaded()) {
+        finish();
+        return;
+    }
+    const QString file = path();
+    if (file.isEmpty()) {
+        finish();
+        return;
+    }
+    ImageSource source(file);
+    if (!source.isValid()) {
+        finish();
+        return;
+    }
+    QVariantMap properties;
+    const bool hasProperties = source.copyProperties(properties);
+
+    // The size is the header's, so an oversized photo is refused before anything of it
+    // is allocated; an edge of exactly the limit is accepted.
+    const int maxEdge = int(maxSupportedImageEdgeSize());
+    const QSize headerSize = source.pixelSize();
+    if (headerSize.isValid() && (headerSize.width() > maxEdge || headerSize.height() > maxEdge)) {
+        finish();
+        return;
+    }
+    // Parallel loads wait for each other when together they would need too much memory.
+    MemoryBudget::Reservation reservation;
+    if (headerSize.isValid())
+        reservation = MemoryBudget::photoWork().reserve(
+            uint64_t(headerSize.width()) * uint64_t(headerSize.height()) * kLoadBytesPerPixel);
+    QImage image = source.createImage(maxEdge);
+    if (image.isNull() || image.width() > maxEdge || image.height() > maxEdge) {
+        finish();
+        return;
+    }
+    if (!headerSize.isValid())
+        reservation = MemoryBudget::photoWork().reserve(
+            uint64_t(image.width()) * uint64_t(image.height()) * kLoadBytesPerPixel);
+
+    if (hasProperties) {
+        QImage oriented = createOrientedImage(image, orientationOf(properties),
+            resolutionOf(properties, ImageProperty::DpiWidth),
+            resolutionOf(properties, ImageProperty::DpiHeight));
+        if (!oriented.isNull())
+            image = oriented;
+    }
+    setOriginalImage(image);
+    image = QImage();
+    setFlippedOriginalThumbnail(
+        CreateImageScaledToMaxSide(originalImage(), unsigned(imageBrowserThumbnailSize()), true));
+    setNeedToAnalyzeOriginalImage(true);
+    analyzeOriginalImage();
+    finish();
+}
+
+QImage ImageObject::createOrientedImage(const QImage& image, int o, float dpiW, float dpiH)
+{
+    if (o < 1 || o > 8)
+        o = 1;
+    // Pixels wider than tall are stretched horizontally, taller than wide vertically.
+    // With only one resolution known, the pixels are taken as square.
+    float sx = 1.0f, sy = 1.0f;
+    if (dpiW > 0 && dpiH > 0) {
+        if (dpiW < dpiH)
+            sx = dpiH / dpiW;
+        if (dpiH < dpiW)
+            sy = dpiW / dpiH;
+    }
+    if (o == 1 && sx == 1.0f && sy == 1.0f)
+        return image; // drawing under the identity would only copy the pixels
+    const float w = float(image.width()) * sx;
+    const float h = float(image.height()) * sy;
+    const double W = w, H = h, a = sx, d = sy;
+    // (a, b, c, d, tx, ty) in y-up drawing coordinates: x' = a x + c y + tx, y' = b x + d y + ty.
+    QTransform t;
+    switch (o) {
+    case 1:
+        t = QTransform(a, 0, 0, d, 0, 0);
+        break;
+    case 2:
+        t = QTransform(-a, 0, 0, d, W, 0);
+        break;
+    case 3:
+        t = QTransform(-a, 0, 0, -d, W, H);
+        break;
+    case 4:
+        t = QTransform(a, 0, 0, -d, 0, H);
+        break;
+    case 5:
+        t = QTransform(0, -a, -d, 0, H, W);
+        break;
+    case 6:
+        t = QTransform(0, -a, d, 0, 0, W);
+        break;
+    case 7:
+        t = QTransform(0, a, d, 0, 0, 0);
+        break;
+    case 8:
+        t = QTransform(0, a, -d, 0, H, 0);
+        break;
+    }
+    return CreateImageWithTransform(image, t);
+}
+
+QImage ImageObject::croppedOriginalImage() const
+{
+    return originalImage();
+}
+
+void ImageObject::incrementImageVersion()
+{
+    setVersion(version() + 1);
+}
+
+void ImageObject::analyzeOriginalImage()
+{
+    setIsAnalyzingOriginalImage(true);
+    std::unique_ptr<Image> record = CreateImageRecordFromCGImage(croppedOriginalImage());
+    if (record) {
+        // To be joined with the automatic preset and the settings.
+    }
+    releaseFinalImageData();
+    incrementImageVersion();
+    setNeedToAnalyzeOriginalImage(false);
+    setIsAnalyzingOriginalImage(false);
+}

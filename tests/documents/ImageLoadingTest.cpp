@@ -1,0 +1,234 @@
+// Loading photos from real files: orientation and resolutions, the size limit read from
+// the header, broken files, and the work of a load on the photo's queue.
+#include "documents/ImageObject.h"
+#include "platform/dispatch/SerialQueue.h"
+#include "support/PhotoFixtures.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <atomic>
+#include <exiv2/exiv2.hpp>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small picture whose every pixel differs: gray level 20 * (4 y + x) + 10.
+QImage grayRamp(int w, int h)
+{
+    QImage image(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.scanLine(y)[x] = uchar(20 * (4 * y + x) + 10);
+    return image;
+}
+
+int grayAt(const QImage& image, int x, int y)
+{
+    return qRed(image.pixel(x, y));
+}
+
+void setOrientation(const QString& path, int orientation)
+{
+    auto image = Exiv2::ImageFactory::open(path.toStdString());
+    image->readMetadata();
+    image->exifData()["Exif.Image.Orientation"] = uint16_t(orientation);
+    image->writeMetadata();
+}
+
+bool load(const ImageObjectPtr& photo)
+{
+    int calls = 0;
+    bool result = false;
+    photo->loadImageFromDiskWorkerWithCompletionBlock([&](bool ok) {
+        ++calls;
+        result = ok;
+    });
+    EXPECT_EQ(calls, 1);
+    return result;
+}
+
+class ImageLoadingTest : public ::testing::Test {
+protected:
+    QString file(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QString writeJpeg(const char* name, const QImage& image)
+    {
+        const QString path = file(name);
+        EXPECT_TRUE(fixtures::writeFile(path, fixtures::encode(image, "JPEG")));
+        return path;
+    }
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(ImageLoadingTest, ExifOrientationSixTurnsClockwise)
+{
+    const QImage stored = grayRamp(4, 3);
+    const QString path = writeJpeg("o6.jpg", stored);
+    setOrientation(path, 6);
+    auto photo = ImageObject::create(path);
+    ASSERT_TRUE(load(photo));
+    const QImage original = photo->originalImage();
+    ASSERT_EQ(original.size(), QSize(3, 4));
+    // The top row is the stored left column, read from the bottom up.
+    for (int x = 0; x < 3; ++x)
+        EXPECT_NEAR(grayAt(original, x, 0), grayAt(stored, 0, 2 - x), 3) << x;
+    // And the whole picture is the stored one turned.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_NEAR(grayAt(original, x, y), grayAt(stored, y, 2 - x), 3);
+}
+
+TEST_F(ImageLoadingTest, OrientationsAndResolutionsOfTheCorrection)
+{
+    // Where the stored pixel (x, y) of a 4 x 3 picture lands, y down.
+    const struct {
+        int orientation;
+        QSize size;
+        QPoint (*target)(int x, int y);
+    } orientations[] = {
+        { 1, { 4, 3 }, [](int x, int y) { return QPoint(x, y); } },
+        { 2, { 4, 3 }, [](int x, int y) { return QPoint(3 - x, y); } },
+        { 3, { 4, 3 }, [](int x, int y) { return QPoint(3 - x, 2 - y); } },
+        { 4, { 4, 3 }, [](int x, int y) { return QPoint(x, 2 - y); } },
+        { 5, { 3, 4 }, [](int x, int y) { return QPoint(y, x); } },
+        { 6, { 3, 4 }, [](int x, int y) { return QPoint(2 - y, x); } },
+        { 7, { 3, 4 }, [](int x, int y) { return QPoint(2 - y, 3 - x); } },
+        { 8, { 3, 4 }, [](int x, int y) { return QPoint(y, 3 - x); } },
+        { 0, { 4, 3 }, [](int x, int y) { return QPoint(x, y); } }, // outside 1..8: as 1
+        { 9, { 4, 3 }, [](int x, int y) { return QPoint(x, y); } },
+    };
+    const QImage stored = grayRamp(4, 3).convertToFormat(QImage::Format_RGBX8888);
+    for (const auto& c : orientations) {
+        const QImage turned = ImageObject::createOrientedImage(stored, c.orientation, 72, 72);
+        ASSERT_EQ(turned.size(), c.size) << c.orientation;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const QPoint t = c.target(x, y);
+                EXPECT_EQ(grayAt(turned, t.x(), t.y()), grayAt(stored, x, y)) << c.orientation;
+            }
+    }
+
+    const struct {
+        int orientation;
+        float dpiWidth, dpiHeight;
+        QSize size;
+    } resolutions[] = {
+        { 1, 72, 144, { 200, 100 } },
+        { 1, 144, 72, { 100, 200 } },
+        { 6, 72, 144, { 100, 200 } },
+        { 1, 300, 300, { 100, 100 } },
+        { 1, 0, 0, { 100, 100 } },
+        { 1, 72, 0, { 100, 100 } },
+        { 1, 0, 144, { 100, 100 } },
+        { 6, 0, 0, { 100, 100 } },
+    };
+    const QImage square = grayRamp(100, 100).convertToFormat(QImage::Format_RGBX8888);
+    for (const auto& c : resolutions) {
+        const QImage corrected
+            = ImageObject::createOrientedImage(square, c.orientation, c.dpiWidth, c.dpiHeight);
+        EXPECT_EQ(corrected.size(), c.size) << c.orientation << " " << c.dpiWidth << "x" << c.dpiHeight;
+    }
+}
+
+TEST_F(ImageLoadingTest, UnequalResolutionsStretchTheFile)
+{
+    QImage image = grayRamp(100, 100);
+    image.setDotsPerMeterX(qRound(72 / 0.0254));
+    image.setDotsPerMeterY(qRound(144 / 0.0254));
+    auto photo = ImageObject::create(writeJpeg("dpi.jpg", image));
+    ASSERT_TRUE(load(photo));
+    EXPECT_EQ(photo->originalImageSize(), QSizeF(200, 100));
+}
+
+TEST_F(ImageLoadingTest, EdgesOverTheLimitAreRefused)
+{
+    const struct {
+        const char* name;
+        int width;
+        bool loads;
+    } cases[] = { { "exact.jpg", 20000, true }, { "over.jpg", 20001, false } };
+    for (const auto& c : cases) {
+        QImage strip(c.width, 2, QImage::Format_Grayscale8);
+        strip.fill(128);
+        auto photo = ImageObject::create(writeJpeg(c.name, strip));
+        EXPECT_EQ(load(photo), c.loads) << c.name;
+        EXPECT_EQ(photo->isOriginalImageLoaded(), c.loads) << c.name;
+    }
+    // A header that claims 20001 pixels over the data of 16 is refused from the header.
+    const QString path = file("claims.jpg");
+    ASSERT_TRUE(fixtures::writeFile(
+        path, fixtures::withJpegWidth(fixtures::encode(grayRamp(16, 16), "JPEG"), 20001)));
+    auto photo = ImageObject::create(path);
+    EXPECT_FALSE(load(photo));
+    EXPECT_EQ(photo->version(), 0u);
+}
+
+TEST_F(ImageLoadingTest, BrokenFilesFailCleanly)
+{
+    const QByteArray jpeg = fixtures::encode(grayRamp(64, 64).convertToFormat(QImage::Format_RGB32), "JPEG");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = { { "empty.jpg", QByteArray() }, { "truncated.jpg", jpeg.left(jpeg.size() / 2) },
+        { "garbage.png", QByteArray(300, 'x') } };
+    for (const auto& c : cases) {
+        const QString path = file(c.name);
+        fixtures::writeFile(path, c.bytes);
+        auto photo = ImageObject::create(path);
+        EXPECT_FALSE(load(photo)) << c.name;
+        EXPECT_FALSE(photo->isOriginalImageLoaded()) << c.name;
+        EXPECT_EQ(photo->version(), 0u) << c.name;
+    }
+    auto missing = ImageObject::create(file("missing.jpg"));
+    EXPECT_FALSE(load(missing));
+}
+
+TEST_F(ImageLoadingTest, LoadOnTheQueueThenOnceOnly)
+{
+    const QImage stored = grayRamp(4, 3);
+    auto photo = ImageObject::create(writeJpeg("plain.jpg", stored));
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> onQueue { false }, result { false };
+    photo->loadImageFromDiskCompletionBlock([&](bool ok) {
+        onQueue = photo->processingSerialQueue()->isCurrent();
+        result = ok;
+        ++calls;
+    });
+    photo->processingSerialQueue()->sync([] {});
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_TRUE(onQueue);
+    EXPECT_TRUE(result);
+
+    // Loaded and analysed: the version rose once, the thumbnail is the original upside down.
+    EXPECT_EQ(photo->version(), 1u);
+    EXPECT_FALSE(photo->needToAnalyzeOriginalImage());
+    EXPECT_FALSE(photo->isAnalyzingOriginalImage());
+    const QImage original = photo->originalImage();
+    const QImage thumbnail = photo->flippedOriginalThumbnail();
+    ASSERT_EQ(thumbnail.size(), QSize(4, 3));
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(grayAt(thumbnail, x, 0), grayAt(original, x, 2));
+
+    // A second load reads nothing and changes nothing.
+    const qint64 key = original.cacheKey();
+    EXPECT_TRUE(load(photo));
+    EXPECT_EQ(photo->version(), 1u);
+    EXPECT_EQ(photo->originalImage().cacheKey(), key);
+
+    // A photo without a path reports NO at once.
+    auto empty = std::make_shared<ImageObject>();
+    bool emptyResult = true;
+    empty->loadImageFromDiskCompletionBlock([&](bool ok) { emptyResult = ok; });
+    EXPECT_FALSE(emptyResult);
+}
+
+TEST_F(ImageLoadingTest, LargePhotosGetABoundedThumbnail)
+{
+    QImage wide(1200, 300, QImage::Format_RGB32);
+    wide.fill(Qt::darkCyan);
+    auto photo = ImageObject::create(writeJpeg("wide.jpg", wide));
+    ASSERT_TRUE(load(photo));
+    EXPECT_EQ(photo->flippedOriginalThumbnail().size(), QSize(400, 100));
+}
