@@ -10,7 +10,6 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QVariantMap>
-
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -66,14 +65,16 @@ bool isPrivateDirectoryOfOurs(const QString& path)
 QString makeTemporaryDirectory(TemporaryDirectory& state)
 {
     const QString systemTemp = QDir::tempPath();
-    const QString dir = FilePath::appendingPathComponent(systemTemp, AppController::applicationBundleIdentifier());
+    const QString dir
+        = FilePath::appendingPathComponent(systemTemp, AppController::applicationBundleIdentifier());
     const bool existedBefore = itemAt(dir) != ItemKind::None;
     AppController::ensureDirectoryExistsAtPath(dir);
     const bool dirUsable = isPrivateDirectoryOfOurs(dir);
     // Someone else's directory (or link) in the shared place: make ours beside it.
     const QString parent = dirUsable ? dir : systemTemp;
-    const QString templ = dirUsable ? QStringLiteral("temp.XXXXXX")
-                                    : AppController::applicationBundleIdentifier() + QStringLiteral(".XXXXXX");
+    const QString templ = dirUsable
+        ? QStringLiteral("temp.XXXXXX")
+        : AppController::applicationBundleIdentifier() + QStringLiteral(".XXXXXX");
     QByteArray pattern = QFile::encodeName(FilePath::appendingPathComponent(parent, templ));
     if (::mkdtemp(pattern.data())) {
         state.madeByThisProcess = true;
@@ -83,7 +84,7 @@ QString makeTemporaryDirectory(TemporaryDirectory& state)
     return dir;
 }
 
-}  // namespace
+} // namespace
 
 QString AppController::companyName(bool fromBundle)
 {
@@ -116,14 +117,16 @@ std::optional<QString> AppController::applicationSupportDirectory()
     switch (itemAt(path)) {
     case ItemKind::None:
         if (!QDir().mkpath(path) || itemAt(path) != ItemKind::Directory) {
-            Log::line(QStringLiteral("ERROR: failed to create the application support directory:  %1").arg(path));
+            Log::line(
+                QStringLiteral("ERROR: failed to create the application support directory:  %1").arg(path));
             return std::nullopt;
         }
         return path;
     case ItemKind::Other:
         // Also a symbolic link: presets files are never written through one.
-        Log::line(QStringLiteral("ERROR: the application support directory exists, but is not a directory:  %1")
-                      .arg(path));
+        Log::line(
+            QStringLiteral("ERROR: the application support directory exists, but is not a directory:  %1")
+                .arg(path));
         return std::nullopt;
     case ItemKind::Directory:
         break;
@@ -195,7 +198,7 @@ void AppController::registerDefaults()
     d.insert(QStringLiteral("manualAdjustmentsContrastCollapsed"), false);
     d.insert(QStringLiteral("manualAdjustmentsSaturationCollapsed"), false);
     d.insert(QStringLiteral("fileExportDirectory"),
-             FilePath::appendingPathComponent(pictures, applicationName(true, false)));
+        FilePath::appendingPathComponent(pictures, applicationName(true, false)));
     d.insert(QStringLiteral("fileExportReplicateOriginalDirStructure"), false);
     d.insert(QStringLiteral("fileExportReplicationStartDirectory"), pictures);
     d.insert(QStringLiteral("fileExportAdvancedMode"), false);
@@ -208,9 +211,9 @@ void AppController::registerDefaults()
     // directory these two keys get no registered value.
     if (const std::optional<QString> support = applicationSupportDirectory()) {
         d.insert(QStringLiteral("userPresetsFile"),
-                 FilePath::appendingPathComponent(*support, QStringLiteral("UserPresets.glppr")));
+            FilePath::appendingPathComponent(*support, QStringLiteral("UserPresets.glppr")));
         d.insert(QStringLiteral("exportPresetsFile"),
-                 FilePath::appendingPathComponent(*support, QStringLiteral("ExportPresets.glepr")));
+            FilePath::appendingPathComponent(*support, QStringLiteral("ExportPresets.glepr")));
     }
     d.insert(QStringLiteral("presetAppliedToNewImagesIndexPath"), QStringLiteral("0.0"));
     d.insert(QStringLiteral("runNumber"), 0);

@@ -16,7 +16,7 @@ Number compensated(int analysed, const Number& compensation)
     return Decimal(static_cast<qint64>(analysed) + 10 * static_cast<qint64>(integerPart(compensation)));
 }
 
-}  // namespace
+} // namespace
 
 ProcessingPreset::ProcessingPreset(QObject* parent)
     : XMLPreset(parent)
@@ -561,26 +561,28 @@ void ProcessingPreset::enableTemporarilyDisabledDetailWithoutKVO()
 bool ProcessingPreset::isOriginalColor() const
 {
     return m_colorCorrectionConfiguration == ProcessingConfigurationManual
-        && integerPart(m_autoColorCorrectionCompensation) == 0 && m_blueYellowShift == 0 && m_greenMagentaShift == 0;
+        && integerPart(m_autoColorCorrectionCompensation) == 0 && m_blueYellowShift == 0
+        && m_greenMagentaShift == 0;
 }
 
 bool ProcessingPreset::isOriginalExposure() const
 {
-    return m_exposureConfiguration == ProcessingConfigurationManual && integerPart(m_autoExposureCompensation) == 0
-        && m_exposure == 0 && m_highlights == 0 && m_shadows == 0 && m_whites == 0 && m_blacks == 0;
+    return m_exposureConfiguration == ProcessingConfigurationManual
+        && integerPart(m_autoExposureCompensation) == 0 && m_exposure == 0 && m_highlights == 0
+        && m_shadows == 0 && m_whites == 0 && m_blacks == 0;
 }
 
 bool ProcessingPreset::isOriginalContrast() const
 {
-    return m_contrastConfiguration == ProcessingConfigurationManual && integerPart(m_autoContrastCompensation) == 0
-        && m_contrast == 0 && m_clarity == 0;
+    return m_contrastConfiguration == ProcessingConfigurationManual
+        && integerPart(m_autoContrastCompensation) == 0 && m_contrast == 0 && m_clarity == 0;
 }
 
 bool ProcessingPreset::isOriginalSaturation() const
 {
     return m_saturationConfiguration == ProcessingConfigurationManual
-        && integerPart(m_autoSaturationCompensation) == 0 && !m_autoSaturationPreserveSkinColors && m_saturation == 0
-        && m_saturationSkinColors == 0;
+        && integerPart(m_autoSaturationCompensation) == 0 && !m_autoSaturationPreserveSkinColors
+        && m_saturation == 0 && m_saturationSkinColors == 0;
 }
 
 bool ProcessingPreset::isOriginalSharpening() const
@@ -631,7 +633,8 @@ void ProcessingPreset::appendPresetToXML(QString& xml, unsigned indentLevel) con
     appendObject(m_cropAspectRatio, "cropAspectRatio", xml, l);
 
     group(m_colorCorrectionConfiguration, "colorCorrectionAuto");
-    whenAuto(m_colorCorrectionConfiguration, m_autoColorCorrectionCompensation, "autoColorCorrectionCompensation");
+    whenAuto(
+        m_colorCorrectionConfiguration, m_autoColorCorrectionCompensation, "autoColorCorrectionCompensation");
     if (manual[0]) {
         value(m_blueYellowShift, "blueYellowShift");
         value(m_greenMagentaShift, "greenMagentaShift");
@@ -669,7 +672,8 @@ void ProcessingPreset::appendPresetToXML(QString& xml, unsigned indentLevel) con
         value(m_sharpening, "sharpening");
 
     group(m_luminanceNoiseConfiguration, "luminanceNoiseAuto");
-    whenAuto(m_luminanceNoiseConfiguration, m_autoLuminanceNoiseCompensation, "autoLuminanceNoiseCompensation");
+    whenAuto(
+        m_luminanceNoiseConfiguration, m_autoLuminanceNoiseCompensation, "autoLuminanceNoiseCompensation");
     if (manual[5])
         value(m_luminanceNoise, "luminanceNoise");
 
@@ -701,8 +705,8 @@ ProcessingPresetPtr ProcessingPreset::createPresetFromXMLElement(XMLParser::Elem
         p->setCropAspectRatio(ratio);
 
     // Each group: its configuration first, then what that configuration stores.
-    auto read = [&](const char* autoKey, auto setConfiguration, const char* compensationKey, auto setCompensation,
-                    auto readValues) {
+    auto read = [&](const char* autoKey, auto setConfiguration, const char* compensationKey,
+                    auto setCompensation, auto readValues) {
         const int configuration = readProcessingConfigurationNamed(autoKey, element);
         (p.get()->*setConfiguration)(configuration);
         if (configuration == ProcessingConfigurationAuto)
@@ -713,29 +717,30 @@ ProcessingPresetPtr ProcessingPreset::createPresetFromXMLElement(XMLParser::Elem
     };
     auto number = [&](const char* key) { return readNumberProperty(key, element); };
 
-    read("colorCorrectionAuto", &ProcessingPreset::setColorCorrectionConfiguration, "autoColorCorrectionCompensation",
-         &ProcessingPreset::setAutoColorCorrectionCompensation, [&] {
-             p->setBlueYellowShift(number("blueYellowShift"));
-             p->setGreenMagentaShift(number("greenMagentaShift"));
-         });
+    read("colorCorrectionAuto", &ProcessingPreset::setColorCorrectionConfiguration,
+        "autoColorCorrectionCompensation", &ProcessingPreset::setAutoColorCorrectionCompensation, [&] {
+            p->setBlueYellowShift(number("blueYellowShift"));
+            p->setGreenMagentaShift(number("greenMagentaShift"));
+        });
     read("exposureAuto", &ProcessingPreset::setExposureConfiguration, "autoExposureCompensation",
-         &ProcessingPreset::setAutoExposureCompensation, [&] {
-             p->setExposure(number("exposure"));
-             p->setHighlights(number("highlights"));
-             p->setShadows(number("shadows"));
-             p->setWhites(number("whites"));
-             p->setBlacks(number("blacks"));
-         });
+        &ProcessingPreset::setAutoExposureCompensation, [&] {
+            p->setExposure(number("exposure"));
+            p->setHighlights(number("highlights"));
+            p->setShadows(number("shadows"));
+            p->setWhites(number("whites"));
+            p->setBlacks(number("blacks"));
+        });
     read("contrastAuto", &ProcessingPreset::setContrastConfiguration, "autoContrastCompensation",
-         &ProcessingPreset::setAutoContrastCompensation, [&] {
-             p->setContrast(number("contrast"));
-             p->setClarity(number("clarity"));
-         });
+        &ProcessingPreset::setAutoContrastCompensation, [&] {
+            p->setContrast(number("contrast"));
+            p->setClarity(number("clarity"));
+        });
     {
         const int configuration = readProcessingConfigurationNamed("saturationAuto", element);
         p->setSaturationConfiguration(configuration);
         if (configuration != ProcessingConfigurationUndefined)
-            p->setAutoSaturationPreserveSkinColors(readBooleanProperty("autoSaturationPreserveSkinColors", element));
+            p->setAutoSaturationPreserveSkinColors(
+                readBooleanProperty("autoSaturationPreserveSkinColors", element));
         if (configuration == ProcessingConfigurationAuto) {
             p->setAutoSaturationCompensation(number("autoSaturationCompensation"));
         } else if (configuration == ProcessingConfigurationManual) {
@@ -744,12 +749,12 @@ ProcessingPresetPtr ProcessingPreset::createPresetFromXMLElement(XMLParser::Elem
         }
     }
     read("sharpeningAuto", &ProcessingPreset::setSharpeningConfiguration, "autoSharpeningCompensation",
-         &ProcessingPreset::setAutoSharpeningCompensation, [&] { p->setSharpening(number("sharpening")); });
-    read("luminanceNoiseAuto", &ProcessingPreset::setLuminanceNoiseConfiguration, "autoLuminanceNoiseCompensation",
-         &ProcessingPreset::setAutoLuminanceNoiseCompensation,
-         [&] { p->setLuminanceNoise(number("luminanceNoise")); });
+        &ProcessingPreset::setAutoSharpeningCompensation, [&] { p->setSharpening(number("sharpening")); });
+    read("luminanceNoiseAuto", &ProcessingPreset::setLuminanceNoiseConfiguration,
+        "autoLuminanceNoiseCompensation", &ProcessingPreset::setAutoLuminanceNoiseCompensation,
+        [&] { p->setLuminanceNoise(number("luminanceNoise")); });
     read("colorNoiseAuto", &ProcessingPreset::setColorNoiseConfiguration, "autoColorNoiseCompensation",
-         &ProcessingPreset::setAutoColorNoiseCompensation, [&] { p->setColorNoise(number("colorNoise")); });
+        &ProcessingPreset::setAutoColorNoiseCompensation, [&] { p->setColorNoise(number("colorNoise")); });
     return p;
 }
 
@@ -811,10 +816,12 @@ void ProcessingPreset::updateFromCppProcessingPreset()
 {
     if (!m_cppPreset) {
         m_cppPreset = std::make_unique<GLMCPP::ProcessingPreset>();
-        Log::line(QStringLiteral("WARNING: updating the processing preset from a newly generated CPP preset!"));
+        Log::line(
+            QStringLiteral("WARNING: updating the processing preset from a newly generated CPP preset!"));
     }
     const GLMCPP::ProcessingPreset& r = *m_cppPreset;
-    auto differs = [](const Number& current, int recorded) { return !current || *current != Decimal(recorded); };
+    auto differs
+        = [](const Number& current, int recorded) { return !current || *current != Decimal(recorded); };
     auto configurationOf = [](bool automatic) {
         return automatic ? ProcessingConfigurationAuto : ProcessingConfigurationManual;
     };

@@ -5,7 +5,6 @@
 #include "presets/XMLPreset.h"
 
 #include <QString>
-
 #include <memory>
 #include <optional>
 
@@ -32,35 +31,54 @@ using ProcessingPresetPtr = std::shared_ptr<ProcessingPreset>;
 // observers say so in their names. Owns the engine record it hands out.
 class ProcessingPreset : public XMLPreset {
     Q_OBJECT
-    Q_PROPERTY(std::optional<QString> cropAspectRatio READ cropAspectRatio WRITE setCropAspectRatio NOTIFY cropAspectRatioChanged)
-    Q_PROPERTY(int colorCorrectionConfiguration READ colorCorrectionConfiguration WRITE setColorCorrectionConfiguration NOTIFY colorCorrectionConfigurationChanged)
-    Q_PROPERTY(Number autoColorCorrectionCompensation READ autoColorCorrectionCompensation WRITE setAutoColorCorrectionCompensation NOTIFY autoColorCorrectionCompensationChanged)
-    Q_PROPERTY(int blueYellowShift READ blueYellowShift WRITE setBlueYellowShift NOTIFY blueYellowShiftChanged)
-    Q_PROPERTY(int greenMagentaShift READ greenMagentaShift WRITE setGreenMagentaShift NOTIFY greenMagentaShiftChanged)
-    Q_PROPERTY(int exposureConfiguration READ exposureConfiguration WRITE setExposureConfiguration NOTIFY exposureConfigurationChanged)
-    Q_PROPERTY(Number autoExposureCompensation READ autoExposureCompensation WRITE setAutoExposureCompensation NOTIFY autoExposureCompensationChanged)
+    Q_PROPERTY(std::optional<QString> cropAspectRatio READ cropAspectRatio WRITE setCropAspectRatio NOTIFY
+            cropAspectRatioChanged)
+    Q_PROPERTY(int colorCorrectionConfiguration READ colorCorrectionConfiguration WRITE
+            setColorCorrectionConfiguration NOTIFY colorCorrectionConfigurationChanged)
+    Q_PROPERTY(Number autoColorCorrectionCompensation READ autoColorCorrectionCompensation WRITE
+            setAutoColorCorrectionCompensation NOTIFY autoColorCorrectionCompensationChanged)
+    Q_PROPERTY(
+        int blueYellowShift READ blueYellowShift WRITE setBlueYellowShift NOTIFY blueYellowShiftChanged)
+    Q_PROPERTY(int greenMagentaShift READ greenMagentaShift WRITE setGreenMagentaShift NOTIFY
+            greenMagentaShiftChanged)
+    Q_PROPERTY(int exposureConfiguration READ exposureConfiguration WRITE setExposureConfiguration NOTIFY
+            exposureConfigurationChanged)
+    Q_PROPERTY(Number autoExposureCompensation READ autoExposureCompensation WRITE setAutoExposureCompensation
+            NOTIFY autoExposureCompensationChanged)
     Q_PROPERTY(int exposure READ exposure WRITE setExposure NOTIFY exposureChanged)
     Q_PROPERTY(int highlights READ highlights WRITE setHighlights NOTIFY highlightsChanged)
     Q_PROPERTY(int shadows READ shadows WRITE setShadows NOTIFY shadowsChanged)
     Q_PROPERTY(int whites READ whites WRITE setWhites NOTIFY whitesChanged)
     Q_PROPERTY(int blacks READ blacks WRITE setBlacks NOTIFY blacksChanged)
-    Q_PROPERTY(int contrastConfiguration READ contrastConfiguration WRITE setContrastConfiguration NOTIFY contrastConfigurationChanged)
-    Q_PROPERTY(Number autoContrastCompensation READ autoContrastCompensation WRITE setAutoContrastCompensation NOTIFY autoContrastCompensationChanged)
+    Q_PROPERTY(int contrastConfiguration READ contrastConfiguration WRITE setContrastConfiguration NOTIFY
+            contrastConfigurationChanged)
+    Q_PROPERTY(Number autoContrastCompensation READ autoContrastCompensation WRITE setAutoContrastCompensation
+            NOTIFY autoContrastCompensationChanged)
     Q_PROPERTY(int contrast READ contrast WRITE setContrast NOTIFY contrastChanged)
     Q_PROPERTY(int clarity READ clarity WRITE setClarity NOTIFY clarityChanged)
-    Q_PROPERTY(int saturationConfiguration READ saturationConfiguration WRITE setSaturationConfiguration NOTIFY saturationConfigurationChanged)
-    Q_PROPERTY(Number autoSaturationCompensation READ autoSaturationCompensation WRITE setAutoSaturationCompensation NOTIFY autoSaturationCompensationChanged)
-    Q_PROPERTY(bool autoSaturationPreserveSkinColors READ autoSaturationPreserveSkinColors WRITE setAutoSaturationPreserveSkinColors NOTIFY autoSaturationPreserveSkinColorsChanged)
+    Q_PROPERTY(int saturationConfiguration READ saturationConfiguration WRITE setSaturationConfiguration
+            NOTIFY saturationConfigurationChanged)
+    Q_PROPERTY(Number autoSaturationCompensation READ autoSaturationCompensation WRITE
+            setAutoSaturationCompensation NOTIFY autoSaturationCompensationChanged)
+    Q_PROPERTY(bool autoSaturationPreserveSkinColors READ autoSaturationPreserveSkinColors WRITE
+            setAutoSaturationPreserveSkinColors NOTIFY autoSaturationPreserveSkinColorsChanged)
     Q_PROPERTY(int saturation READ saturation WRITE setSaturation NOTIFY saturationChanged)
-    Q_PROPERTY(int saturationSkinColors READ saturationSkinColors WRITE setSaturationSkinColors NOTIFY saturationSkinColorsChanged)
-    Q_PROPERTY(int sharpeningConfiguration READ sharpeningConfiguration WRITE setSharpeningConfiguration NOTIFY sharpeningConfigurationChanged)
-    Q_PROPERTY(Number autoSharpeningCompensation READ autoSharpeningCompensation WRITE setAutoSharpeningCompensation NOTIFY autoSharpeningCompensationChanged)
+    Q_PROPERTY(int saturationSkinColors READ saturationSkinColors WRITE setSaturationSkinColors NOTIFY
+            saturationSkinColorsChanged)
+    Q_PROPERTY(int sharpeningConfiguration READ sharpeningConfiguration WRITE setSharpeningConfiguration
+            NOTIFY sharpeningConfigurationChanged)
+    Q_PROPERTY(Number autoSharpeningCompensation READ autoSharpeningCompensation WRITE
+            setAutoSharpeningCompensation NOTIFY autoSharpeningCompensationChanged)
     Q_PROPERTY(int sharpening READ sharpening WRITE setSharpening NOTIFY sharpeningChanged)
-    Q_PROPERTY(int luminanceNoiseConfiguration READ luminanceNoiseConfiguration WRITE setLuminanceNoiseConfiguration NOTIFY luminanceNoiseConfigurationChanged)
-    Q_PROPERTY(Number autoLuminanceNoiseCompensation READ autoLuminanceNoiseCompensation WRITE setAutoLuminanceNoiseCompensation NOTIFY autoLuminanceNoiseCompensationChanged)
+    Q_PROPERTY(int luminanceNoiseConfiguration READ luminanceNoiseConfiguration WRITE
+            setLuminanceNoiseConfiguration NOTIFY luminanceNoiseConfigurationChanged)
+    Q_PROPERTY(Number autoLuminanceNoiseCompensation READ autoLuminanceNoiseCompensation WRITE
+            setAutoLuminanceNoiseCompensation NOTIFY autoLuminanceNoiseCompensationChanged)
     Q_PROPERTY(int luminanceNoise READ luminanceNoise WRITE setLuminanceNoise NOTIFY luminanceNoiseChanged)
-    Q_PROPERTY(int colorNoiseConfiguration READ colorNoiseConfiguration WRITE setColorNoiseConfiguration NOTIFY colorNoiseConfigurationChanged)
-    Q_PROPERTY(Number autoColorNoiseCompensation READ autoColorNoiseCompensation WRITE setAutoColorNoiseCompensation NOTIFY autoColorNoiseCompensationChanged)
+    Q_PROPERTY(int colorNoiseConfiguration READ colorNoiseConfiguration WRITE setColorNoiseConfiguration
+            NOTIFY colorNoiseConfigurationChanged)
+    Q_PROPERTY(Number autoColorNoiseCompensation READ autoColorNoiseCompensation WRITE
+            setAutoColorNoiseCompensation NOTIFY autoColorNoiseCompensationChanged)
     Q_PROPERTY(int colorNoise READ colorNoise WRITE setColorNoise NOTIFY colorNoiseChanged)
     Q_PROPERTY(bool detailAuto READ detailAuto WRITE setDetailAuto NOTIFY detailAutoChanged)
 

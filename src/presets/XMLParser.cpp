@@ -20,7 +20,17 @@ const char* const XMLParser::tokenTypeNames[11] = {
 };
 
 const char* const XMLParser::tokenLiterals[11] = {
-    "wrong!!!", "<?", "?>", "<", "</", ">", "/>", "=", "'", "\"", "",
+    "wrong!!!",
+    "<?",
+    "?>",
+    "<",
+    "</",
+    ">",
+    "/>",
+    "=",
+    "'",
+    "\"",
+    "",
 };
 
 namespace {
@@ -106,7 +116,7 @@ size_t numericReference(const char* p, const char* end, uint32_t* codePoint)
     return static_cast<size_t>(q + 1 - p);
 }
 
-}  // namespace
+} // namespace
 
 // ---- accessors ----
 
@@ -346,13 +356,14 @@ std::unique_ptr<XMLParser::Element> XMLParser::parseElement(bool header)
             return nullptr;
         element->m_subElements.push_back(std::move(sub));
     }
-    if (expectToken(TokenTypeClosingTagStart, TokenTypeNone, true) && expectToken(TokenTypeData, TokenTypeNone, true)
-        && m_token.length == element->m_name.length
+    if (expectToken(TokenTypeClosingTagStart, TokenTypeNone, true)
+        && expectToken(TokenTypeData, TokenTypeNone, true) && m_token.length == element->m_name.length
         && std::memcmp(m_token.text, element->m_name.text, m_token.length) == 0
         && expectToken(TokenTypeTagEnd, TokenTypeNone, true))
         return element;
-    reportError("the element \"" + std::string(element->m_name.text, element->m_name.length) + "\" is not closed!",
-                true);
+    reportError(
+        "the element \"" + std::string(element->m_name.text, element->m_name.length) + "\" is not closed!",
+        true);
     return nullptr;
 }
 
@@ -580,7 +591,8 @@ const char* XMLParser::decodeEntities(Span& span)
             n = numericReference(r, end, &cp);
         if (n == 0) {
             span.failed = true;
-            reportError("unknown entity reference: \"" + std::string(r, static_cast<size_t>(end - r)) + "\"", false);
+            reportError(
+                "unknown entity reference: \"" + std::string(r, static_cast<size_t>(end - r)) + "\"", false);
             return nullptr;
         }
         r += n - 1;
@@ -625,6 +637,6 @@ const char* XMLParser::decodeEntities(Span& span)
 
 void XMLParser::dumpToken(std::ostream& out) const
 {
-    out << "Token \"" << std::string(m_token.text, m_token.length) << "\" of the type " << tokenTypeNames[m_token.type]
-        << " at line # " << m_token.line;
+    out << "Token \"" << std::string(m_token.text, m_token.length) << "\" of the type "
+        << tokenTypeNames[m_token.type] << " at line # " << m_token.line;
 }

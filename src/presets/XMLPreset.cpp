@@ -5,7 +5,6 @@
 #include "platform/foundation/Log.h"
 
 #include <QFile>
-
 #include <cstring>
 
 namespace {
@@ -50,7 +49,7 @@ QString fileVersionText(float version)
     return QString::asprintf("%.1f", static_cast<double>(version));
 }
 
-}  // namespace
+} // namespace
 
 XMLPreset::XMLPreset(QObject* parent)
     : QObject(parent)
@@ -72,8 +71,8 @@ int XMLPreset::parseFile(const QString& path, XMLParser* parser)
     return parser->parseFile(QFile::encodeName(path).constData()) ? 1 : -1;
 }
 
-PresetsFileReadResult XMLPreset::readHeaderWithParser(XMLParser* parser, const char* rootXMLElement,
-                                                      float fileVersion)
+PresetsFileReadResult XMLPreset::readHeaderWithParser(
+    XMLParser* parser, const char* rootXMLElement, float fileVersion)
 {
     XMLParser::Element* header = parser->header();
     if (!header || parser->errorOccurred())
@@ -98,8 +97,7 @@ PresetsFileReadResult XMLPreset::readHeaderWithParser(XMLParser* parser, const c
 }
 
 std::optional<PresetsTree> XMLPreset::readPresetsFromFile(const PresetClass& presetClass, const QString& path,
-                                                          int* returnCode, const char* rootXMLElement,
-                                                          float fileVersion)
+    int* returnCode, const char* rootXMLElement, float fileVersion)
 {
     XMLParser parser;
     int code = parseFile(path, &parser);
@@ -158,25 +156,26 @@ PresetsTree XMLPreset::presetsFromXMLElement(const PresetClass& presetClass, XML
 }
 
 bool XMLPreset::writePresets(const PresetClass& presetClass, const PresetsTree& presets, const QString& path,
-                             const char* rootXMLElement, float fileVersion)
+    const char* rootXMLElement, float fileVersion)
 {
     const QString root = QString::fromUtf8(rootXMLElement);
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<%1 application=\"%2\" fileVersion=\"%3\">\n")
+    QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<%1 application=\"%2\" fileVersion=\"%3\">\n")
                       .arg(root, AppController::applicationName(true, false), fileVersionText(fileVersion));
     appendItems(presetClass, presets, xml, 1);
     xml += QStringLiteral("</%1>\n").arg(root);
     return AtomicFile::write(path, xml.toUtf8());
 }
 
-bool XMLPreset::appendItems(const PresetClass& presetClass, const PresetsTree& presets, QString& xml,
-                            unsigned indentLevel)
+bool XMLPreset::appendItems(
+    const PresetClass& presetClass, const PresetsTree& presets, QString& xml, unsigned indentLevel)
 {
     for (const PresetItem& item : presets) {
         if (const auto* group = std::get_if<PresetGroupPtr>(&item)) {
             if (!*group)
                 return false;
-            xml += indent(indentLevel) + QStringLiteral("<group name=\"") + replaceXmlSpecialChars((*group)->name)
-                + u'"';
+            xml += indent(indentLevel) + QStringLiteral("<group name=\"")
+                + replaceXmlSpecialChars((*group)->name) + u'"';
             if ((*group)->expand)
                 xml += QStringLiteral(" expand=\"YES\"");
             xml += QStringLiteral(">\n");
@@ -205,11 +204,12 @@ QString XMLPreset::replaceXmlSpecialChars(const QString& text)
 
 void XMLPreset::appendTag(const QString& tag, bool closing, QString& xml, unsigned indentLevel)
 {
-    xml += indent(indentLevel) + u'<' + (closing ? QStringLiteral("/") : QString()) + tag + QStringLiteral(">\n");
+    xml += indent(indentLevel) + u'<' + (closing ? QStringLiteral("/") : QString()) + tag
+        + QStringLiteral(">\n");
 }
 
-void XMLPreset::appendObject(const std::optional<QString>& object, const char* key, QString& xml,
-                             unsigned indentLevel)
+void XMLPreset::appendObject(
+    const std::optional<QString>& object, const char* key, QString& xml, unsigned indentLevel)
 {
     if (!object)
         return;
@@ -227,8 +227,8 @@ void XMLPreset::appendObject(const Number& object, const char* key, QString& xml
 
 void XMLPreset::appendBoolean(bool value, const char* key, QString& xml, unsigned indentLevel)
 {
-    appendObject(std::optional<QString>(value ? QStringLiteral("YES") : QStringLiteral("NO")), key, xml,
-                 indentLevel);
+    appendObject(
+        std::optional<QString>(value ? QStringLiteral("YES") : QStringLiteral("NO")), key, xml, indentLevel);
 }
 
 void XMLPreset::appendRect(const QRectF& rect, const QString& key, QString& xml, unsigned indentLevel)

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QRectF>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -53,11 +52,10 @@ public:
         std::function<XMLPresetPtr(XMLParser::Element*)> createPresetFromXMLElement;
         std::function<bool(const XMLPreset&)> isInstance;
 
-        template <class P>
-        static PresetClass of()
+        template <class P> static PresetClass of()
         {
             return { [](XMLParser::Element* e) -> XMLPresetPtr { return P::createPresetFromXMLElement(e); },
-                     [](const XMLPreset& p) { return dynamic_cast<const P*>(&p) != nullptr; } };
+                [](const XMLPreset& p) { return dynamic_cast<const P*>(&p) != nullptr; } };
         }
     };
 
@@ -65,40 +63,37 @@ public:
     // Runs the parser on the file with the application's name as context: 1
     // when it parsed, -1 otherwise.
     static int parseFile(const QString& path, XMLParser* parser);
-    static PresetsFileReadResult readHeaderWithParser(XMLParser* parser, const char* rootXMLElement,
-                                                      float fileVersion);
+    static PresetsFileReadResult readHeaderWithParser(
+        XMLParser* parser, const char* rootXMLElement, float fileVersion);
     // The tree of the file's root; absent unless the code is 1.
     static std::optional<PresetsTree> readPresetsFromFile(const PresetClass& presetClass, const QString& path,
-                                                          int* returnCode, const char* rootXMLElement,
-                                                          float fileVersion);
+        int* returnCode, const char* rootXMLElement, float fileVersion);
     template <class P>
-    static std::optional<PresetsTree> readPresetsFromFile(const QString& path, int* returnCode,
-                                                          const char* rootXMLElement, float fileVersion)
+    static std::optional<PresetsTree> readPresetsFromFile(
+        const QString& path, int* returnCode, const char* rootXMLElement, float fileVersion)
     {
         return readPresetsFromFile(PresetClass::of<P>(), path, returnCode, rootXMLElement, fileVersion);
     }
     static PresetsTree presetsFromXMLElement(const PresetClass& presetClass, XMLParser::Element* element);
-    template <class P>
-    static PresetsTree presetsFromXMLElement(XMLParser::Element* element)
+    template <class P> static PresetsTree presetsFromXMLElement(XMLParser::Element* element)
     {
         return presetsFromXMLElement(PresetClass::of<P>(), element);
     }
 
     // File writing.
     static bool writePresets(const PresetClass& presetClass, const PresetsTree& presets, const QString& path,
-                             const char* rootXMLElement, float fileVersion);
+        const char* rootXMLElement, float fileVersion);
     template <class P>
-    static bool writePresets(const PresetsTree& presets, const QString& path, const char* rootXMLElement,
-                             float fileVersion)
+    static bool writePresets(
+        const PresetsTree& presets, const QString& path, const char* rootXMLElement, float fileVersion)
     {
         return writePresets(PresetClass::of<P>(), presets, path, rootXMLElement, fileVersion);
     }
     // Appends the items in order; an item that is not of the preset class ends
     // the list with false, leaving what was appended so far.
-    static bool appendItems(const PresetClass& presetClass, const PresetsTree& presets, QString& xml,
-                            unsigned indentLevel);
-    template <class P>
-    static bool appendItems(const PresetsTree& presets, QString& xml, unsigned indentLevel)
+    static bool appendItems(
+        const PresetClass& presetClass, const PresetsTree& presets, QString& xml, unsigned indentLevel);
+    template <class P> static bool appendItems(const PresetsTree& presets, QString& xml, unsigned indentLevel)
     {
         return appendItems(PresetClass::of<P>(), presets, xml, indentLevel);
     }
@@ -108,8 +103,8 @@ public:
     static void appendTag(const QString& tag, bool closing, QString& xml, unsigned indentLevel);
     // Nothing for an absent value. Text that begins or ends with blanks gets
     // character references for those blanks, since the reader drops leading ones.
-    static void appendObject(const std::optional<QString>& object, const char* key, QString& xml,
-                             unsigned indentLevel);
+    static void appendObject(
+        const std::optional<QString>& object, const char* key, QString& xml, unsigned indentLevel);
     static void appendObject(const Number& object, const char* key, QString& xml, unsigned indentLevel);
     static void appendBoolean(bool value, const char* key, QString& xml, unsigned indentLevel);
     static void appendRect(const QRectF& rect, const QString& key, QString& xml, unsigned indentLevel);
@@ -117,8 +112,10 @@ public:
     // Typed readers of the first child element named key.
     static std::optional<QString> readStringProperty(const char* key, const XMLParser::Element* element);
     static Number readNumberProperty(const char* key, const XMLParser::Element* element);
-    static bool readBooleanProperty(const char* key, const XMLParser::Element* element, bool* isDefined = nullptr);
-    static QRectF readRectProperty(const char* key, const XMLParser::Element* element, bool* isDefined = nullptr);
+    static bool readBooleanProperty(
+        const char* key, const XMLParser::Element* element, bool* isDefined = nullptr);
+    static QRectF readRectProperty(
+        const char* key, const XMLParser::Element* element, bool* isDefined = nullptr);
 
 private:
     std::weak_ptr<PresetGroup> m_parentGroup;

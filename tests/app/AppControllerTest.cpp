@@ -1,14 +1,13 @@
 #include "app/AppController.h"
-#include "platform/defaults/UserDefaults.h"
 
-#include <gtest/gtest.h>
+#include "platform/defaults/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
@@ -73,8 +72,8 @@ TEST_F(AppControllerTest, SupportDirectoryIsMadeOnceAndRefusesFilesAndLinks)
     testing::internal::CaptureStderr();
     EXPECT_EQ(AppController::applicationSupportDirectory(), std::nullopt);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ERROR: the application support directory exists, but is not a directory:  " + expected.toStdString()
-                  + "\n");
+        "ERROR: the application support directory exists, but is not a directory:  " + expected.toStdString()
+            + "\n");
     EXPECT_TRUE(QFileInfo(expected).isFile());
 
     QFile::remove(expected);
@@ -91,8 +90,8 @@ TEST_F(AppControllerTest, SupportDirectoryThatCannotBeMadeIsReported)
     testing::internal::CaptureStderr();
     EXPECT_EQ(AppController::applicationSupportDirectory(), std::nullopt);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ERROR: failed to create the application support directory:  "
-                  + path("data/Orvane/Glimmora").toStdString() + "\n");
+        "ERROR: failed to create the application support directory:  "
+            + path("data/Orvane/Glimmora").toStdString() + "\n");
 }
 
 TEST_F(AppControllerTest, TemporaryDirectoryIsPrivateAndItsRemovalStaysInside)
@@ -124,33 +123,55 @@ TEST_F(AppControllerTest, RegistersTheDefaultsOfEveryKey)
     defaults.setStorageFile(path("Glimmora.conf"));
     AppController::registerDefaults();
     const char* keys[] = {
-        "showQuitWithoutSavingWarning", "askForFeedbackOrMASReview", "useCoreImageAutoEnhancement",
-        "numberUsedProcessorCores", "imageBrowserZoomFactor", "lastUsedPanel", "lastUsedLayout", "previewLayout",
-        "splitViewDividerPosition", "previewToolMode", "syncPreviewZoomedPositions",
-        "manualAdjustmentsHistogramCollapsed", "manualAdjustmentsColorCollapsed",
-        "manualAdjustmentsExposureCollapsed", "manualAdjustmentsContrastCollapsed",
-        "manualAdjustmentsSaturationCollapsed", "fileExportDirectory", "fileExportReplicateOriginalDirStructure",
-        "fileExportReplicationStartDirectory", "fileExportAdvancedMode", "exportPreserveOriginalFileCreationDate",
-        "lastMetadataPanelTabID", "enableExifDataEditing", "showQuickStartGuide", "tipPagesToHide",
-        "userPresetsFile", "exportPresetsFile", "presetAppliedToNewImagesIndexPath", "runNumber",
+        "showQuitWithoutSavingWarning",
+        "askForFeedbackOrMASReview",
+        "useCoreImageAutoEnhancement",
+        "numberUsedProcessorCores",
+        "imageBrowserZoomFactor",
+        "lastUsedPanel",
+        "lastUsedLayout",
+        "previewLayout",
+        "splitViewDividerPosition",
+        "previewToolMode",
+        "syncPreviewZoomedPositions",
+        "manualAdjustmentsHistogramCollapsed",
+        "manualAdjustmentsColorCollapsed",
+        "manualAdjustmentsExposureCollapsed",
+        "manualAdjustmentsContrastCollapsed",
+        "manualAdjustmentsSaturationCollapsed",
+        "fileExportDirectory",
+        "fileExportReplicateOriginalDirStructure",
+        "fileExportReplicationStartDirectory",
+        "fileExportAdvancedMode",
+        "exportPreserveOriginalFileCreationDate",
+        "lastMetadataPanelTabID",
+        "enableExifDataEditing",
+        "showQuickStartGuide",
+        "tipPagesToHide",
+        "userPresetsFile",
+        "exportPresetsFile",
+        "presetAppliedToNewImagesIndexPath",
+        "runNumber",
     };
     EXPECT_EQ(std::size(keys), 29u);
     for (const char* key : keys)
         EXPECT_TRUE(defaults.registeredValue(QString::fromLatin1(key)).isValid()) << key;
 
     EXPECT_EQ(defaults.stringValue(QStringLiteral("numberUsedProcessorCores")),
-              QString::number(QThread::idealThreadCount()));
+        QString::number(QThread::idealThreadCount()));
     EXPECT_EQ(defaults.integerValue(QStringLiteral("lastUsedLayout")), 1);
     EXPECT_DOUBLE_EQ(defaults.doubleValue(QStringLiteral("imageBrowserZoomFactor")), 0.8);
     EXPECT_TRUE(defaults.boolValue(QStringLiteral("exportPreserveOriginalFileCreationDate")));
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("useCoreImageAutoEnhancement")));
     EXPECT_EQ(defaults.stringValue(QStringLiteral("lastMetadataPanelTabID")), QStringLiteral("General"));
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("presetAppliedToNewImagesIndexPath")), QStringLiteral("0.0"));
+    EXPECT_EQ(
+        defaults.stringValue(QStringLiteral("presetAppliedToNewImagesIndexPath")), QStringLiteral("0.0"));
     EXPECT_EQ(defaults.stringValue(QStringLiteral("userPresetsFile")),
-              path("data/Orvane/Glimmora/UserPresets.glppr"));
+        path("data/Orvane/Glimmora/UserPresets.glppr"));
     EXPECT_EQ(defaults.stringValue(QStringLiteral("exportPresetsFile")),
-              path("data/Orvane/Glimmora/ExportPresets.glepr"));
-    EXPECT_TRUE(defaults.stringValue(QStringLiteral("fileExportDirectory")).endsWith(QStringLiteral("/Glimmora")));
+        path("data/Orvane/Glimmora/ExportPresets.glepr"));
+    EXPECT_TRUE(
+        defaults.stringValue(QStringLiteral("fileExportDirectory")).endsWith(QStringLiteral("/Glimmora")));
 }
 
-}  // namespace
+} // namespace

@@ -2,10 +2,9 @@
 #include "platform/foundation/Decimal.h"
 #include "platform/foundation/FilePath.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -34,11 +33,13 @@ TEST(FilePath, ComponentsAndExtensions)
         EXPECT_EQ(FilePath::deletingLastPathComponent(p), QString::fromUtf8(c.parent)) << c.path;
         EXPECT_EQ(FilePath::deletingPathExtension(p), QString::fromUtf8(c.withoutExtension)) << c.path;
     }
-    EXPECT_EQ(FilePath::appendingPathComponent(QStringLiteral("/a/"), QStringLiteral("b")), QStringLiteral("/a/b"));
-    EXPECT_EQ(FilePath::appendingPathComponent(QStringLiteral("/"), QStringLiteral("b")), QStringLiteral("/b"));
+    EXPECT_EQ(
+        FilePath::appendingPathComponent(QStringLiteral("/a/"), QStringLiteral("b")), QStringLiteral("/a/b"));
+    EXPECT_EQ(
+        FilePath::appendingPathComponent(QStringLiteral("/"), QStringLiteral("b")), QStringLiteral("/b"));
     EXPECT_EQ(FilePath::appendingPathComponent(QString(), QStringLiteral("b")), QStringLiteral("b"));
     EXPECT_EQ(FilePath::appendingPathExtension(QStringLiteral("/a/b"), QStringLiteral("xml")),
-              QStringLiteral("/a/b.xml"));
+        QStringLiteral("/a/b.xml"));
 }
 
 TEST(Decimal, TextRoundTrip)
@@ -47,9 +48,19 @@ TEST(Decimal, TextRoundTrip)
         const char* in;
         const char* out;
     } cases[] = {
-        { "100", "100" }, { "-20", "-20" }, { "0.5", "0.5" }, { "2.50", "2.5" }, { " 7", "7" },
-        { "0.1", "0.1" }, { "-0", "0" }, { "12abc", "12" }, { "1e2", "100" }, { "abc", "NaN" },
-        { "", "NaN" }, { "-", "NaN" }, { "0.000001", "0.000001" },
+        { "100", "100" },
+        { "-20", "-20" },
+        { "0.5", "0.5" },
+        { "2.50", "2.5" },
+        { " 7", "7" },
+        { "0.1", "0.1" },
+        { "-0", "0" },
+        { "12abc", "12" },
+        { "1e2", "100" },
+        { "abc", "NaN" },
+        { "", "NaN" },
+        { "-", "NaN" },
+        { "0.000001", "0.000001" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(Decimal::fromString(QString::fromUtf8(c.in)).toString(), QString::fromUtf8(c.out)) << c.in;
@@ -78,4 +89,4 @@ TEST(AtomicFile, WritesWholeFileAndLeavesTheOldOneWhenItCannotWrite)
     EXPECT_FALSE(AtomicFile::write(dir.filePath(QStringLiteral("missing/f.xml")), "x"));
 }
 
-}  // namespace
+} // namespace

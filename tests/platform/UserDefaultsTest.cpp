@@ -1,10 +1,9 @@
 #include "platform/defaults/UserDefaults.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -69,7 +68,8 @@ TEST_F(UserDefaultsTest, TypedReadsConvertTexts)
         defaults.registerDefaults({ { QStringLiteral("k"), c.stored } });
         EXPECT_EQ(defaults.integerValue(QStringLiteral("k")), c.integer) << c.stored.toString().toStdString();
         EXPECT_EQ(defaults.boolValue(QStringLiteral("k")), c.boolean) << c.stored.toString().toStdString();
-        EXPECT_DOUBLE_EQ(defaults.doubleValue(QStringLiteral("k")), c.real) << c.stored.toString().toStdString();
+        EXPECT_DOUBLE_EQ(defaults.doubleValue(QStringLiteral("k")), c.real)
+            << c.stored.toString().toStdString();
         EXPECT_EQ(defaults.stringValue(QStringLiteral("k")), c.text);
     }
     // Values written by the user come back from the file as texts.
@@ -92,4 +92,4 @@ TEST_F(UserDefaultsTest, EveryWriteAndRemovalSignalsItsKey)
         EXPECT_EQ(args.at(0).toString(), QStringLiteral("a"));
 }
 
-}  // namespace
+} // namespace

@@ -1,10 +1,8 @@
 #include "presets/ProcessingPreset.h"
 
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
 #include <QTemporaryDir>
-
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -93,10 +91,11 @@ void fillManual(ProcessingPreset& p)
 TEST(ProcessingPreset, NewPresetIsUndefinedAndWritesAnEmptyElement)
 {
     ProcessingPreset p;
-    EXPECT_EQ(describe(p), "crop=absent cc=0 ccComp=0 by=0 gm=0 ex=0 exComp=0 exposure=0 highlights=0 shadows=0 "
-                           "whites=0 blacks=0 co=0 coComp=0 contrast=0 clarity=0 sa=0 saComp=0 preserve=0 "
-                           "saturation=0 skin=0 sh=0 shComp=0 sharpening=0 ln=0 lnComp=0 luminanceNoise=0 cn=0 "
-                           "cnComp=0 colorNoise=0");
+    EXPECT_EQ(describe(p),
+        "crop=absent cc=0 ccComp=0 by=0 gm=0 ex=0 exComp=0 exposure=0 highlights=0 shadows=0 "
+        "whites=0 blacks=0 co=0 coComp=0 contrast=0 clarity=0 sa=0 saComp=0 preserve=0 "
+        "saturation=0 skin=0 sh=0 shComp=0 sharpening=0 ln=0 lnComp=0 luminanceNoise=0 cn=0 "
+        "cnComp=0 colorNoise=0");
     EXPECT_EQ(element(p, 1), QStringLiteral("  <processing>\n  </processing>\n"));
 }
 
@@ -106,8 +105,12 @@ TEST(ProcessingPreset, ValueSettersClampTruncateAndSwitchToManual)
         Number given;
         int expected;
     } exposures[] = {
-        { Decimal(150), 100 }, { Decimal(-150), -100 }, { Decimal(2.9), 2 }, { Decimal(-2.9), -2 },
-        { std::nullopt, 0 },   { Decimal::notANumber(), 0 },
+        { Decimal(150), 100 },
+        { Decimal(-150), -100 },
+        { Decimal(2.9), 2 },
+        { Decimal(-2.9), -2 },
+        { std::nullopt, 0 },
+        { Decimal::notANumber(), 0 },
     };
     for (const auto& c : exposures) {
         ProcessingPreset p;
@@ -185,7 +188,7 @@ TEST(ProcessingPreset, AutoRuleWorkedExamples)
     settings.setAutoExposureCompensation(Decimal(3.7));
     settings.setAutoSaturationCompensation(Decimal(1));
     settings.setAutoSaturationPreserveSkinColors(true);
-    settings.setContrast(50);  // Manual now: left alone
+    settings.setContrast(50); // Manual now: left alone
     settings.setSharpeningConfiguration(ProcessingConfigurationUndefined);
     settings.copyCompensatedAutoSettingsFromPreset(analysed);
 
@@ -233,10 +236,11 @@ TEST(ProcessingPreset, CopiesAndPredefinedConfigurations)
     EXPECT_EQ(describe(target), expected);
 
     target.configureFullAuto();
-    EXPECT_EQ(describe(target), "crop=absent cc=1 ccComp=0 by=0 gm=0 ex=1 exComp=0 exposure=0 highlights=0 shadows=0 "
-                                "whites=0 blacks=0 co=1 coComp=0 contrast=0 clarity=0 sa=1 saComp=0 preserve=0 "
-                                "saturation=0 skin=0 sh=1 shComp=0 sharpening=0 ln=1 lnComp=0 luminanceNoise=0 cn=1 "
-                                "cnComp=0 colorNoise=0");
+    EXPECT_EQ(describe(target),
+        "crop=absent cc=1 ccComp=0 by=0 gm=0 ex=1 exComp=0 exposure=0 highlights=0 shadows=0 "
+        "whites=0 blacks=0 co=1 coComp=0 contrast=0 clarity=0 sa=1 saComp=0 preserve=0 "
+        "saturation=0 skin=0 sh=1 shComp=0 sharpening=0 ln=1 lnComp=0 luminanceNoise=0 cn=1 "
+        "cnComp=0 colorNoise=0");
     EXPECT_TRUE(target.detailAuto());
 
     fillManual(target);
@@ -256,8 +260,8 @@ TEST(ProcessingPreset, CopiesAndPredefinedConfigurations)
 
     target.configureOriginal();
     EXPECT_TRUE(target.isOriginalColor() && target.isOriginalExposure() && target.isOriginalContrast()
-                && target.isOriginalSaturation() && target.isOriginalSharpening() && target.isOriginalLuminanceNoise()
-                && target.isOriginalColorNoise());
+        && target.isOriginalSaturation() && target.isOriginalSharpening() && target.isOriginalLuminanceNoise()
+        && target.isOriginalColorNoise());
     target.setAutoSaturationPreserveSkinColors(true);
     EXPECT_FALSE(target.isOriginalSaturation());
     target.setAutoExposureCompensation(Decimal(0.5));
@@ -272,27 +276,29 @@ TEST(ProcessingPreset, ElementAsWritten)
     ProcessingPreset p;
     p.setExposureConfiguration(ProcessingConfigurationAuto);
     p.setAutoExposureCompensation(Decimal(2));
-    EXPECT_EQ(element(p, 2), QStringLiteral("    <processing>\n"
-                                            "      <exposureAuto>YES</exposureAuto>\n"
-                                            "      <autoExposureCompensation>2</autoExposureCompensation>\n"
-                                            "    </processing>\n"));
+    EXPECT_EQ(element(p, 2),
+        QStringLiteral("    <processing>\n"
+                       "      <exposureAuto>YES</exposureAuto>\n"
+                       "      <autoExposureCompensation>2</autoExposureCompensation>\n"
+                       "    </processing>\n"));
     p.setContrast(-20);
     p.setClarity(30);
     p.setSaturation(10);
     p.setSaturationSkinColors(5);
     p.setCropAspectRatio(QStringLiteral("16 x 9"));
-    EXPECT_EQ(element(p), QStringLiteral("<processing>\n"
-                                         "  <cropAspectRatio>16 x 9</cropAspectRatio>\n"
-                                         "  <exposureAuto>YES</exposureAuto>\n"
-                                         "  <autoExposureCompensation>2</autoExposureCompensation>\n"
-                                         "  <contrastAuto>NO</contrastAuto>\n"
-                                         "  <contrast>-20</contrast>\n"
-                                         "  <clarity>30</clarity>\n"
-                                         "  <saturationAuto>NO</saturationAuto>\n"
-                                         "  <autoSaturationPreserveSkinColors>NO</autoSaturationPreserveSkinColors>\n"
-                                         "  <saturation>10</saturation>\n"
-                                         "  <saturationSkinColors>5</saturationSkinColors>\n"
-                                         "</processing>\n"));
+    EXPECT_EQ(element(p),
+        QStringLiteral("<processing>\n"
+                       "  <cropAspectRatio>16 x 9</cropAspectRatio>\n"
+                       "  <exposureAuto>YES</exposureAuto>\n"
+                       "  <autoExposureCompensation>2</autoExposureCompensation>\n"
+                       "  <contrastAuto>NO</contrastAuto>\n"
+                       "  <contrast>-20</contrast>\n"
+                       "  <clarity>30</clarity>\n"
+                       "  <saturationAuto>NO</saturationAuto>\n"
+                       "  <autoSaturationPreserveSkinColors>NO</autoSaturationPreserveSkinColors>\n"
+                       "  <saturation>10</saturation>\n"
+                       "  <saturationSkinColors>5</saturationSkinColors>\n"
+                       "</processing>\n"));
 }
 
 TEST(ProcessingPreset, ElementAsRead)
@@ -307,27 +313,29 @@ TEST(ProcessingPreset, ElementAsRead)
                                  "<autoSaturationCompensation>-1.5</autoSaturationCompensation>"
                                  "<cropAspectRatio></cropAspectRatio><unknown>1</unknown></processing>");
     ASSERT_TRUE(p);
-    EXPECT_EQ(describe(*p), "crop=Free cc=0 ccComp=0 by=0 gm=0 ex=1 exComp=absent exposure=0 highlights=0 shadows=0 "
-                            "whites=0 blacks=0 co=2 coComp=0 contrast=7 clarity=0 sa=1 saComp=-1.5 preserve=1 "
-                            "saturation=0 skin=0 sh=2 shComp=0 sharpening=100 ln=0 lnComp=0 luminanceNoise=0 cn=0 "
-                            "cnComp=0 colorNoise=0");
-    EXPECT_EQ(element(*p), QStringLiteral("<processing>\n"
-                                          "  <cropAspectRatio>Free</cropAspectRatio>\n"
-                                          "  <exposureAuto>YES</exposureAuto>\n"
-                                          "  <contrastAuto>NO</contrastAuto>\n"
-                                          "  <contrast>7</contrast>\n"
-                                          "  <clarity>0</clarity>\n"
-                                          "  <saturationAuto>YES</saturationAuto>\n"
-                                          "  <autoSaturationPreserveSkinColors>YES</autoSaturationPreserveSkinColors>\n"
-                                          "  <autoSaturationCompensation>-1.5</autoSaturationCompensation>\n"
-                                          "  <sharpeningAuto>NO</sharpeningAuto>\n"
-                                          "  <sharpening>100</sharpening>\n"
-                                          "</processing>\n"));
+    EXPECT_EQ(describe(*p),
+        "crop=Free cc=0 ccComp=0 by=0 gm=0 ex=1 exComp=absent exposure=0 highlights=0 shadows=0 "
+        "whites=0 blacks=0 co=2 coComp=0 contrast=7 clarity=0 sa=1 saComp=-1.5 preserve=1 "
+        "saturation=0 skin=0 sh=2 shComp=0 sharpening=100 ln=0 lnComp=0 luminanceNoise=0 cn=0 "
+        "cnComp=0 colorNoise=0");
+    EXPECT_EQ(element(*p),
+        QStringLiteral("<processing>\n"
+                       "  <cropAspectRatio>Free</cropAspectRatio>\n"
+                       "  <exposureAuto>YES</exposureAuto>\n"
+                       "  <contrastAuto>NO</contrastAuto>\n"
+                       "  <contrast>7</contrast>\n"
+                       "  <clarity>0</clarity>\n"
+                       "  <saturationAuto>YES</saturationAuto>\n"
+                       "  <autoSaturationPreserveSkinColors>YES</autoSaturationPreserveSkinColors>\n"
+                       "  <autoSaturationCompensation>-1.5</autoSaturationCompensation>\n"
+                       "  <sharpeningAuto>NO</sharpeningAuto>\n"
+                       "  <sharpening>100</sharpening>\n"
+                       "</processing>\n"));
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(read("<Processing></Processing>"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ERROR: wrong XML element in the processing preset: \"Processing\"\n");
+        "ERROR: wrong XML element in the processing preset: \"Processing\"\n");
 }
 
 TEST(ProcessingPreset, EveryValueSurvivesAFile)
@@ -376,9 +384,12 @@ TEST(ProcessingPreset, EveryValueSurvivesAFile)
     const auto read = XMLPreset::readPresetsFromFile<Holder>(path, &code, "test", 1.0f);
     ASSERT_EQ(code, 1);
     ASSERT_EQ(read->size(), 3);
-    EXPECT_EQ(describe(static_cast<ProcessingPreset&>(*std::get<XMLPresetPtr>(read->at(0)))), describe(*manual));
-    EXPECT_EQ(describe(static_cast<ProcessingPreset&>(*std::get<XMLPresetPtr>(read->at(1)))), describe(*automatic));
-    EXPECT_EQ(describe(static_cast<ProcessingPreset&>(*std::get<XMLPresetPtr>(read->at(2)))), describe(*undefined));
+    EXPECT_EQ(
+        describe(static_cast<ProcessingPreset&>(*std::get<XMLPresetPtr>(read->at(0)))), describe(*manual));
+    EXPECT_EQ(
+        describe(static_cast<ProcessingPreset&>(*std::get<XMLPresetPtr>(read->at(1)))), describe(*automatic));
+    EXPECT_EQ(
+        describe(static_cast<ProcessingPreset&>(*std::get<XMLPresetPtr>(read->at(2)))), describe(*undefined));
 }
 
 TEST(ProcessingPreset, EngineRecordBothWays)
@@ -423,8 +434,8 @@ TEST(ProcessingPreset, EngineRecordBothWays)
     testing::internal::CaptureStderr();
     fresh.updateFromCppProcessingPreset();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "WARNING: updating the processing preset from a newly generated CPP preset!\n");
+        "WARNING: updating the processing preset from a newly generated CPP preset!\n");
     EXPECT_EQ(fresh.sharpeningConfiguration(), ProcessingConfigurationManual);
 }
 
-}  // namespace
+} // namespace

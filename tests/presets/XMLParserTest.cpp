@@ -1,10 +1,8 @@
 #include "presets/XMLParser.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
-
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 
@@ -57,13 +55,13 @@ TEST(XMLParser, TextsThatParseAndTheTreesTheyGive)
         { kDecl + "<a></a>", "a" },
         { kDecl + "<a x=\"1\" y='2'><b>t</b><c></c></a>\n", "a[x=1 y=2](b{t},c)" },
         { "<!-- before -->\n" + kDecl + "<!-- between --><a <!-- in tag --> x = \"1\"\n>"
-              + "<!-- before text -->  text  <b></b><!-- after child --></a><!-- after -->\n",
-          "a[x=1]{text  }(b)" },
+                + "<!-- before text -->  text  <b></b><!-- after child --></a><!-- after -->\n",
+            "a[x=1]{text  }(b)" },
         { kDecl + "<a q='say \"hi\"' r=\"it's\" e=\"\"></a>", "a[q=say \"hi\" r=it's e=]" },
         { kDecl + "<a><b>/x</b><b>?x</b><b>=x</b><b>>x</b><b>\"x</b><b>'x</b></a>",
-          "a(b{/x},b{?x},b{=x},b{>x},b{\"x},b{'x})" },
+            "a(b{/x},b{?x},b{=x},b{>x},b{\"x},b{'x})" },
         { kDecl + "<a>&amp;lt; &#65;&#x41;&#X42; &#233;&#x1F600; &quot;&apos;&gt;</a>",
-          "a{&lt; AAB \xC3\xA9\xF0\x9F\x98\x80 \"'>}" },
+            "a{&lt; AAB \xC3\xA9\xF0\x9F\x98\x80 \"'>}" },
         { kDecl + "<a n=\"&lt;&amp;\"></a>", "a[n=<&]" },
         { kDecl + "<a>\r\n  <b>x\r\ny</b>\r\n</a>\r\n", "a(b{x\r\ny})" },
         { kDecl + "<a><b x=\"1\" /></a>", "a(b[x=1])" },
@@ -84,30 +82,36 @@ TEST(XMLParser, BrokenTextsGiveTheirErrorLines)
         std::string errors;
     } cases[] = {
         { "\xEF\xBB\xBF" + kDecl + "<a></a>",
-          "ERRORGlimmora  (line 1, near \"\xEF\xBB\xBF<?xml\"):  expected start of a header tag \"<?\"\n"
-          "ERRORGlimmora  (line 1, near \"\xEF\xBB\xBF<?xml\"):  missing the standard XML header tag <?xml ...?>\n" },
+            "ERRORGlimmora  (line 1, near \"\xEF\xBB\xBF<?xml\"):  expected start of a header tag \"<?\"\n"
+            "ERRORGlimmora  (line 1, near \"\xEF\xBB\xBF<?xml\"):  missing the standard XML header tag <?xml "
+            "...?>\n" },
         { "<a></a>",
-          "ERRORGlimmora  (line 1, near \"<\"):  expected start of a header tag \"<?\"\n"
-          "ERRORGlimmora  (line 1, near \"<\"):  missing the standard XML header tag <?xml ...?>\n" },
+            "ERRORGlimmora  (line 1, near \"<\"):  expected start of a header tag \"<?\"\n"
+            "ERRORGlimmora  (line 1, near \"<\"):  missing the standard XML header tag <?xml ...?>\n" },
         { "<?html version=\"1.0\"?><a></a>",
-          "ERRORGlimmora  (line 1, near \"?>\"):  missing the standard XML header tag <?xml ...?>\n" },
+            "ERRORGlimmora  (line 1, near \"?>\"):  missing the standard XML header tag <?xml ...?>\n" },
         { kDecl + "<a></a>\n<b></b>\n",
-          "ERRORGlimmora  (line 3, near \">\"):  unexpected end of XML file (maybe multiple root elements)\n" },
+            "ERRORGlimmora  (line 3, near \">\"):  unexpected end of XML file (maybe multiple root "
+            "elements)\n" },
         { kDecl + "<a>text",
-          "ERRORGlimmora  (line 2):  expected start of a closing tag \"</\"\n"
-          "ERRORGlimmora  (line 2):  the element \"a\" is not closed!\n" },
-        { kDecl + "<a>\r\n<b>\n</c></a>", "ERRORGlimmora  (line 4, near \"c\"):  the element \"b\" is not closed!\n" },
+            "ERRORGlimmora  (line 2):  expected start of a closing tag \"</\"\n"
+            "ERRORGlimmora  (line 2):  the element \"a\" is not closed!\n" },
+        { kDecl + "<a>\r\n<b>\n</c></a>",
+            "ERRORGlimmora  (line 4, near \"c\"):  the element \"b\" is not closed!\n" },
         { kDecl + "<a>x</a >", "ERRORGlimmora  (line 2, near \"a \"):  the element \"a\" is not closed!\n" },
         { kDecl + "<a><b></b>after</a>",
-          "ERRORGlimmora  (line 2, near \"after</a>\"):  expected start of a closing tag \"</\"\n"
-          "ERRORGlimmora  (line 2, near \"after</a>\"):  the element \"a\" is not closed!\n" },
+            "ERRORGlimmora  (line 2, near \"after</a>\"):  expected start of a closing tag \"</\"\n"
+            "ERRORGlimmora  (line 2, near \"after</a>\"):  the element \"a\" is not closed!\n" },
         { kDecl + "<a>text<!-- c -->more</a>",
-          "ERRORGlimmora  (line 2, near \"more</a>\"):  expected start of a closing tag \"</\"\n"
-          "ERRORGlimmora  (line 2, near \"more</a>\"):  the element \"a\" is not closed!\n" },
-        { kDecl + "<a x=1></a>", "ERRORGlimmora  (line 2, near \"1></a>\"):  expected double quote \"\"\" or single quote \"'\"\n" },
+            "ERRORGlimmora  (line 2, near \"more</a>\"):  expected start of a closing tag \"</\"\n"
+            "ERRORGlimmora  (line 2, near \"more</a>\"):  the element \"a\" is not closed!\n" },
+        { kDecl + "<a x=1></a>",
+            "ERRORGlimmora  (line 2, near \"1></a>\"):  expected double quote \"\"\" or single quote "
+            "\"'\"\n" },
         // An attribute name runs to a blank or "=", so here it swallows the rest.
         { kDecl + "<a x></a>", "ERRORGlimmora  (line 2):  expected equal sign \"=\"\n" },
-        { kDecl + "<a x=\"1\" =></a>", "ERRORGlimmora  (line 2, near \"=\"):  expected an attribute or end of tag\n" },
+        { kDecl + "<a x=\"1\" =></a>",
+            "ERRORGlimmora  (line 2, near \"=\"):  expected an attribute or end of tag\n" },
         { kDecl + "<a/x></a>", "ERRORGlimmora  (line 2, near \"a\"):  the element \"a/x\" is not closed!\n" },
         { kDecl + "<a x=\"1\" / ></a>", "ERRORGlimmora  (line 2):  expected a closing empty tag \"/>\"\n" },
         { kDecl + "<!-- open", "ERRORGlimmora  (line 2):  unexpected end of file\n" },
@@ -125,13 +129,24 @@ TEST(XMLParser, BrokenTextsGiveTheirErrorLines)
 TEST(XMLParser, UnknownEntityReferencesReadAsEmpty)
 {
     const std::string references[] = {
-        "&foo; bar", "& x", "&#;", "&#x;", "&#0;", "&#xD800;", "&#1114112;", "&#x110000;", "&#65", "&# 65;", "&amp",
+        "&foo; bar",
+        "& x",
+        "&#;",
+        "&#x;",
+        "&#0;",
+        "&#xD800;",
+        "&#1114112;",
+        "&#x110000;",
+        "&#65",
+        "&# 65;",
+        "&amp",
     };
     for (const std::string& ref : references) {
         Parsed p(kDecl + "<a><b>" + ref + "</b></a>");
         ASSERT_TRUE(p.ok) << ref;
         EXPECT_STREQ(p.parser.root()->getSubElementText("b"), "") << ref;
-        EXPECT_EQ(p.errors.str(), "ERROR:  unknown entity reference: \"" + ref.substr(ref.find('&')) + "\"\n");
+        EXPECT_EQ(
+            p.errors.str(), "ERROR:  unknown entity reference: \"" + ref.substr(ref.find('&')) + "\"\n");
         // Asked again, the string stays empty.
         EXPECT_STREQ(p.parser.root()->getSubElementText("b"), "");
     }
@@ -196,4 +211,4 @@ TEST(XMLParser, ReadsAFile)
     EXPECT_FALSE(parser.openFile(QFile::encodeName(path).constData()));
 }
 
-}  // namespace
+} // namespace

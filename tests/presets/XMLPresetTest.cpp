@@ -1,18 +1,19 @@
 #include "presets/XMLPreset.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
 // A preset class of its own for the file layer: a "preset" element with a name.
 class NamedPreset : public XMLPreset {
 public:
-    explicit NamedPreset(const QString& name) : m_name(name) { }
+    explicit NamedPreset(const QString& name)
+        : m_name(name)
+    {
+    }
     static std::shared_ptr<NamedPreset> createPresetFromXMLElement(XMLParser::Element* element)
     {
         const std::optional<QString> name = readStringProperty("name", element);
@@ -62,7 +63,9 @@ TEST_F(XMLPresetTest, HeaderCheck)
         int result;
     } cases[] = {
         { std::string(ok) + "<things application=\"Glimmora\" fileVersion=\"1.0\">\n</things>\n", 1 },
-        { "<?xml encoding=\"UTF-8\" version=\"1.0\"?><things fileVersion=\"1.0\" application=\"Glimmora\"></things>", 1 },
+        { "<?xml encoding=\"UTF-8\" version=\"1.0\"?><things fileVersion=\"1.0\" "
+          "application=\"Glimmora\"></things>",
+            1 },
         { std::string(ok) + "<things application=\"Glimmora\" fileVersion=\"0.9\"></things>", 1 },
         { std::string(ok) + "<things application=\"Glimmora\" fileVersion=\"new\"></things>", 1 },
         { std::string(ok) + "<things application=\"Glimmora\" fileVersion=\"1.1\"></things>", 0 },
@@ -74,13 +77,15 @@ TEST_F(XMLPresetTest, HeaderCheck)
         { std::string(ok) + "<things application=\"Glimmora\" fileVersion=\"1.0\" x=\"1\"></things>", -1 },
         { std::string(ok) + "<others application=\"Glimmora\" fileVersion=\"1.0\"></others>", -1 },
         { "<?xml version=\"1.0\"?><things application=\"Glimmora\" fileVersion=\"1.0\"></things>", -1 },
-        { "<?xml version=\"1.1\" encoding=\"UTF-8\"?><things application=\"Glimmora\" fileVersion=\"1.0\"></things>",
-          -1 },
-        { "<?xml version=\"1.0\" encoding=\"utf-8\"?><things application=\"Glimmora\" fileVersion=\"1.0\"></things>",
-          -1 },
+        { "<?xml version=\"1.1\" encoding=\"UTF-8\"?><things application=\"Glimmora\" "
+          "fileVersion=\"1.0\"></things>",
+            -1 },
+        { "<?xml version=\"1.0\" encoding=\"utf-8\"?><things application=\"Glimmora\" "
+          "fileVersion=\"1.0\"></things>",
+            -1 },
         { "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><things application=\"Glimmora\" "
           "fileVersion=\"1.0\"></things>",
-          -1 },
+            -1 },
         { "<things application=\"Glimmora\" fileVersion=\"1.0\"></things>", -1 },
     };
     testing::internal::CaptureStderr();
@@ -109,22 +114,22 @@ TEST_F(XMLPresetTest, TreeWrittenAndReadBack)
 
     ASSERT_TRUE(XMLPreset::writePresets<NamedPreset>(tree, path("p.xml"), "things", 1.0f));
     EXPECT_EQ(readFile(path("p.xml")),
-              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<things application=\"Glimmora\" fileVersion=\"1.0\">\n"
-                             "  <group name=\"A &amp; &lt;B&gt; &quot;C&quot;\" expand=\"YES\">\n"
-                             "    <preset>\n"
-                             "      <name>one</name>\n"
-                             "    </preset>\n"
-                             "    <group name=\"inner\">\n"
-                             "      <preset>\n"
-                             "        <name>&#32;&#32;spaced&#9;</name>\n"
-                             "      </preset>\n"
-                             "    </group>\n"
-                             "  </group>\n"
-                             "  <preset>\n"
-                             "    <name>top</name>\n"
-                             "  </preset>\n"
-                             "</things>\n"));
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<things application=\"Glimmora\" fileVersion=\"1.0\">\n"
+                       "  <group name=\"A &amp; &lt;B&gt; &quot;C&quot;\" expand=\"YES\">\n"
+                       "    <preset>\n"
+                       "      <name>one</name>\n"
+                       "    </preset>\n"
+                       "    <group name=\"inner\">\n"
+                       "      <preset>\n"
+                       "        <name>&#32;&#32;spaced&#9;</name>\n"
+                       "      </preset>\n"
+                       "    </group>\n"
+                       "  </group>\n"
+                       "  <preset>\n"
+                       "    <name>top</name>\n"
+                       "  </preset>\n"
+                       "</things>\n"));
 
     int code = 0;
     const auto read = XMLPreset::readPresetsFromFile<NamedPreset>(path("p.xml"), &code, "things", 1.0f);
@@ -148,17 +153,19 @@ TEST_F(XMLPresetTest, TreeWrittenAndReadBack)
 TEST_F(XMLPresetTest, EmptyTreeAndForeignItems)
 {
     ASSERT_TRUE(XMLPreset::writePresets<NamedPreset>({}, path("e.xml"), "things", 1.0f));
-    EXPECT_EQ(readFile(path("e.xml")), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                                      "<things application=\"Glimmora\" fileVersion=\"1.0\">\n"
-                                                      "</things>\n"));
+    EXPECT_EQ(readFile(path("e.xml")),
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<things application=\"Glimmora\" fileVersion=\"1.0\">\n"
+                       "</things>\n"));
     int code = 0;
-    EXPECT_EQ(XMLPreset::readPresetsFromFile<NamedPreset>(path("e.xml"), &code, "things", 1.0f), PresetsTree());
+    EXPECT_EQ(
+        XMLPreset::readPresetsFromFile<NamedPreset>(path("e.xml"), &code, "things", 1.0f), PresetsTree());
     EXPECT_EQ(code, 1);
 
     auto group = std::make_shared<PresetGroup>();
     group->name = QStringLiteral("g");
     group->items = { std::make_shared<NamedPreset>(QStringLiteral("a")), std::make_shared<OtherPreset>(),
-                     std::make_shared<NamedPreset>(QStringLiteral("lost")) };
+        std::make_shared<NamedPreset>(QStringLiteral("lost")) };
     const PresetsTree tree = { group, std::make_shared<NamedPreset>(QStringLiteral("after")) };
     ASSERT_TRUE(XMLPreset::writePresets<NamedPreset>(tree, path("f.xml"), "things", 1.0f));
     const QString text = readFile(path("f.xml"));
@@ -174,23 +181,24 @@ TEST_F(XMLPresetTest, EmptyTreeAndForeignItems)
 
 TEST_F(XMLPresetTest, ItemsThatCannotBeReadAreSkippedWithAWarning)
 {
-    ASSERT_TRUE(writeFile(path("w.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                         "<things application=\"Glimmora\" fileVersion=\"1.0\">\n"
-                                         "  <preset><other>x</other></preset>\n"
-                                         "  <group><preset><name>inside</name></preset></group>\n"
-                                         "  <group expand=\"YES\"></group>\n"
-                                         "  <group name=\"lower\" expand=\"yes\"></group>\n"
-                                         "  <thing></thing>\n"
-                                         "  <preset><name>kept</name></preset>\n"
-                                         "</things>\n"));
+    ASSERT_TRUE(writeFile(path("w.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<things application=\"Glimmora\" fileVersion=\"1.0\">\n"
+        "  <preset><other>x</other></preset>\n"
+        "  <group><preset><name>inside</name></preset></group>\n"
+        "  <group expand=\"YES\"></group>\n"
+        "  <group name=\"lower\" expand=\"yes\"></group>\n"
+        "  <thing></thing>\n"
+        "  <preset><name>kept</name></preset>\n"
+        "</things>\n"));
     testing::internal::CaptureStderr();
     int code = 0;
     const auto tree = XMLPreset::readPresetsFromFile<NamedPreset>(path("w.xml"), &code, "things", 1.0f);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "WARNING: failed to read an XML preset\n"
-              "WARNING: no XML attributes in a preset group\n"
-              "WARNING: missing name in a preset group read from a presets file\n"
-              "WARNING: unknown element in XML presets file\n");
+        "WARNING: failed to read an XML preset\n"
+        "WARNING: no XML attributes in a preset group\n"
+        "WARNING: missing name in a preset group read from a presets file\n"
+        "WARNING: unknown element in XML presets file\n");
     ASSERT_EQ(code, 1);
     ASSERT_EQ(tree->size(), 2);
     const PresetGroupPtr lower = std::get<PresetGroupPtr>(tree->at(0));
@@ -209,7 +217,8 @@ TEST_F(XMLPresetTest, ElementWritersAndTypedReaders)
     XMLPreset::appendObject(std::optional<QString>(), "absent", xml, 0);
     XMLPreset::appendObject(Number(), "absent", xml, 0);
     EXPECT_EQ(xml, QString());
-    EXPECT_EQ(XMLPreset::replaceXmlSpecialChars(QStringLiteral("&amp;'\"")), QStringLiteral("&amp;amp;&apos;&quot;"));
+    EXPECT_EQ(XMLPreset::replaceXmlSpecialChars(QStringLiteral("&amp;'\"")),
+        QStringLiteral("&amp;amp;&apos;&quot;"));
 
     xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n");
     XMLPreset::appendObject(Number(Decimal(100)), "int", xml, 1);
@@ -251,4 +260,4 @@ TEST_F(XMLPresetTest, ElementWritersAndTypedReaders)
     EXPECT_FALSE(defined);
 }
 
-}  // namespace
+} // namespace

@@ -6,7 +6,6 @@
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
-
 #include <limits>
 
 namespace {
@@ -51,7 +50,7 @@ double leadingDouble(const QString& text)
     return Decimal::leadingValue(t.toUtf8().constData());
 }
 
-}  // namespace
+} // namespace
 
 UserDefaults::UserDefaults(const QString& iniPath, QObject* parent)
     : QObject(parent)

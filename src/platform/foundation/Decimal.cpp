@@ -70,7 +70,7 @@ bool parseLeading(const char* p, const char* end, double* out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 Decimal Decimal::notANumber()
 {

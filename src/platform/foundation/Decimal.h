@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 
@@ -12,9 +11,18 @@
 class Decimal {
 public:
     Decimal() = default;
-    Decimal(int v) : m_value(v) { }
-    Decimal(qint64 v) : m_value(static_cast<double>(v)) { }
-    Decimal(double v) : m_value(v) { }
+    Decimal(int v)
+        : m_value(v)
+    {
+    }
+    Decimal(qint64 v)
+        : m_value(static_cast<double>(v))
+    {
+    }
+    Decimal(double v)
+        : m_value(v)
+    {
+    }
 
     static Decimal notANumber();
 

@@ -23,7 +23,7 @@ qsizetype extensionDot(const QString& p)
     return dot;
 }
 
-}  // namespace
+} // namespace
 
 QString FilePath::lastPathComponent(const QString& path)
 {
