@@ -10,6 +10,7 @@
 #include "views/ImageBrowserView.h"
 #include "views/ImageBrowserViewController.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 ImageObject::ImageObject()
@@ -32,9 +33,19 @@ ImageObject::~ImageObject()
     releaseImageData();
 }
 
+ImageObjectPtr ImageObject::create(const QString& path)
+{
+    return ImageObjectPtr(new ImageObject(path), [](ImageObject* photo) {
+        if (MainQueue::isCurrent() || !QCoreApplication::instance() || photo->thread() != qApp->thread())
+            delete photo;
+        else
+            MainQueue::async([photo] { delete photo; });
+    });
+}
+
 ImageObjectPtr ImageObject::copy() const
 {
-    auto other = std::make_shared<ImageObject>(path());
+    auto other = create(path());
     // The images are handed on as their own copies of the same pixels.
     auto copied = [](const QImage& image) { return image.isNull() ? QImage() : image.copy(); };
     other->setOriginalImage(copied(originalImage()));

@@ -46,7 +46,10 @@ public:
     explicit ImageObject(const QString& path);
     ~ImageObject() override;
 
-    static ImageObjectPtr create(const QString& path) { return std::make_shared<ImageObject>(path); }
+    // A shared photo. Whichever thread drops the last reference (often the photo's own
+    // queue, at the end of its work), the object is destroyed on the GUI thread, where
+    // it lives as a QObject.
+    static ImageObjectPtr create(const QString& path);
     // A second document of the same photo: same path, settings content, images (as
     // their own copies), version and view state; its own queue and no work in progress.
     ImageObjectPtr copy() const;

@@ -7,9 +7,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -231,4 +234,30 @@ TEST_F(ImageLoadingTest, LargePhotosGetABoundedThumbnail)
     auto photo = ImageObject::create(writeJpeg("wide.jpg", wide));
     ASSERT_TRUE(load(photo));
     EXPECT_EQ(photo->flippedOriginalThumbnail().size(), QSize(400, 100));
+}
+
+TEST_F(ImageLoadingTest, PhotoDroppedDuringItsLoadIsDestroyedOnTheGuiThread)
+{
+    auto photo = ImageObject::create(writeJpeg("dropped.jpg", grayRamp(4, 3)));
+    std::atomic<QThread*> destroyedOn { nullptr };
+    QObject::connect(photo.get(), &QObject::destroyed, [&] { destroyedOn = QThread::currentThread(); });
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    // The load's block waits until the test has dropped its reference, so the queue
+    // holds the last one.
+    photo->loadImageFromDiskCompletionBlock([&](bool) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return released; });
+    });
+    photo.reset();
+    {
+        std::lock_guard lock(m);
+        released = true;
+    }
+    cv.notify_all();
+    QDeadlineTimer deadline(30000);
+    while (!destroyedOn && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(destroyedOn.load(), QCoreApplication::instance()->thread());
 }
