@@ -3,6 +3,7 @@
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
 #include "app/MainWindowController.h"
+#include "documents/ImageMetadata.h"
 #include "engine/ImageProcessor.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
@@ -48,6 +49,7 @@ ImageObjectPtr ImageObject::copy() const
     auto other = create(path());
     // The images are handed on as their own copies of the same pixels.
     auto copied = [](const QImage& image) { return image.isNull() ? QImage() : image.copy(); };
+    other->setMetadata(metadata().get());
     other->setOriginalImage(copied(originalImage()));
     other->setFinalImage(copied(finalImage()));
     other->setVersion(version());
@@ -97,6 +99,29 @@ void ImageObject::storeImage(QImage& field, const QImage& image, bool* changed)
         field = image;
     if (changed)
         *changed = !same;
+}
+
+std::shared_ptr<ImageMetadata> ImageObject::metadata() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_metadata;
+}
+
+void ImageObject::setMetadata(const ImageMetadata* metadata)
+{
+    replaceMetadata(metadata ? std::shared_ptr<ImageMetadata>(metadata->copy()) : nullptr);
+}
+
+void ImageObject::replaceMetadata(std::shared_ptr<ImageMetadata> metadata)
+{
+    // Metadata made on a queue thread is handed to the GUI thread, where its observers live.
+    if (metadata && QCoreApplication::instance() && metadata->thread() != qApp->thread())
+        metadata->moveToThread(qApp->thread());
+    {
+        std::lock_guard lock(m_mutex);
+        m_metadata = std::move(metadata);
+    }
+    emit metadataChanged();
 }
 
 QImage ImageObject::originalImage() const

@@ -13,6 +13,7 @@
 #include <mutex>
 
 class Image;
+class ImageMetadata;
 class SerialQueue;
 namespace GLMCPP {
 class ImageProcessor;
@@ -67,6 +68,13 @@ public:
     // Renames the photo in memory: the path gets the new base name and keeps its
     // directory and extension; the file on disk keeps its name.
     void setFilename(const QString& name);
+
+    // The properties of the original file; null until a load has read them. The load
+    // replaces the object, so holders keep the one they read.
+    std::shared_ptr<ImageMetadata> metadata() const;
+    ImageMetadata* metadataObject() const { return metadata().get(); }
+    // Stores a copy of the given metadata (none for null).
+    void setMetadata(const ImageMetadata* metadata);
 
     SerialQueue* processingSerialQueue() const { return m_processingSerialQueue.get(); }
 
@@ -147,6 +155,7 @@ public:
 
 signals:
     void pathChanged();
+    void metadataChanged();
     void versionChanged();
     void isProcessingFullImageChanged();
     void isProcessingThumbnailChanged();
@@ -154,6 +163,7 @@ signals:
 
 private:
     void storeImage(QImage& field, const QImage& image, bool* changed = nullptr);
+    void replaceMetadata(std::shared_ptr<ImageMetadata> metadata);
 
     mutable std::recursive_mutex m_mutex;
     std::unique_ptr<SerialQueue> m_processingSerialQueue;
@@ -163,6 +173,7 @@ private:
     std::atomic<bool> m_isProcessingThumbnail { false };
     std::atomic<bool> m_isAnalyzingOriginalImage { false };
     std::atomic<bool> m_showsOriginalInBrowser { false };
+    std::shared_ptr<ImageMetadata> m_metadata; // under m_mutex
     QImage m_originalImage;
     QImage m_finalImage;
     QImage m_flippedOriginalThumbnail;

@@ -1,4 +1,5 @@
 // Loading a photo from its file and the automatic analysis of the loaded original.
+#include "documents/ImageMetadata.h"
 #include "documents/ImageObject.h"
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
@@ -6,7 +7,6 @@
 #include "graphics/BitmapTransforms.h"
 #include "platform/dispatch/MemoryBudget.h"
 #include "platform/dispatch/SerialQueue.h"
-#include "platform/imageio/ImagePropertyKeys.h"
 #include "platform/imageio/ImageSource.h"
 
 #include <QTransform>
@@ -18,21 +18,6 @@ namespace {
 // What a load holds at its peak per pixel: the decoded picture, its oriented copy, and
 // the analysis record with its RGBA bytes and Lab planes.
 constexpr uint64_t kLoadBytesPerPixel = 4 + 4 + 4 + 12 + 8;
-
-// A resolution that is absent, zero or not a number reads 0.
-float resolutionOf(const QVariantMap& properties, const QString& key)
-{
-    bool ok = false;
-    const double v = properties.value(key).toDouble(&ok);
-    return ok && std::isfinite(v) && v > 0 ? float(v) : 0.0f;
-}
-
-int orientationOf(const QVariantMap& properties)
-{
-    bool ok = false;
-    const int o = properties.value(ImageProperty::Orientation).toInt(&ok);
-    return ok && o >= 1 && o <= 8 ? o : 1;
-}
 
 } // namespace
 
@@ -70,7 +55,8 @@ void ImageObject::loadImageFromDiskWorkerWithCompletionBlock(const std::function
         return;
     }
     QVariantMap properties;
-    const bool hasProperties = source.copyProperties(properties);
+    if (source.copyProperties(properties))
+        replaceMetadata(std::make_shared<ImageMetadata>(properties));
 
     // The size is the header's, so an oversized photo is refused before anything of it
     // is allocated; an edge of exactly the limit is accepted.
@@ -94,10 +80,9 @@ void ImageObject::loadImageFromDiskWorkerWithCompletionBlock(const std::function
         reservation = MemoryBudget::photoWork().reserve(
             uint64_t(image.width()) * uint64_t(image.height()) * kLoadBytesPerPixel);
 
-    if (hasProperties) {
-        QImage oriented = createOrientedImage(image, orientationOf(properties),
-            resolutionOf(properties, ImageProperty::DpiWidth),
-            resolutionOf(properties, ImageProperty::DpiHeight));
+    if (const std::shared_ptr<ImageMetadata> meta = metadata()) {
+        QImage oriented = createOrientedImage(image, int(meta->orientationCorrected()),
+            float(meta->dpiWidth().value_or(0.0)), float(meta->dpiHeight().value_or(0.0)));
         if (!oriented.isNull())
             image = oriented;
     }

@@ -1,11 +1,13 @@
 // Loading photos from real files: orientation and resolutions, the size limit read from
 // the header, broken files, and the work of a load on the photo's queue.
+#include "documents/ImageMetadata.h"
 #include "documents/ImageObject.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "support/PhotoFixtures.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -71,7 +73,12 @@ TEST_F(ImageLoadingTest, ExifOrientationSixTurnsClockwise)
     const QString path = writeJpeg("o6.jpg", stored);
     setOrientation(path, 6);
     auto photo = ImageObject::create(path);
+    QSignalSpy metadataSpy(photo.get(), &ImageObject::metadataChanged);
     ASSERT_TRUE(load(photo));
+    ASSERT_NE(photo->metadata(), nullptr);
+    EXPECT_EQ(photo->metadata()->orientationCorrected(), 6);
+    EXPECT_EQ(photo->metadata()->thread(), QCoreApplication::instance()->thread());
+    EXPECT_EQ(metadataSpy.count(), 1);
     const QImage original = photo->originalImage();
     ASSERT_EQ(original.size(), QSize(3, 4));
     // The top row is the stored left column, read from the bottom up.
@@ -181,11 +188,15 @@ TEST_F(ImageLoadingTest, BrokenFilesFailCleanly)
         fixtures::writeFile(path, c.bytes);
         auto photo = ImageObject::create(path);
         EXPECT_FALSE(load(photo)) << c.name;
+        if (c.bytes.size() != jpeg.size() / 2) {
+            EXPECT_EQ(photo->metadata(), nullptr) << c.name;
+        }
         EXPECT_FALSE(photo->isOriginalImageLoaded()) << c.name;
         EXPECT_EQ(photo->version(), 0u) << c.name;
     }
     auto missing = ImageObject::create(file("missing.jpg"));
     EXPECT_FALSE(load(missing));
+    EXPECT_EQ(missing->metadata(), nullptr);
 }
 
 TEST_F(ImageLoadingTest, LoadOnTheQueueThenOnceOnly)
@@ -216,9 +227,18 @@ TEST_F(ImageLoadingTest, LoadOnTheQueueThenOnceOnly)
 
     // A second load reads nothing and changes nothing.
     const qint64 key = original.cacheKey();
+    const auto metadata = photo->metadata();
+    ASSERT_NE(metadata, nullptr);
     EXPECT_TRUE(load(photo));
     EXPECT_EQ(photo->version(), 1u);
     EXPECT_EQ(photo->originalImage().cacheKey(), key);
+    EXPECT_EQ(photo->metadata(), metadata);
+
+    // A copy carries its own copy of the metadata.
+    auto copy = photo->copy();
+    ASSERT_NE(copy->metadata(), nullptr);
+    EXPECT_NE(copy->metadata(), metadata);
+    EXPECT_EQ(copy->metadata()->imagePropertiesDictionary(), metadata->imagePropertiesDictionary());
 
     // A photo without a path reports NO at once.
     auto empty = std::make_shared<ImageObject>();
