@@ -4,7 +4,6 @@
 
 #include <QLocale>
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 
@@ -89,27 +88,38 @@ std::optional<qint64> integerOf(const QVariant& v)
 
 std::optional<QString> textOf(const QVariant& v)
 {
-    if (!v.isValid() || v.isNull() || v.typeId() == QMetaType::QVariantList ||
-        v.typeId() == QMetaType::QVariantMap || !v.canConvert<QString>()) {
+    if (!v.isValid() || v.isNull() || v.typeId() == QMetaType::QVariantList
+        || v.typeId() == QMetaType::QVariantMap || !v.canConvert<QString>()) {
         return std::nullopt;
     }
     return v.toString();
 }
 
-QVariant toVariant(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
-QVariant toVariant(std::optional<double> v) { return v ? QVariant(*v) : QVariant(); }
-QVariant toVariant(std::optional<qint64> v) { return v ? QVariant(*v) : QVariant(); }
+QVariant toVariant(const std::optional<QString>& v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+QVariant toVariant(std::optional<double> v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+QVariant toVariant(std::optional<qint64> v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
 
 const QString kExifDateTimeFormat = QStringLiteral("yyyy:MM:dd HH:mm:ss");
 
 } // namespace
 
-ImageMetadata::ImageMetadata(const QVariantMap& imageProperties, QObject* parent) : QObject(parent)
+ImageMetadata::ImageMetadata(const QVariantMap& imageProperties, QObject* parent)
+    : QObject(parent)
 {
-    const QString* groups[] = {&IP::TiffDictionary, &IP::ExifDictionary, &IP::ExifAuxDictionary,
-                               &IP::IptcDictionary, &IP::GpsDictionary};
+    const QString* groups[] = { &IP::TiffDictionary, &IP::ExifDictionary, &IP::ExifAuxDictionary,
+        &IP::IptcDictionary, &IP::GpsDictionary };
     for (auto it = imageProperties.constBegin(); it != imageProperties.constEnd(); ++it) {
-        if (std::none_of(std::begin(groups), std::end(groups), [&](const QString* g) { return *g == it.key(); })) {
+        if (std::none_of(
+                std::begin(groups), std::end(groups), [&](const QString* g) { return *g == it.key(); })) {
             m_imagePropertiesDict.insert(it.key(), it.value());
         }
     }
@@ -117,7 +127,8 @@ ImageMetadata::ImageMetadata(const QVariantMap& imageProperties, QObject* parent
         m_imagePropertiesDict.insert(*g, ownCopy(imageProperties, *g));
     }
     QVariantMap* iptc = subMap(m_imagePropertiesDict, IP::IptcDictionary);
-    const QVariantMap contact = ownCopy(ownCopy(imageProperties, IP::IptcDictionary), IP::Iptc::CreatorContactInfo);
+    const QVariantMap contact
+        = ownCopy(ownCopy(imageProperties, IP::IptcDictionary), IP::Iptc::CreatorContactInfo);
     iptc->remove(IP::Iptc::CreatorContactInfo);
     iptc->insert(IP::Iptc::CreatorContactInfo, contact);
 }
@@ -146,12 +157,30 @@ std::optional<QVariantMap> ImageMetadata::group(Place place) const
     return map ? std::optional(*map) : std::nullopt;
 }
 
-std::optional<QVariantMap> ImageMetadata::exifData() const { return group(Place::Exif); }
-std::optional<QVariantMap> ImageMetadata::exifAuxData() const { return group(Place::ExifAux); }
-std::optional<QVariantMap> ImageMetadata::iptcData() const { return group(Place::Iptc); }
-std::optional<QVariantMap> ImageMetadata::iptcContactData() const { return group(Place::Contact); }
-std::optional<QVariantMap> ImageMetadata::tiffData() const { return group(Place::Tiff); }
-std::optional<QVariantMap> ImageMetadata::gpsData() const { return group(Place::Gps); }
+std::optional<QVariantMap> ImageMetadata::exifData() const
+{
+    return group(Place::Exif);
+}
+std::optional<QVariantMap> ImageMetadata::exifAuxData() const
+{
+    return group(Place::ExifAux);
+}
+std::optional<QVariantMap> ImageMetadata::iptcData() const
+{
+    return group(Place::Iptc);
+}
+std::optional<QVariantMap> ImageMetadata::iptcContactData() const
+{
+    return group(Place::Contact);
+}
+std::optional<QVariantMap> ImageMetadata::tiffData() const
+{
+    return group(Place::Tiff);
+}
+std::optional<QVariantMap> ImageMetadata::gpsData() const
+{
+    return group(Place::Gps);
+}
 
 QVariant ImageMetadata::value(Place place, const QString& key) const
 {
@@ -214,7 +243,7 @@ bool ImageMetadata::storeText(Place place, const QString& key, const std::option
 
 bool ImageMetadata::storeTextArray(Place place, const QString& key, const std::optional<QString>& v)
 {
-    return store(place, key, v ? QVariant(QVariantList{*v}) : QVariant());
+    return store(place, key, v ? QVariant(QVariantList { *v }) : QVariant());
 }
 
 bool ImageMetadata::storeNumber(Place place, const QString& key, std::optional<double> v)
@@ -227,18 +256,54 @@ bool ImageMetadata::storeInteger(Place place, const QString& key, std::optional<
     return store(place, key, toVariant(v));
 }
 
-QVariant ImageMetadata::exifValueForKey(const QString& key) const { return value(Place::Exif, key); }
-QVariant ImageMetadata::exifAuxValueForKey(const QString& key) const { return value(Place::ExifAux, key); }
-QVariant ImageMetadata::iptcValueForKey(const QString& key) const { return value(Place::Iptc, key); }
-QVariant ImageMetadata::iptcContactValueForKey(const QString& key) const { return value(Place::Contact, key); }
-QVariant ImageMetadata::tiffValueForKey(const QString& key) const { return value(Place::Tiff, key); }
-QVariant ImageMetadata::gpsValueForKey(const QString& key) const { return value(Place::Gps, key); }
-void ImageMetadata::setExifValue(const QVariant& v, const QString& key) { store(Place::Exif, key, v); }
-void ImageMetadata::setExifAuxValue(const QVariant& v, const QString& key) { store(Place::ExifAux, key, v); }
-void ImageMetadata::setIptcValue(const QVariant& v, const QString& key) { store(Place::Iptc, key, v); }
-void ImageMetadata::setIptcContactValue(const QVariant& v, const QString& key) { store(Place::Contact, key, v); }
-void ImageMetadata::setTiffValue(const QVariant& v, const QString& key) { store(Place::Tiff, key, v); }
-void ImageMetadata::setImagePropertiesValue(const QVariant& v, const QString& key) { store(Place::Top, key, v); }
+QVariant ImageMetadata::exifValueForKey(const QString& key) const
+{
+    return value(Place::Exif, key);
+}
+QVariant ImageMetadata::exifAuxValueForKey(const QString& key) const
+{
+    return value(Place::ExifAux, key);
+}
+QVariant ImageMetadata::iptcValueForKey(const QString& key) const
+{
+    return value(Place::Iptc, key);
+}
+QVariant ImageMetadata::iptcContactValueForKey(const QString& key) const
+{
+    return value(Place::Contact, key);
+}
+QVariant ImageMetadata::tiffValueForKey(const QString& key) const
+{
+    return value(Place::Tiff, key);
+}
+QVariant ImageMetadata::gpsValueForKey(const QString& key) const
+{
+    return value(Place::Gps, key);
+}
+void ImageMetadata::setExifValue(const QVariant& v, const QString& key)
+{
+    store(Place::Exif, key, v);
+}
+void ImageMetadata::setExifAuxValue(const QVariant& v, const QString& key)
+{
+    store(Place::ExifAux, key, v);
+}
+void ImageMetadata::setIptcValue(const QVariant& v, const QString& key)
+{
+    store(Place::Iptc, key, v);
+}
+void ImageMetadata::setIptcContactValue(const QVariant& v, const QString& key)
+{
+    store(Place::Contact, key, v);
+}
+void ImageMetadata::setTiffValue(const QVariant& v, const QString& key)
+{
+    store(Place::Tiff, key, v);
+}
+void ImageMetadata::setImagePropertiesValue(const QVariant& v, const QString& key)
+{
+    store(Place::Top, key, v);
+}
 
 // ---------------------------------------------------------------------------
 // Clearing.
@@ -263,8 +328,10 @@ void ImageMetadata::clearIptcDataKeepCopyright(bool keepCopyright, bool keepCont
     const auto creatorTitle = iptcCreatorTitle();
     {
         std::lock_guard lock(m_mutex);
-        const QVariantMap contact = keepContactInfo ? group(Place::Contact).value_or(QVariantMap()) : QVariantMap();
-        m_imagePropertiesDict.insert(IP::IptcDictionary, QVariantMap{{IP::Iptc::CreatorContactInfo, contact}});
+        const QVariantMap contact
+            = keepContactInfo ? group(Place::Contact).value_or(QVariantMap()) : QVariantMap();
+        m_imagePropertiesDict.insert(
+            IP::IptcDictionary, QVariantMap { { IP::Iptc::CreatorContactInfo, contact } });
     }
     if (keepCopyright && copyright) {
         setIptcCopyright(copyright);
@@ -311,43 +378,64 @@ double ImageMetadata::correctedDPIForValue(std::optional<double> value)
     return value && std::isfinite(*value) && std::trunc(*value) > 0 ? *value : 72.0;
 }
 
-qint64 ImageMetadata::orientationCorrected() const { return correctedOrientationForValue(orientation()); }
-double ImageMetadata::dpiWidthCorrected() const { return correctedDPIForValue(dpiWidth()); }
-double ImageMetadata::dpiHeightCorrected() const { return correctedDPIForValue(dpiHeight()); }
+qint64 ImageMetadata::orientationCorrected() const
+{
+    return correctedOrientationForValue(orientation());
+}
+double ImageMetadata::dpiWidthCorrected() const
+{
+    return correctedDPIForValue(dpiWidth());
+}
+double ImageMetadata::dpiHeightCorrected() const
+{
+    return correctedDPIForValue(dpiHeight());
+}
 
 // ---------------------------------------------------------------------------
 // Plain properties.
 
-#define GLM_TEXT_PROPERTY(getter, setter, place, key)                                                                  \
-    std::optional<QString> ImageMetadata::getter() const { return text(Place::place, key); }                           \
-    void ImageMetadata::setter(const std::optional<QString>& v)                                                        \
-    {                                                                                                                  \
-        storeText(Place::place, key, v);                                                                               \
-        emit getter##Changed();                                                                                        \
+#define GLM_TEXT_PROPERTY(getter, setter, place, key)                                                        \
+    std::optional<QString> ImageMetadata::getter() const                                                     \
+    {                                                                                                        \
+        return text(Place::place, key);                                                                      \
+    }                                                                                                        \
+    void ImageMetadata::setter(const std::optional<QString>& v)                                              \
+    {                                                                                                        \
+        storeText(Place::place, key, v);                                                                     \
+        emit getter##Changed();                                                                              \
     }
 
-#define GLM_TEXT_ARRAY_PROPERTY(getter, setter, place, key)                                                            \
-    std::optional<QString> ImageMetadata::getter() const { return firstText(Place::place, key); }                      \
-    void ImageMetadata::setter(const std::optional<QString>& v)                                                        \
-    {                                                                                                                  \
-        storeTextArray(Place::place, key, v);                                                                          \
-        emit getter##Changed();                                                                                        \
+#define GLM_TEXT_ARRAY_PROPERTY(getter, setter, place, key)                                                  \
+    std::optional<QString> ImageMetadata::getter() const                                                     \
+    {                                                                                                        \
+        return firstText(Place::place, key);                                                                 \
+    }                                                                                                        \
+    void ImageMetadata::setter(const std::optional<QString>& v)                                              \
+    {                                                                                                        \
+        storeTextArray(Place::place, key, v);                                                                \
+        emit getter##Changed();                                                                              \
     }
 
-#define GLM_NUMBER_PROPERTY(getter, setter, place, key)                                                                \
-    std::optional<double> ImageMetadata::getter() const { return number(Place::place, key); }                          \
-    void ImageMetadata::setter(std::optional<double> v)                                                                \
-    {                                                                                                                  \
-        storeNumber(Place::place, key, v);                                                                             \
-        emit getter##Changed();                                                                                        \
+#define GLM_NUMBER_PROPERTY(getter, setter, place, key)                                                      \
+    std::optional<double> ImageMetadata::getter() const                                                      \
+    {                                                                                                        \
+        return number(Place::place, key);                                                                    \
+    }                                                                                                        \
+    void ImageMetadata::setter(std::optional<double> v)                                                      \
+    {                                                                                                        \
+        storeNumber(Place::place, key, v);                                                                   \
+        emit getter##Changed();                                                                              \
     }
 
-#define GLM_INTEGER_PROPERTY(getter, setter, place, key)                                                               \
-    std::optional<qint64> ImageMetadata::getter() const { return integer(Place::place, key); }                         \
-    void ImageMetadata::setter(std::optional<qint64> v)                                                                \
-    {                                                                                                                  \
-        storeInteger(Place::place, key, v);                                                                            \
-        emit getter##Changed();                                                                                        \
+#define GLM_INTEGER_PROPERTY(getter, setter, place, key)                                                     \
+    std::optional<qint64> ImageMetadata::getter() const                                                      \
+    {                                                                                                        \
+        return integer(Place::place, key);                                                                   \
+    }                                                                                                        \
+    void ImageMetadata::setter(std::optional<qint64> v)                                                      \
+    {                                                                                                        \
+        storeInteger(Place::place, key, v);                                                                  \
+        emit getter##Changed();                                                                              \
     }
 
 GLM_INTEGER_PROPERTY(bitDepth, setBitDepth, Top, IP::Depth)
@@ -392,7 +480,10 @@ GLM_TEXT_PROPERTY(gpsDateStamp, setGpsDateStamp, Gps, IP::Gps::DateStamp)
 #undef GLM_NUMBER_PROPERTY
 #undef GLM_INTEGER_PROPERTY
 
-std::optional<double> ImageMetadata::compressionQuality() const { return number(Place::Top, IP::LossyCompressionQuality); }
+std::optional<double> ImageMetadata::compressionQuality() const
+{
+    return number(Place::Top, IP::LossyCompressionQuality);
+}
 
 void ImageMetadata::setCompressionQuality(std::optional<double> v)
 {
@@ -409,17 +500,22 @@ void ImageMetadata::setCompressionQuality(std::optional<double> v)
 
 namespace {
 
-bool sameText(const std::optional<QString>& a, const std::optional<QString>& b) { return a == b; }
+bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    return a == b;
+}
 
-template <typename T>
-bool partnerHolds(const std::optional<T>& partner, T value)
+template <typename T> bool partnerHolds(const std::optional<T>& partner, T value)
 {
     return partner && *partner == value;
 }
 
 } // namespace
 
-std::optional<qint64> ImageMetadata::orientation() const { return integer(Place::Top, IP::Orientation); }
+std::optional<qint64> ImageMetadata::orientation() const
+{
+    return integer(Place::Top, IP::Orientation);
+}
 
 void ImageMetadata::setOrientation(std::optional<qint64> v)
 {
@@ -431,7 +527,10 @@ void ImageMetadata::setOrientation(std::optional<qint64> v)
     }
 }
 
-std::optional<qint64> ImageMetadata::tiffOrientation() const { return integer(Place::Tiff, IP::Tiff::Orientation); }
+std::optional<qint64> ImageMetadata::tiffOrientation() const
+{
+    return integer(Place::Tiff, IP::Tiff::Orientation);
+}
 
 void ImageMetadata::setTiffOrientation(std::optional<qint64> v)
 {
@@ -443,7 +542,10 @@ void ImageMetadata::setTiffOrientation(std::optional<qint64> v)
     }
 }
 
-std::optional<double> ImageMetadata::dpiWidth() const { return number(Place::Top, IP::DpiWidth); }
+std::optional<double> ImageMetadata::dpiWidth() const
+{
+    return number(Place::Top, IP::DpiWidth);
+}
 
 void ImageMetadata::setDpiWidth(std::optional<double> v)
 {
@@ -458,7 +560,10 @@ void ImageMetadata::setDpiWidth(std::optional<double> v)
     }
 }
 
-std::optional<double> ImageMetadata::dpiHeight() const { return number(Place::Top, IP::DpiHeight); }
+std::optional<double> ImageMetadata::dpiHeight() const
+{
+    return number(Place::Top, IP::DpiHeight);
+}
 
 void ImageMetadata::setDpiHeight(std::optional<double> v)
 {
@@ -473,7 +578,10 @@ void ImageMetadata::setDpiHeight(std::optional<double> v)
     }
 }
 
-std::optional<double> ImageMetadata::tiffXResolution() const { return number(Place::Tiff, IP::Tiff::XResolution); }
+std::optional<double> ImageMetadata::tiffXResolution() const
+{
+    return number(Place::Tiff, IP::Tiff::XResolution);
+}
 
 void ImageMetadata::setTiffXResolution(std::optional<double> v)
 {
@@ -488,7 +596,10 @@ void ImageMetadata::setTiffXResolution(std::optional<double> v)
     }
 }
 
-std::optional<double> ImageMetadata::tiffYResolution() const { return number(Place::Tiff, IP::Tiff::YResolution); }
+std::optional<double> ImageMetadata::tiffYResolution() const
+{
+    return number(Place::Tiff, IP::Tiff::YResolution);
+}
 
 void ImageMetadata::setTiffYResolution(std::optional<double> v)
 {
@@ -503,7 +614,10 @@ void ImageMetadata::setTiffYResolution(std::optional<double> v)
     }
 }
 
-std::optional<QString> ImageMetadata::iptcDescription() const { return text(Place::Iptc, IP::Iptc::CaptionAbstract); }
+std::optional<QString> ImageMetadata::iptcDescription() const
+{
+    return text(Place::Iptc, IP::Iptc::CaptionAbstract);
+}
 
 void ImageMetadata::setIptcDescription(const std::optional<QString>& v)
 {
@@ -514,7 +628,10 @@ void ImageMetadata::setIptcDescription(const std::optional<QString>& v)
     }
 }
 
-std::optional<QString> ImageMetadata::tiffDescription() const { return text(Place::Tiff, IP::Tiff::ImageDescription); }
+std::optional<QString> ImageMetadata::tiffDescription() const
+{
+    return text(Place::Tiff, IP::Tiff::ImageDescription);
+}
 
 void ImageMetadata::setTiffDescription(const std::optional<QString>& v)
 {
@@ -525,7 +642,10 @@ void ImageMetadata::setTiffDescription(const std::optional<QString>& v)
     }
 }
 
-std::optional<QString> ImageMetadata::iptcCopyright() const { return text(Place::Iptc, IP::Iptc::CopyrightNotice); }
+std::optional<QString> ImageMetadata::iptcCopyright() const
+{
+    return text(Place::Iptc, IP::Iptc::CopyrightNotice);
+}
 
 void ImageMetadata::setIptcCopyright(const std::optional<QString>& v)
 {
@@ -536,7 +656,10 @@ void ImageMetadata::setIptcCopyright(const std::optional<QString>& v)
     }
 }
 
-std::optional<QString> ImageMetadata::tiffCopyright() const { return text(Place::Tiff, IP::Tiff::Copyright); }
+std::optional<QString> ImageMetadata::tiffCopyright() const
+{
+    return text(Place::Tiff, IP::Tiff::Copyright);
+}
 
 void ImageMetadata::setTiffCopyright(const std::optional<QString>& v)
 {
@@ -547,7 +670,10 @@ void ImageMetadata::setTiffCopyright(const std::optional<QString>& v)
     }
 }
 
-std::optional<QString> ImageMetadata::iptcCreator() const { return firstText(Place::Iptc, IP::Iptc::Byline); }
+std::optional<QString> ImageMetadata::iptcCreator() const
+{
+    return firstText(Place::Iptc, IP::Iptc::Byline);
+}
 
 void ImageMetadata::setIptcCreator(const std::optional<QString>& v)
 {
@@ -639,7 +765,10 @@ void ImageMetadata::setExifDateTimeDigitized(const QDateTime& v)
 // ---------------------------------------------------------------------------
 // Exif values with display values beside them.
 
-std::optional<double> ImageMetadata::exifExposureTime() const { return number(Place::Exif, IP::Exif::ExposureTime); }
+std::optional<double> ImageMetadata::exifExposureTime() const
+{
+    return number(Place::Exif, IP::Exif::ExposureTime);
+}
 
 void ImageMetadata::setExifExposureTime(std::optional<double> v)
 {
@@ -655,12 +784,15 @@ std::optional<qint64> ImageMetadata::exifISOSpeed() const
 
 void ImageMetadata::setExifISOSpeed(std::optional<qint64> v)
 {
-    store(Place::Exif, IP::Exif::IsoSpeedRatings, v ? QVariant(QVariantList{*v}) : QVariant());
+    store(Place::Exif, IP::Exif::IsoSpeedRatings, v ? QVariant(QVariantList { *v }) : QVariant());
     emit exifISOSpeedChanged();
     emit exifISOSpeedIfReasonableChanged();
 }
 
-qint64 ImageMetadata::exifFlash() const { return integer(Place::Exif, IP::Exif::Flash).value_or(0) & 1; }
+qint64 ImageMetadata::exifFlash() const
+{
+    return integer(Place::Exif, IP::Exif::Flash).value_or(0) & 1;
+}
 
 void ImageMetadata::setExifFlash(std::optional<qint64> v)
 {
@@ -681,7 +813,10 @@ void ImageMetadata::setExifExposureProgram(std::optional<qint64> v)
     emit exifExposureProgramStrChanged();
 }
 
-std::optional<qint64> ImageMetadata::exifMeteringMode() const { return integer(Place::Exif, IP::Exif::MeteringMode); }
+std::optional<qint64> ImageMetadata::exifMeteringMode() const
+{
+    return integer(Place::Exif, IP::Exif::MeteringMode);
+}
 
 void ImageMetadata::setExifMeteringMode(std::optional<qint64> v)
 {
@@ -726,9 +861,8 @@ std::optional<QString> ImageMetadata::exifExposureProgramStr() const
     if (!p) {
         return std::nullopt;
     }
-    static const char* const names[] = {"undefined",         "manual",           "normal program",
-                                        "aperture priority", "shutter priority", "creative program",
-                                        "action program",    "portrait mode",    "landscape mode"};
+    static const char* const names[] = { "undefined", "manual", "normal program", "aperture priority",
+        "shutter priority", "creative program", "action program", "portrait mode", "landscape mode" };
     return QString::fromLatin1(*p >= 0 && *p <= 8 ? names[*p] : "unknown");
 }
 
@@ -761,8 +895,8 @@ std::optional<QString> ImageMetadata::exifMeteringModeStr() const
 // ---------------------------------------------------------------------------
 // GPS.
 
-std::optional<QString> ImageMetadata::latitudeOrLongitudeStringValueFromNumber(std::optional<double> number,
-                                                                              const std::optional<QString>& reference)
+std::optional<QString> ImageMetadata::latitudeOrLongitudeStringValueFromNumber(
+    std::optional<double> number, const std::optional<QString>& reference)
 {
     if (!number || !std::isfinite(*number)) {
         return std::nullopt;
@@ -779,7 +913,10 @@ std::optional<QString> ImageMetadata::latitudeOrLongitudeStringValueFromNumber(s
     return text;
 }
 
-std::optional<QString> ImageMetadata::gpsLatitudeRef() const { return text(Place::Gps, IP::Gps::LatitudeRef); }
+std::optional<QString> ImageMetadata::gpsLatitudeRef() const
+{
+    return text(Place::Gps, IP::Gps::LatitudeRef);
+}
 
 void ImageMetadata::setGpsLatitudeRef(const std::optional<QString>& v)
 {
@@ -788,7 +925,10 @@ void ImageMetadata::setGpsLatitudeRef(const std::optional<QString>& v)
     emit gpsLatitudeFullChanged();
 }
 
-std::optional<double> ImageMetadata::gpsLatitude() const { return number(Place::Gps, IP::Gps::Latitude); }
+std::optional<double> ImageMetadata::gpsLatitude() const
+{
+    return number(Place::Gps, IP::Gps::Latitude);
+}
 
 void ImageMetadata::setGpsLatitude(std::optional<double> v)
 {
@@ -797,7 +937,10 @@ void ImageMetadata::setGpsLatitude(std::optional<double> v)
     emit gpsLatitudeFullChanged();
 }
 
-std::optional<QString> ImageMetadata::gpsLongitudeRef() const { return text(Place::Gps, IP::Gps::LongitudeRef); }
+std::optional<QString> ImageMetadata::gpsLongitudeRef() const
+{
+    return text(Place::Gps, IP::Gps::LongitudeRef);
+}
 
 void ImageMetadata::setGpsLongitudeRef(const std::optional<QString>& v)
 {
@@ -806,7 +949,10 @@ void ImageMetadata::setGpsLongitudeRef(const std::optional<QString>& v)
     emit gpsLongitudeFullChanged();
 }
 
-std::optional<double> ImageMetadata::gpsLongitude() const { return number(Place::Gps, IP::Gps::Longitude); }
+std::optional<double> ImageMetadata::gpsLongitude() const
+{
+    return number(Place::Gps, IP::Gps::Longitude);
+}
 
 void ImageMetadata::setGpsLongitude(std::optional<double> v)
 {
@@ -815,7 +961,10 @@ void ImageMetadata::setGpsLongitude(std::optional<double> v)
     emit gpsLongitudeFullChanged();
 }
 
-std::optional<double> ImageMetadata::gpsAltitude() const { return number(Place::Gps, IP::Gps::Altitude); }
+std::optional<double> ImageMetadata::gpsAltitude() const
+{
+    return number(Place::Gps, IP::Gps::Altitude);
+}
 
 void ImageMetadata::setGpsAltitude(std::optional<double> v)
 {
@@ -853,8 +1002,8 @@ std::optional<QString> ImageMetadata::gpsAltitudeString() const
     if (!altitude) {
         return std::nullopt;
     }
-    return QString::asprintf("%.2f m (%.2f ft) ", *altitude, *altitude * 3.2808) +
-           (gpsLowerThanSeaLevel() ? QStringLiteral("below sea level") : QStringLiteral("above sea level"));
+    return QString::asprintf("%.2f m (%.2f ft) ", *altitude, *altitude * 3.2808)
+        + (gpsLowerThanSeaLevel() ? QStringLiteral("below sea level") : QStringLiteral("above sea level"));
 }
 
 std::optional<QString> ImageMetadata::gpsImageDirection() const
@@ -918,25 +1067,25 @@ QVariant ImageMetadata::valueForKey(const QString& key) const
         return toVariant(dpiWidth());
     }
     static const std::pair<const char*, std::optional<QString> (ImageMetadata::*)() const> texts[] = {
-        {"iptcHeadline", &ImageMetadata::iptcHeadline},
-        {"iptcTitle", &ImageMetadata::iptcTitle},
-        {"iptcDescription", &ImageMetadata::iptcDescription},
-        {"iptcCopyright", &ImageMetadata::iptcCopyright},
-        {"iptcDescriptionWriter", &ImageMetadata::iptcDescriptionWriter},
-        {"iptcSublocation", &ImageMetadata::iptcSublocation},
-        {"iptcCountry", &ImageMetadata::iptcCountry},
-        {"iptcState", &ImageMetadata::iptcState},
-        {"iptcCity", &ImageMetadata::iptcCity},
-        {"iptcCreator", &ImageMetadata::iptcCreator},
-        {"iptcCreatorTitle", &ImageMetadata::iptcCreatorTitle},
-        {"iptcCreatorEmail", &ImageMetadata::iptcCreatorEmail},
-        {"iptcCreatorWebsite", &ImageMetadata::iptcCreatorWebsite},
-        {"iptcCreatorPhone", &ImageMetadata::iptcCreatorPhone},
-        {"iptcCreatorCountry", &ImageMetadata::iptcCreatorCountry},
-        {"iptcCreatorState", &ImageMetadata::iptcCreatorState},
-        {"iptcCreatorCity", &ImageMetadata::iptcCreatorCity},
-        {"iptcCreatorPostalCode", &ImageMetadata::iptcCreatorPostalCode},
-        {"iptcCreatorAddress", &ImageMetadata::iptcCreatorAddress},
+        { "iptcHeadline", &ImageMetadata::iptcHeadline },
+        { "iptcTitle", &ImageMetadata::iptcTitle },
+        { "iptcDescription", &ImageMetadata::iptcDescription },
+        { "iptcCopyright", &ImageMetadata::iptcCopyright },
+        { "iptcDescriptionWriter", &ImageMetadata::iptcDescriptionWriter },
+        { "iptcSublocation", &ImageMetadata::iptcSublocation },
+        { "iptcCountry", &ImageMetadata::iptcCountry },
+        { "iptcState", &ImageMetadata::iptcState },
+        { "iptcCity", &ImageMetadata::iptcCity },
+        { "iptcCreator", &ImageMetadata::iptcCreator },
+        { "iptcCreatorTitle", &ImageMetadata::iptcCreatorTitle },
+        { "iptcCreatorEmail", &ImageMetadata::iptcCreatorEmail },
+        { "iptcCreatorWebsite", &ImageMetadata::iptcCreatorWebsite },
+        { "iptcCreatorPhone", &ImageMetadata::iptcCreatorPhone },
+        { "iptcCreatorCountry", &ImageMetadata::iptcCreatorCountry },
+        { "iptcCreatorState", &ImageMetadata::iptcCreatorState },
+        { "iptcCreatorCity", &ImageMetadata::iptcCreatorCity },
+        { "iptcCreatorPostalCode", &ImageMetadata::iptcCreatorPostalCode },
+        { "iptcCreatorAddress", &ImageMetadata::iptcCreatorAddress },
     };
     for (const auto& [name, getter] : texts) {
         if (key == QLatin1String(name)) {

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
-
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,136 +16,151 @@
 // export writes into every exported file. The loader, the user interface and the
 // export writer reach it from different threads, so the dictionary is guarded by
 // the object's own mutex; signals are emitted after the change, outside the lock.
-class ImageMetadata : public QObject
-{
+class ImageMetadata : public QObject {
     Q_OBJECT
 
     // Top level.
-    Q_PROPERTY(std::optional<qint64> orientation READ orientation WRITE setOrientation NOTIFY orientationChanged)
+    Q_PROPERTY(
+        std::optional<qint64> orientation READ orientation WRITE setOrientation NOTIFY orientationChanged)
     Q_PROPERTY(std::optional<double> dpiWidth READ dpiWidth WRITE setDpiWidth NOTIFY dpiWidthChanged)
     Q_PROPERTY(std::optional<double> dpiHeight READ dpiHeight WRITE setDpiHeight NOTIFY dpiHeightChanged)
-    Q_PROPERTY(std::optional<double> compressionQuality READ compressionQuality WRITE setCompressionQuality NOTIFY
-                   compressionQualityChanged)
+    Q_PROPERTY(std::optional<double> compressionQuality READ compressionQuality WRITE setCompressionQuality
+            NOTIFY compressionQualityChanged)
     Q_PROPERTY(std::optional<qint64> bitDepth READ bitDepth WRITE setBitDepth NOTIFY bitDepthChanged)
     Q_PROPERTY(std::optional<QString> colorModel READ colorModel WRITE setColorModel NOTIFY colorModelChanged)
     Q_PROPERTY(std::optional<QString> iccProfileName READ iccProfileName WRITE setIccProfileName NOTIFY
-                   iccProfileNameChanged)
+            iccProfileNameChanged)
     // Exif.
     Q_PROPERTY(std::optional<QString> exifDateTimeOriginalStr READ exifDateTimeOriginalStr WRITE
-                   setExifDateTimeOriginalStr NOTIFY exifDateTimeOriginalStrChanged)
+            setExifDateTimeOriginalStr NOTIFY exifDateTimeOriginalStrChanged)
     Q_PROPERTY(std::optional<QString> exifDateTimeDigitizedStr READ exifDateTimeDigitizedStr WRITE
-                   setExifDateTimeDigitizedStr NOTIFY exifDateTimeDigitizedStrChanged)
+            setExifDateTimeDigitizedStr NOTIFY exifDateTimeDigitizedStrChanged)
     Q_PROPERTY(QDateTime exifDateTimeOriginal READ exifDateTimeOriginal WRITE setExifDateTimeOriginal NOTIFY
-                   exifDateTimeOriginalChanged)
-    Q_PROPERTY(QDateTime exifDateTimeDigitized READ exifDateTimeDigitized WRITE setExifDateTimeDigitized NOTIFY
-                   exifDateTimeDigitizedChanged)
+            exifDateTimeOriginalChanged)
+    Q_PROPERTY(QDateTime exifDateTimeDigitized READ exifDateTimeDigitized WRITE setExifDateTimeDigitized
+            NOTIFY exifDateTimeDigitizedChanged)
     Q_PROPERTY(std::optional<QString> exifSubsecTimeOriginal READ exifSubsecTimeOriginal WRITE
-                   setExifSubsecTimeOriginal NOTIFY exifSubsecTimeOriginalChanged)
+            setExifSubsecTimeOriginal NOTIFY exifSubsecTimeOriginalChanged)
     Q_PROPERTY(std::optional<QString> exifSubsecTimeDigitized READ exifSubsecTimeDigitized WRITE
-                   setExifSubsecTimeDigitized NOTIFY exifSubsecTimeDigitizedChanged)
+            setExifSubsecTimeDigitized NOTIFY exifSubsecTimeDigitizedChanged)
     Q_PROPERTY(std::optional<double> exifExposureTime READ exifExposureTime WRITE setExifExposureTime NOTIFY
-                   exifExposureTimeChanged)
-    Q_PROPERTY(std::optional<double> exifFNumber READ exifFNumber WRITE setExifFNumber NOTIFY exifFNumberChanged)
-    Q_PROPERTY(std::optional<qint64> exifISOSpeed READ exifISOSpeed WRITE setExifISOSpeed NOTIFY exifISOSpeedChanged)
+            exifExposureTimeChanged)
+    Q_PROPERTY(
+        std::optional<double> exifFNumber READ exifFNumber WRITE setExifFNumber NOTIFY exifFNumberChanged)
+    Q_PROPERTY(
+        std::optional<qint64> exifISOSpeed READ exifISOSpeed WRITE setExifISOSpeed NOTIFY exifISOSpeedChanged)
     Q_PROPERTY(std::optional<double> exifFocalLength READ exifFocalLength WRITE setExifFocalLength NOTIFY
-                   exifFocalLengthChanged)
-    Q_PROPERTY(std::optional<qint64> exifFocalLength35 READ exifFocalLength35 WRITE setExifFocalLength35 NOTIFY
-                   exifFocalLength35Changed)
+            exifFocalLengthChanged)
+    Q_PROPERTY(std::optional<qint64> exifFocalLength35 READ exifFocalLength35 WRITE setExifFocalLength35
+            NOTIFY exifFocalLength35Changed)
     Q_PROPERTY(qint64 exifFlash READ exifFlash WRITE setExifFlash NOTIFY exifFlashChanged)
-    Q_PROPERTY(std::optional<qint64> exifExposureProgram READ exifExposureProgram WRITE setExifExposureProgram NOTIFY
-                   exifExposureProgramChanged)
+    Q_PROPERTY(std::optional<qint64> exifExposureProgram READ exifExposureProgram WRITE setExifExposureProgram
+            NOTIFY exifExposureProgramChanged)
     Q_PROPERTY(std::optional<double> exifExposureBias READ exifExposureBias WRITE setExifExposureBias NOTIFY
-                   exifExposureBiasChanged)
+            exifExposureBiasChanged)
     Q_PROPERTY(std::optional<qint64> exifMeteringMode READ exifMeteringMode WRITE setExifMeteringMode NOTIFY
-                   exifMeteringModeChanged)
+            exifMeteringModeChanged)
     Q_PROPERTY(std::optional<QString> exifUserComment READ exifUserComment WRITE setExifUserComment NOTIFY
-                   exifUserCommentChanged)
+            exifUserCommentChanged)
     // ExifAux.
     Q_PROPERTY(std::optional<QString> exifLens READ exifLens WRITE setExifLens NOTIFY exifLensChanged)
     Q_PROPERTY(std::optional<qint64> exifLensID READ exifLensID WRITE setExifLensID NOTIFY exifLensIDChanged)
     Q_PROPERTY(std::optional<QString> exifCameraSerialNumber READ exifCameraSerialNumber WRITE
-                   setExifCameraSerialNumber NOTIFY exifCameraSerialNumberChanged)
+            setExifCameraSerialNumber NOTIFY exifCameraSerialNumberChanged)
     Q_PROPERTY(std::optional<qint64> exifImageNumber READ exifImageNumber WRITE setExifImageNumber NOTIFY
-                   exifImageNumberChanged)
+            exifImageNumberChanged)
     // IPTC and its creator contact.
-    Q_PROPERTY(std::optional<QString> iptcHeadline READ iptcHeadline WRITE setIptcHeadline NOTIFY iptcHeadlineChanged)
+    Q_PROPERTY(std::optional<QString> iptcHeadline READ iptcHeadline WRITE setIptcHeadline NOTIFY
+            iptcHeadlineChanged)
     Q_PROPERTY(std::optional<QString> iptcTitle READ iptcTitle WRITE setIptcTitle NOTIFY iptcTitleChanged)
     Q_PROPERTY(std::optional<QString> iptcDescription READ iptcDescription WRITE setIptcDescription NOTIFY
-                   iptcDescriptionChanged)
+            iptcDescriptionChanged)
     Q_PROPERTY(std::optional<QString> iptcCopyright READ iptcCopyright WRITE setIptcCopyright NOTIFY
-                   iptcCopyrightChanged)
-    Q_PROPERTY(std::optional<QString> iptcDescriptionWriter READ iptcDescriptionWriter WRITE setIptcDescriptionWriter
-                   NOTIFY iptcDescriptionWriterChanged)
+            iptcCopyrightChanged)
+    Q_PROPERTY(std::optional<QString> iptcDescriptionWriter READ iptcDescriptionWriter WRITE
+            setIptcDescriptionWriter NOTIFY iptcDescriptionWriterChanged)
     Q_PROPERTY(std::optional<QString> iptcSublocation READ iptcSublocation WRITE setIptcSublocation NOTIFY
-                   iptcSublocationChanged)
-    Q_PROPERTY(std::optional<QString> iptcCountry READ iptcCountry WRITE setIptcCountry NOTIFY iptcCountryChanged)
+            iptcSublocationChanged)
+    Q_PROPERTY(
+        std::optional<QString> iptcCountry READ iptcCountry WRITE setIptcCountry NOTIFY iptcCountryChanged)
     Q_PROPERTY(std::optional<QString> iptcState READ iptcState WRITE setIptcState NOTIFY iptcStateChanged)
     Q_PROPERTY(std::optional<QString> iptcCity READ iptcCity WRITE setIptcCity NOTIFY iptcCityChanged)
-    Q_PROPERTY(std::optional<QString> iptcCreator READ iptcCreator WRITE setIptcCreator NOTIFY iptcCreatorChanged)
+    Q_PROPERTY(
+        std::optional<QString> iptcCreator READ iptcCreator WRITE setIptcCreator NOTIFY iptcCreatorChanged)
     Q_PROPERTY(std::optional<QString> iptcCreatorTitle READ iptcCreatorTitle WRITE setIptcCreatorTitle NOTIFY
-                   iptcCreatorTitleChanged)
+            iptcCreatorTitleChanged)
     Q_PROPERTY(std::optional<QString> iptcCreatorEmail READ iptcCreatorEmail WRITE setIptcCreatorEmail NOTIFY
-                   iptcCreatorEmailChanged)
-    Q_PROPERTY(std::optional<QString> iptcCreatorWebsite READ iptcCreatorWebsite WRITE setIptcCreatorWebsite NOTIFY
-                   iptcCreatorWebsiteChanged)
+            iptcCreatorEmailChanged)
+    Q_PROPERTY(std::optional<QString> iptcCreatorWebsite READ iptcCreatorWebsite WRITE setIptcCreatorWebsite
+            NOTIFY iptcCreatorWebsiteChanged)
     Q_PROPERTY(std::optional<QString> iptcCreatorPhone READ iptcCreatorPhone WRITE setIptcCreatorPhone NOTIFY
-                   iptcCreatorPhoneChanged)
-    Q_PROPERTY(std::optional<QString> iptcCreatorCountry READ iptcCreatorCountry WRITE setIptcCreatorCountry NOTIFY
-                   iptcCreatorCountryChanged)
+            iptcCreatorPhoneChanged)
+    Q_PROPERTY(std::optional<QString> iptcCreatorCountry READ iptcCreatorCountry WRITE setIptcCreatorCountry
+            NOTIFY iptcCreatorCountryChanged)
     Q_PROPERTY(std::optional<QString> iptcCreatorState READ iptcCreatorState WRITE setIptcCreatorState NOTIFY
-                   iptcCreatorStateChanged)
+            iptcCreatorStateChanged)
     Q_PROPERTY(std::optional<QString> iptcCreatorCity READ iptcCreatorCity WRITE setIptcCreatorCity NOTIFY
-                   iptcCreatorCityChanged)
-    Q_PROPERTY(std::optional<QString> iptcCreatorPostalCode READ iptcCreatorPostalCode WRITE setIptcCreatorPostalCode
-                   NOTIFY iptcCreatorPostalCodeChanged)
-    Q_PROPERTY(std::optional<QString> iptcCreatorAddress READ iptcCreatorAddress WRITE setIptcCreatorAddress NOTIFY
-                   iptcCreatorAddressChanged)
+            iptcCreatorCityChanged)
+    Q_PROPERTY(std::optional<QString> iptcCreatorPostalCode READ iptcCreatorPostalCode WRITE
+            setIptcCreatorPostalCode NOTIFY iptcCreatorPostalCodeChanged)
+    Q_PROPERTY(std::optional<QString> iptcCreatorAddress READ iptcCreatorAddress WRITE setIptcCreatorAddress
+            NOTIFY iptcCreatorAddressChanged)
     // TIFF.
-    Q_PROPERTY(std::optional<QString> tiffSoftware READ tiffSoftware WRITE setTiffSoftware NOTIFY tiffSoftwareChanged)
+    Q_PROPERTY(std::optional<QString> tiffSoftware READ tiffSoftware WRITE setTiffSoftware NOTIFY
+            tiffSoftwareChanged)
     Q_PROPERTY(std::optional<QString> tiffCopyright READ tiffCopyright WRITE setTiffCopyright NOTIFY
-                   tiffCopyrightChanged)
+            tiffCopyrightChanged)
     Q_PROPERTY(std::optional<QString> tiffArtist READ tiffArtist WRITE setTiffArtist NOTIFY tiffArtistChanged)
     Q_PROPERTY(std::optional<QString> tiffDescription READ tiffDescription WRITE setTiffDescription NOTIFY
-                   tiffDescriptionChanged)
+            tiffDescriptionChanged)
     Q_PROPERTY(std::optional<qint64> tiffCompression READ tiffCompression WRITE setTiffCompression NOTIFY
-                   tiffCompressionChanged)
+            tiffCompressionChanged)
     Q_PROPERTY(std::optional<qint64> tiffOrientation READ tiffOrientation WRITE setTiffOrientation NOTIFY
-                   tiffOrientationChanged)
+            tiffOrientationChanged)
     Q_PROPERTY(std::optional<QString> tiffCameraMake READ tiffCameraMake WRITE setTiffCameraMake NOTIFY
-                   tiffCameraMakeChanged)
+            tiffCameraMakeChanged)
     Q_PROPERTY(std::optional<QString> tiffCameraModel READ tiffCameraModel WRITE setTiffCameraModel NOTIFY
-                   tiffCameraModelChanged)
+            tiffCameraModelChanged)
     Q_PROPERTY(std::optional<double> tiffXResolution READ tiffXResolution WRITE setTiffXResolution NOTIFY
-                   tiffXResolutionChanged)
+            tiffXResolutionChanged)
     Q_PROPERTY(std::optional<double> tiffYResolution READ tiffYResolution WRITE setTiffYResolution NOTIFY
-                   tiffYResolutionChanged)
-    Q_PROPERTY(std::optional<qint64> tiffResolutionUnit READ tiffResolutionUnit WRITE setTiffResolutionUnit NOTIFY
-                   tiffResolutionUnitChanged)
+            tiffYResolutionChanged)
+    Q_PROPERTY(std::optional<qint64> tiffResolutionUnit READ tiffResolutionUnit WRITE setTiffResolutionUnit
+            NOTIFY tiffResolutionUnitChanged)
     // GPS: read from the GPS group; the setters write it, so that a metadata
     // preset's location reaches the display and the exported files.
     Q_PROPERTY(std::optional<QString> gpsLatitudeRef READ gpsLatitudeRef WRITE setGpsLatitudeRef NOTIFY
-                   gpsLatitudeRefChanged)
-    Q_PROPERTY(std::optional<double> gpsLatitude READ gpsLatitude WRITE setGpsLatitude NOTIFY gpsLatitudeChanged)
+            gpsLatitudeRefChanged)
+    Q_PROPERTY(
+        std::optional<double> gpsLatitude READ gpsLatitude WRITE setGpsLatitude NOTIFY gpsLatitudeChanged)
     Q_PROPERTY(std::optional<QString> gpsLongitudeRef READ gpsLongitudeRef WRITE setGpsLongitudeRef NOTIFY
-                   gpsLongitudeRefChanged)
-    Q_PROPERTY(std::optional<double> gpsLongitude READ gpsLongitude WRITE setGpsLongitude NOTIFY gpsLongitudeChanged)
-    Q_PROPERTY(std::optional<double> gpsAltitude READ gpsAltitude WRITE setGpsAltitude NOTIFY gpsAltitudeChanged)
+            gpsLongitudeRefChanged)
+    Q_PROPERTY(
+        std::optional<double> gpsLongitude READ gpsLongitude WRITE setGpsLongitude NOTIFY gpsLongitudeChanged)
+    Q_PROPERTY(
+        std::optional<double> gpsAltitude READ gpsAltitude WRITE setGpsAltitude NOTIFY gpsAltitudeChanged)
     Q_PROPERTY(bool gpsLowerThanSeaLevel READ gpsLowerThanSeaLevel WRITE setGpsLowerThanSeaLevel NOTIFY
-                   gpsLowerThanSeaLevelChanged)
-    Q_PROPERTY(std::optional<QString> gpsDateStamp READ gpsDateStamp WRITE setGpsDateStamp NOTIFY gpsDateStampChanged)
+            gpsLowerThanSeaLevelChanged)
+    Q_PROPERTY(std::optional<QString> gpsDateStamp READ gpsDateStamp WRITE setGpsDateStamp NOTIFY
+            gpsDateStampChanged)
 
     // Display values, computed on every read.
-    Q_PROPERTY(std::optional<QString> exifExposureTimeStr READ exifExposureTimeStr NOTIFY exifExposureTimeStrChanged)
-    Q_PROPERTY(qint32 exifISOSpeedIfReasonable READ exifISOSpeedIfReasonable NOTIFY exifISOSpeedIfReasonableChanged)
+    Q_PROPERTY(
+        std::optional<QString> exifExposureTimeStr READ exifExposureTimeStr NOTIFY exifExposureTimeStrChanged)
+    Q_PROPERTY(
+        qint32 exifISOSpeedIfReasonable READ exifISOSpeedIfReasonable NOTIFY exifISOSpeedIfReasonableChanged)
     Q_PROPERTY(std::optional<QString> exifExposureProgramStr READ exifExposureProgramStr NOTIFY
-                   exifExposureProgramStrChanged)
-    Q_PROPERTY(std::optional<QString> exifMeteringModeStr READ exifMeteringModeStr NOTIFY exifMeteringModeStrChanged)
+            exifExposureProgramStrChanged)
+    Q_PROPERTY(
+        std::optional<QString> exifMeteringModeStr READ exifMeteringModeStr NOTIFY exifMeteringModeStrChanged)
     Q_PROPERTY(std::optional<QString> gpsLatitudeFull READ gpsLatitudeFull NOTIFY gpsLatitudeFullChanged)
     Q_PROPERTY(std::optional<QString> gpsLongitudeFull READ gpsLongitudeFull NOTIFY gpsLongitudeFullChanged)
-    Q_PROPERTY(std::optional<QString> gpsAltitudeString READ gpsAltitudeString NOTIFY gpsAltitudeStringChanged)
-    Q_PROPERTY(std::optional<QString> gpsImageDirection READ gpsImageDirection WRITE setGpsImageDirection NOTIFY
-                   gpsImageDirectionChanged)
-    Q_PROPERTY(std::optional<QString> gpsTimeStamp READ gpsTimeStamp WRITE setGpsTimeStamp NOTIFY gpsTimeStampChanged)
+    Q_PROPERTY(
+        std::optional<QString> gpsAltitudeString READ gpsAltitudeString NOTIFY gpsAltitudeStringChanged)
+    Q_PROPERTY(std::optional<QString> gpsImageDirection READ gpsImageDirection WRITE setGpsImageDirection
+            NOTIFY gpsImageDirectionChanged)
+    Q_PROPERTY(std::optional<QString> gpsTimeStamp READ gpsTimeStamp WRITE setGpsTimeStamp NOTIFY
+            gpsTimeStampChanged)
 
 public:
     // Takes over the properties of a file's first image (see Construction in the
@@ -202,8 +216,8 @@ public:
     static QString exifDateTimeStringFromDate(const QDateTime& date);
 
     // Degrees, minutes and seconds with the reference letter appended when given.
-    static std::optional<QString> latitudeOrLongitudeStringValueFromNumber(std::optional<double> number,
-                                                                          const std::optional<QString>& reference);
+    static std::optional<QString> latitudeOrLongitudeStringValueFromNumber(
+        std::optional<double> number, const std::optional<QString>& reference);
 
     // Values by property name, for the copy-settings rows ("dpiWidth" and the IPTC
     // names): a text, the resolution number, or an invalid QVariant when absent.

@@ -1,15 +1,14 @@
 // The typed properties over a photo's property dictionary: construction, mirrors,
 // corrections, flash bit, clearing, copying, dates and the display values.
 #include "documents/ImageMetadata.h"
-#include "platform/imageio/ImagePropertyKeys.h"
 
-#include <gtest/gtest.h>
+#include "platform/imageio/ImagePropertyKeys.h"
 
 #include <QLocale>
 #include <QSignalSpy>
 #include <QtConcurrent>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace IP = ImageProperty;
 
@@ -22,10 +21,11 @@ QVariantMap group(const ImageMetadata& m, const QString& key)
 
 TEST(ImageMetadataConstruction, MissingGroupsBecomeEmptyOwnGroups)
 {
-    ImageMetadata m(QVariantMap{{IP::PixelWidth, 640},
-                                {QStringLiteral("{PNG}"), QVariantMap{{QStringLiteral("Gamma"), 0.45}}},
-                                {IP::GpsDictionary, QStringLiteral("not a dictionary")}});
-    for (const QString& key : {IP::TiffDictionary, IP::ExifDictionary, IP::ExifAuxDictionary, IP::GpsDictionary}) {
+    ImageMetadata m(QVariantMap { { IP::PixelWidth, 640 },
+        { QStringLiteral("{PNG}"), QVariantMap { { QStringLiteral("Gamma"), 0.45 } } },
+        { IP::GpsDictionary, QStringLiteral("not a dictionary") } });
+    for (const QString& key :
+        { IP::TiffDictionary, IP::ExifDictionary, IP::ExifAuxDictionary, IP::GpsDictionary }) {
         SCOPED_TRACE(key.toStdString());
         ASSERT_EQ(m.imagePropertiesDictionary().value(key).typeId(), QMetaType::QVariantMap);
         EXPECT_TRUE(group(m, key).isEmpty());
@@ -48,8 +48,9 @@ TEST(ImageMetadataConstruction, MissingGroupsBecomeEmptyOwnGroups)
 
 TEST(ImageMetadataConstruction, ContactThatIsNotADictionaryBecomesEmpty)
 {
-    ImageMetadata m(QVariantMap{{IP::IptcDictionary, QVariantMap{{IP::Iptc::City, QStringLiteral("Paris")},
-                                                                 {IP::Iptc::CreatorContactInfo, 42}}}});
+    ImageMetadata m(QVariantMap { { IP::IptcDictionary,
+        QVariantMap {
+            { IP::Iptc::City, QStringLiteral("Paris") }, { IP::Iptc::CreatorContactInfo, 42 } } } });
     EXPECT_EQ(m.iptcCity(), QStringLiteral("Paris"));
     ASSERT_TRUE(m.iptcContactData().has_value());
     EXPECT_TRUE(m.iptcContactData()->isEmpty());
@@ -81,22 +82,24 @@ struct MirrorCase {
 TEST(ImageMetadataMirrors, PartnersFollowEachOther)
 {
     const MirrorCase cases[] = {
-        {"iptcDescription", &ImageMetadata::setIptcDescription, SIGNAL(iptcDescriptionChanged()),
-         SIGNAL(tiffDescriptionChanged()), IP::IptcDictionary, IP::Iptc::CaptionAbstract, IP::TiffDictionary,
-         IP::Tiff::ImageDescription, false},
-        {"tiffDescription", &ImageMetadata::setTiffDescription, SIGNAL(tiffDescriptionChanged()),
-         SIGNAL(iptcDescriptionChanged()), IP::TiffDictionary, IP::Tiff::ImageDescription, IP::IptcDictionary,
-         IP::Iptc::CaptionAbstract, false},
-        {"iptcCopyright", &ImageMetadata::setIptcCopyright, SIGNAL(iptcCopyrightChanged()),
-         SIGNAL(tiffCopyrightChanged()), IP::IptcDictionary, IP::Iptc::CopyrightNotice, IP::TiffDictionary,
-         IP::Tiff::Copyright, false},
-        {"tiffCopyright", &ImageMetadata::setTiffCopyright, SIGNAL(tiffCopyrightChanged()),
-         SIGNAL(iptcCopyrightChanged()), IP::TiffDictionary, IP::Tiff::Copyright, IP::IptcDictionary,
-         IP::Iptc::CopyrightNotice, false},
-        {"iptcCreator", &ImageMetadata::setIptcCreator, SIGNAL(iptcCreatorChanged()), SIGNAL(tiffArtistChanged()),
-         IP::IptcDictionary, IP::Iptc::Byline, IP::TiffDictionary, IP::Tiff::Artist, true},
-        {"tiffArtist", &ImageMetadata::setTiffArtist, SIGNAL(tiffArtistChanged()), SIGNAL(iptcCreatorChanged()),
-         IP::TiffDictionary, IP::Tiff::Artist, IP::IptcDictionary, IP::Iptc::Byline, false},
+        { "iptcDescription", &ImageMetadata::setIptcDescription, SIGNAL(iptcDescriptionChanged()),
+            SIGNAL(tiffDescriptionChanged()), IP::IptcDictionary, IP::Iptc::CaptionAbstract,
+            IP::TiffDictionary, IP::Tiff::ImageDescription, false },
+        { "tiffDescription", &ImageMetadata::setTiffDescription, SIGNAL(tiffDescriptionChanged()),
+            SIGNAL(iptcDescriptionChanged()), IP::TiffDictionary, IP::Tiff::ImageDescription,
+            IP::IptcDictionary, IP::Iptc::CaptionAbstract, false },
+        { "iptcCopyright", &ImageMetadata::setIptcCopyright, SIGNAL(iptcCopyrightChanged()),
+            SIGNAL(tiffCopyrightChanged()), IP::IptcDictionary, IP::Iptc::CopyrightNotice, IP::TiffDictionary,
+            IP::Tiff::Copyright, false },
+        { "tiffCopyright", &ImageMetadata::setTiffCopyright, SIGNAL(tiffCopyrightChanged()),
+            SIGNAL(iptcCopyrightChanged()), IP::TiffDictionary, IP::Tiff::Copyright, IP::IptcDictionary,
+            IP::Iptc::CopyrightNotice, false },
+        { "iptcCreator", &ImageMetadata::setIptcCreator, SIGNAL(iptcCreatorChanged()),
+            SIGNAL(tiffArtistChanged()), IP::IptcDictionary, IP::Iptc::Byline, IP::TiffDictionary,
+            IP::Tiff::Artist, true },
+        { "tiffArtist", &ImageMetadata::setTiffArtist, SIGNAL(tiffArtistChanged()),
+            SIGNAL(iptcCreatorChanged()), IP::TiffDictionary, IP::Tiff::Artist, IP::IptcDictionary,
+            IP::Iptc::Byline, false },
     };
     for (const MirrorCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,11 +109,13 @@ TEST(ImageMetadataMirrors, PartnersFollowEachOther)
         c.set(m, QStringLiteral("Ann & Bo"));
         const QVariant ownStored = group(m, c.ownGroup).value(c.ownKey);
         const QVariant partnerStored = group(m, c.partnerGroup).value(c.partnerKey);
-        EXPECT_EQ(ownStored, c.ownIsArray ? QVariant(QVariantList{QStringLiteral("Ann & Bo")})
-                                          : QVariant(QStringLiteral("Ann & Bo")));
+        EXPECT_EQ(ownStored,
+            c.ownIsArray ? QVariant(QVariantList { QStringLiteral("Ann & Bo") })
+                         : QVariant(QStringLiteral("Ann & Bo")));
         const bool partnerIsArray = c.partnerKey == IP::Iptc::Byline;
-        EXPECT_EQ(partnerStored, partnerIsArray ? QVariant(QVariantList{QStringLiteral("Ann & Bo")})
-                                                : QVariant(QStringLiteral("Ann & Bo")));
+        EXPECT_EQ(partnerStored,
+            partnerIsArray ? QVariant(QVariantList { QStringLiteral("Ann & Bo") })
+                           : QVariant(QStringLiteral("Ann & Bo")));
         EXPECT_EQ(own.count(), 1);
         EXPECT_EQ(partner.count(), 1);
 
@@ -122,8 +127,9 @@ TEST(ImageMetadataMirrors, PartnersFollowEachOther)
 
 TEST(ImageMetadataMirrors, ArtistStoredAsListReadsItsFirstName)
 {
-    ImageMetadata m(QVariantMap{
-        {IP::TiffDictionary, QVariantMap{{IP::Tiff::Artist, QVariantList{QStringLiteral("Ann"), QStringLiteral("Bo")}}}}});
+    ImageMetadata m(QVariantMap { { IP::TiffDictionary,
+        QVariantMap {
+            { IP::Tiff::Artist, QVariantList { QStringLiteral("Ann"), QStringLiteral("Bo") } } } } });
     EXPECT_EQ(m.tiffArtist(), QStringLiteral("Ann"));
 }
 
@@ -150,8 +156,8 @@ TEST(ImageMetadataCorrections, OrientationAndResolution)
     EXPECT_EQ(ImageMetadata::correctedDPIForValue(std::nullopt), 72.0);
     EXPECT_EQ(ImageMetadata::correctedDPIForValue(240.5), 240.5);
 
-    for (auto [given, stored] : {std::pair{std::optional(0.9), 0.9}, {std::optional(150.0), 80.0},
-                                 {std::optional(-2.0), 80.0}, {std::optional<double>(), 80.0}}) {
+    for (auto [given, stored] : { std::pair { std::optional(0.9), 0.9 }, { std::optional(150.0), 80.0 },
+             { std::optional(-2.0), 80.0 }, { std::optional<double>(), 80.0 } }) {
         m.setCompressionQuality(given);
         EXPECT_EQ(m.compressionQuality(), stored);
     }
@@ -165,7 +171,11 @@ TEST(ImageMetadataFlash, OnlyTheFiredBitIsReadAndWritten)
         std::optional<qint64> set;
         qint64 storedAfter;
     } cases[] = {
-        {25, 1, 0, 24}, {24, 0, 1, 25}, {std::nullopt, 0, 1, 1}, {std::nullopt, 0, 0, 0}, {25, 1, std::nullopt, 24},
+        { 25, 1, 0, 24 },
+        { 24, 0, 1, 25 },
+        { std::nullopt, 0, 1, 1 },
+        { std::nullopt, 0, 0, 0 },
+        { 25, 1, std::nullopt, 24 },
     };
     for (const Case& c : cases) {
         ImageMetadata m;
@@ -180,21 +190,23 @@ TEST(ImageMetadataFlash, OnlyTheFiredBitIsReadAndWritten)
 
 QVariantMap richProperties()
 {
-    return {{IP::Orientation, 6},
-            {IP::TiffDictionary,
-             QVariantMap{{IP::Tiff::Software, QStringLiteral("Dev")}, {IP::Tiff::Copyright, QStringLiteral("(c) Ann")},
-                         {IP::Tiff::Artist, QStringLiteral("Ann")}, {IP::Tiff::ImageDescription, QStringLiteral("View")},
-                         {IP::Tiff::Make, QStringLiteral("Orvane")}, {IP::Tiff::Model, QStringLiteral("Seven")},
-                         {IP::Tiff::Orientation, 6}, {IP::Tiff::XResolution, 300.0}, {IP::Tiff::YResolution, 300.0},
-                         {IP::Tiff::Compression, 6}}},
-            {IP::IptcDictionary,
-             QVariantMap{{IP::Iptc::CopyrightNotice, QStringLiteral("(c) Ann")},
-                         {IP::Iptc::Byline, QVariantList{QStringLiteral("Ann")}},
-                         {IP::Iptc::BylineTitle, QVariantList{QStringLiteral("Photographer")}},
-                         {IP::Iptc::Headline, QStringLiteral("Tower")},
-                         {IP::Iptc::City, QStringLiteral("Paris")},
-                         {IP::Iptc::CreatorContactInfo, QVariantMap{{IP::Contact::Emails, QStringLiteral("a@b.org")},
-                                                                    {IP::Contact::City, QStringLiteral("Lyon")}}}}}};
+    return { { IP::Orientation, 6 },
+        { IP::TiffDictionary,
+            QVariantMap { { IP::Tiff::Software, QStringLiteral("Dev") },
+                { IP::Tiff::Copyright, QStringLiteral("(c) Ann") },
+                { IP::Tiff::Artist, QStringLiteral("Ann") },
+                { IP::Tiff::ImageDescription, QStringLiteral("View") },
+                { IP::Tiff::Make, QStringLiteral("Orvane") }, { IP::Tiff::Model, QStringLiteral("Seven") },
+                { IP::Tiff::Orientation, 6 }, { IP::Tiff::XResolution, 300.0 },
+                { IP::Tiff::YResolution, 300.0 }, { IP::Tiff::Compression, 6 } } },
+        { IP::IptcDictionary,
+            QVariantMap { { IP::Iptc::CopyrightNotice, QStringLiteral("(c) Ann") },
+                { IP::Iptc::Byline, QVariantList { QStringLiteral("Ann") } },
+                { IP::Iptc::BylineTitle, QVariantList { QStringLiteral("Photographer") } },
+                { IP::Iptc::Headline, QStringLiteral("Tower") }, { IP::Iptc::City, QStringLiteral("Paris") },
+                { IP::Iptc::CreatorContactInfo,
+                    QVariantMap { { IP::Contact::Emails, QStringLiteral("a@b.org") },
+                        { IP::Contact::City, QStringLiteral("Lyon") } } } } } };
 }
 
 TEST(ImageMetadataClearing, IptcKeepsWhatItIsAskedToKeep)
@@ -221,18 +233,19 @@ TEST(ImageMetadataClearing, TiffKeepsOrientationResolutionAndCompression)
 {
     struct Case {
         bool keepCopyright, keepContact;
-    } cases[] = {{false, false}, {true, true}};
+    } cases[] = { { false, false }, { true, true } };
     for (const Case& c : cases) {
         ImageMetadata m(richProperties());
         m.clearTiffDataKeepCopyright(c.keepCopyright, c.keepContact);
         const QVariantMap tiff = *m.tiffData();
         EXPECT_EQ(tiff.contains(IP::Tiff::Copyright), c.keepCopyright);
         EXPECT_EQ(tiff.contains(IP::Tiff::Artist), c.keepContact);
-        for (const QString& gone : {IP::Tiff::Software, IP::Tiff::ImageDescription, IP::Tiff::Make, IP::Tiff::Model}) {
+        for (const QString& gone :
+            { IP::Tiff::Software, IP::Tiff::ImageDescription, IP::Tiff::Make, IP::Tiff::Model }) {
             EXPECT_FALSE(tiff.contains(gone)) << gone.toStdString();
         }
         for (const QString& kept :
-             {IP::Tiff::Orientation, IP::Tiff::XResolution, IP::Tiff::YResolution, IP::Tiff::Compression}) {
+            { IP::Tiff::Orientation, IP::Tiff::XResolution, IP::Tiff::YResolution, IP::Tiff::Compression }) {
             EXPECT_TRUE(tiff.contains(kept)) << kept.toStdString();
         }
     }
@@ -240,9 +253,9 @@ TEST(ImageMetadataClearing, TiffKeepsOrientationResolutionAndCompression)
 
 TEST(ImageMetadataClearing, ExifAndGpsBecomeEmpty)
 {
-    ImageMetadata m(QVariantMap{{IP::ExifDictionary, QVariantMap{{IP::Exif::FNumber, 2.8}}},
-                                {IP::ExifAuxDictionary, QVariantMap{{IP::ExifAux::LensModel, QStringLiteral("L")}}},
-                                {IP::GpsDictionary, QVariantMap{{IP::Gps::Latitude, 1.0}}}});
+    ImageMetadata m(QVariantMap { { IP::ExifDictionary, QVariantMap { { IP::Exif::FNumber, 2.8 } } },
+        { IP::ExifAuxDictionary, QVariantMap { { IP::ExifAux::LensModel, QStringLiteral("L") } } },
+        { IP::GpsDictionary, QVariantMap { { IP::Gps::Latitude, 1.0 } } } });
     m.clearExifData();
     m.clearGPSData();
     EXPECT_TRUE(m.exifData()->isEmpty());
@@ -291,11 +304,11 @@ TEST(ImageMetadataDisplay, Coordinates)
         std::optional<QString> reference;
         std::optional<QString> text;
     } cases[] = {
-        {48.8584, QStringLiteral("N"), QStringLiteral("48° 51' 30.240\" N")},
-        {48.8584, std::nullopt, QStringLiteral("48° 51' 30.240\"")},
-        {-48.8584, std::nullopt, QStringLiteral("-48° -51' -30.240\"")},
-        {-0.5, std::nullopt, QStringLiteral("0° -30' 0.000\"")},
-        {std::nullopt, QStringLiteral("N"), std::nullopt},
+        { 48.8584, QStringLiteral("N"), QStringLiteral("48° 51' 30.240\" N") },
+        { 48.8584, std::nullopt, QStringLiteral("48° 51' 30.240\"") },
+        { -48.8584, std::nullopt, QStringLiteral("-48° -51' -30.240\"") },
+        { -0.5, std::nullopt, QStringLiteral("0° -30' 0.000\"") },
+        { std::nullopt, QStringLiteral("N"), std::nullopt },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ImageMetadata::latitudeOrLongitudeStringValueFromNumber(c.number, c.reference), c.text);
@@ -322,14 +335,14 @@ TEST(ImageMetadataDisplay, AltitudeDirectionAndTime)
     struct Case {
         QVariant reference;
         QString text;
-    } directions[] = {{QVariant(), QStringLiteral("123.500")},
-                      {QStringLiteral("T"), QStringLiteral("123.500 (true north direction)")},
-                      {QStringLiteral("M"), QStringLiteral("123.500 (magnetic north direction)")}};
+    } directions[] = { { QVariant(), QStringLiteral("123.500") },
+        { QStringLiteral("T"), QStringLiteral("123.500 (true north direction)") },
+        { QStringLiteral("M"), QStringLiteral("123.500 (magnetic north direction)") } };
     for (const Case& c : directions) {
-        ImageMetadata d(QVariantMap{
-            {IP::GpsDictionary, QVariantMap{{IP::Gps::ImgDirection, 123.5}, {IP::Gps::ImgDirectionRef, c.reference}}}});
+        ImageMetadata d(QVariantMap { { IP::GpsDictionary,
+            QVariantMap { { IP::Gps::ImgDirection, 123.5 }, { IP::Gps::ImgDirectionRef, c.reference } } } });
         if (!c.reference.isValid()) {
-            d.setImagePropertiesValue(QVariantMap{{IP::Gps::ImgDirection, 123.5}}, IP::GpsDictionary);
+            d.setImagePropertiesValue(QVariantMap { { IP::Gps::ImgDirection, 123.5 } }, IP::GpsDictionary);
         }
         EXPECT_EQ(d.gpsImageDirection(), c.text);
         // A displayed direction set back (as a metadata preset does) stores the same values.
@@ -347,14 +360,16 @@ TEST(ImageMetadataDisplay, AltitudeDirectionAndTime)
 
 TEST(ImageMetadataDisplay, IsoSpeedWithinBounds)
 {
-    for (auto [stored, reasonable] : {std::pair{QVariant(49), 0}, {QVariant(50), 50}, {QVariant(25600), 25600},
-                                      {QVariant(25601), 0}, {QVariant(QVariantList{400}), 400}, {QVariant(), 0}}) {
-        ImageMetadata m(QVariantMap{{IP::ExifDictionary, QVariantMap{{IP::Exif::IsoSpeedRatings, stored}}}});
+    for (auto [stored, reasonable] :
+        { std::pair { QVariant(49), 0 }, { QVariant(50), 50 }, { QVariant(25600), 25600 },
+            { QVariant(25601), 0 }, { QVariant(QVariantList { 400 }), 400 }, { QVariant(), 0 } }) {
+        ImageMetadata m(
+            QVariantMap { { IP::ExifDictionary, QVariantMap { { IP::Exif::IsoSpeedRatings, stored } } } });
         EXPECT_EQ(m.exifISOSpeedIfReasonable(), reasonable) << stored.toString().toStdString();
     }
     ImageMetadata m;
     m.setExifISOSpeed(800);
-    EXPECT_EQ(m.exifValueForKey(IP::Exif::IsoSpeedRatings), QVariant(QVariantList{qint64(800)}));
+    EXPECT_EQ(m.exifValueForKey(IP::Exif::IsoSpeedRatings), QVariant(QVariantList { qint64(800) }));
 }
 
 TEST(ImageMetadataDisplay, NamesOfExposureProgramAndMeteringMode)
@@ -362,13 +377,13 @@ TEST(ImageMetadataDisplay, NamesOfExposureProgramAndMeteringMode)
     ImageMetadata m;
     EXPECT_FALSE(m.exifExposureProgramStr().has_value());
     EXPECT_FALSE(m.exifMeteringModeStr().has_value());
-    for (auto [value, text] : {std::pair{0, "undefined"}, {3, "aperture priority"}, {8, "landscape mode"},
-                               {9, "unknown"}}) {
+    for (auto [value, text] : { std::pair { 0, "undefined" }, { 3, "aperture priority" },
+             { 8, "landscape mode" }, { 9, "unknown" } }) {
         m.setExifExposureProgram(value);
         EXPECT_EQ(m.exifExposureProgramStr(), QString::fromLatin1(text));
     }
-    for (auto [value, text] : {std::pair{0, "unknown"}, {2, "center-weighted average"}, {6, "partial"},
-                               {7, "unknown"}, {255, "other"}}) {
+    for (auto [value, text] : { std::pair { 0, "unknown" }, { 2, "center-weighted average" },
+             { 6, "partial" }, { 7, "unknown" }, { 255, "other" } }) {
         m.setExifMeteringMode(value);
         EXPECT_EQ(m.exifMeteringModeStr(), QString::fromLatin1(text));
     }
@@ -380,8 +395,8 @@ TEST(ImageMetadataDisplay, ExposureTimeWithAtMostFourDigits)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ImageMetadata m;
     EXPECT_FALSE(m.exifExposureTimeStr().has_value());
-    for (auto [value, text] : {std::pair{0.0125, "0.0125"}, {0.5, "0.5"}, {1.0 / 3.0, "0.3333"}, {2.0, "2"},
-                               {0.004, "0.004"}}) {
+    for (auto [value, text] : { std::pair { 0.0125, "0.0125" }, { 0.5, "0.5" }, { 1.0 / 3.0, "0.3333" },
+             { 2.0, "2" }, { 0.004, "0.004" } }) {
         m.setExifExposureTime(value);
         EXPECT_EQ(m.exifExposureTimeStr(), QString::fromLatin1(text));
     }

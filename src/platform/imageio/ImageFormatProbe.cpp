@@ -4,11 +4,14 @@
 
 namespace {
 
-unsigned be16(const unsigned char* p) { return (unsigned(p[0]) << 8) | p[1]; }
+unsigned be16(const unsigned char* p)
+{
+    return (unsigned(p[0]) << 8) | p[1];
+}
 unsigned long be32(const unsigned char* p)
 {
-    return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |
-           (static_cast<unsigned long>(p[2]) << 8) | p[3];
+    return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16)
+        | (static_cast<unsigned long>(p[2]) << 8) | p[3];
 }
 
 QString colorModelForComponents(int components)
@@ -60,8 +63,8 @@ void probeJpeg(const unsigned char* d, size_t size, ImageFormatProbe& out)
                 out.dpiHeight = yDensity * factor;
             }
         }
-        const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                             marker != 0xCC;
+        const bool isFrame
+            = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (isFrame && segLength >= 6) {
             out.depth = seg[0];
             out.height = static_cast<int>(be16(seg + 1));
@@ -88,8 +91,8 @@ void probePng(const unsigned char* d, size_t size, ImageFormatProbe& out)
             out.height = static_cast<int>(be32(chunk + 4));
             out.depth = chunk[8];
             const int colorType = chunk[9];
-            out.colorModel = (colorType == 0 || colorType == 4) ? QStringLiteral("Gray")
-                                                                : QStringLiteral("RGB");
+            out.colorModel
+                = (colorType == 0 || colorType == 4) ? QStringLiteral("Gray") : QStringLiteral("RGB");
         } else if (std::memcmp(type, "pHYs", 4) == 0 && length >= 9) {
             const double x = be32(chunk);
             const double y = be32(chunk + 4);
@@ -112,7 +115,7 @@ ImageFormatProbe ImageFormatProbe::fromBytes(const unsigned char* data, size_t s
     if (data == nullptr) {
         return out;
     }
-    static const unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    static const unsigned char pngSignature[8] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
     if (size >= 4 && data[0] == 0xFF && data[1] == 0xD8) {
         probeJpeg(data, size, out);
     } else if (size >= 8 && std::memcmp(data, pngSignature, 8) == 0) {

@@ -1,14 +1,13 @@
 #include "platform/imageio/ImagePropertyIO.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/imageio/ImageFormatProbe.h"
 #include "platform/imageio/ImagePropertyKeys.h"
 
 #include <QBuffer>
-#include <QDebug>
 #include <QFile>
 #include <QImageReader>
 #include <QStringDecoder>
-
 #include <lcms2.h>
 
 #pragma GCC diagnostic push
@@ -69,45 +68,46 @@ struct ExifField {
 const std::vector<ExifField>& exifFields()
 {
     static const std::vector<ExifField> fields = {
-        {Group::Tiff, &IP::Tiff::Software, "Exif.Image.Software", Kind::Text, true},
-        {Group::Tiff, &IP::Tiff::Copyright, "Exif.Image.Copyright", Kind::Text, true},
-        {Group::Tiff, &IP::Tiff::Artist, "Exif.Image.Artist", Kind::Text, true},
-        {Group::Tiff, &IP::Tiff::ImageDescription, "Exif.Image.ImageDescription", Kind::Text, true},
-        {Group::Tiff, &IP::Tiff::Compression, "Exif.Image.Compression", Kind::Integer, false},
-        {Group::Tiff, &IP::Tiff::Orientation, "Exif.Image.Orientation", Kind::Integer, true},
-        {Group::Tiff, &IP::Tiff::Make, "Exif.Image.Make", Kind::Text, true},
-        {Group::Tiff, &IP::Tiff::Model, "Exif.Image.Model", Kind::Text, true},
-        {Group::Tiff, &IP::Tiff::XResolution, "Exif.Image.XResolution", Kind::Real, true},
-        {Group::Tiff, &IP::Tiff::YResolution, "Exif.Image.YResolution", Kind::Real, true},
-        {Group::Tiff, &IP::Tiff::ResolutionUnit, "Exif.Image.ResolutionUnit", Kind::Integer, true},
-        {Group::Tiff, &IP::Tiff::DateTime, "Exif.Image.DateTime", Kind::Text, true},
-        {Group::Exif, &IP::Exif::DateTimeOriginal, "Exif.Photo.DateTimeOriginal", Kind::Text, true},
-        {Group::Exif, &IP::Exif::DateTimeDigitized, "Exif.Photo.DateTimeDigitized", Kind::Text, true},
-        {Group::Exif, &IP::Exif::SubsecTimeOriginal, "Exif.Photo.SubSecTimeOriginal", Kind::Text, true},
-        {Group::Exif, &IP::Exif::SubsecTimeDigitized, "Exif.Photo.SubSecTimeDigitized", Kind::Text, true},
-        {Group::Exif, &IP::Exif::ExposureTime, "Exif.Photo.ExposureTime", Kind::Real, true},
-        {Group::Exif, &IP::Exif::FNumber, "Exif.Photo.FNumber", Kind::Real, true},
-        {Group::Exif, &IP::Exif::IsoSpeedRatings, "Exif.Photo.ISOSpeedRatings", Kind::IntegerList, true},
-        {Group::Exif, &IP::Exif::FocalLength, "Exif.Photo.FocalLength", Kind::Real, true},
-        {Group::Exif, &IP::Exif::FocalLengthIn35mmFilm, "Exif.Photo.FocalLengthIn35mmFilm", Kind::Integer, true},
-        {Group::Exif, &IP::Exif::Flash, "Exif.Photo.Flash", Kind::Integer, true},
-        {Group::Exif, &IP::Exif::ExposureProgram, "Exif.Photo.ExposureProgram", Kind::Integer, true},
-        {Group::Exif, &IP::Exif::ExposureBiasValue, "Exif.Photo.ExposureBiasValue", Kind::Real, true},
-        {Group::Exif, &IP::Exif::MeteringMode, "Exif.Photo.MeteringMode", Kind::Integer, true},
-        {Group::Exif, &IP::Exif::UserComment, "Exif.Photo.UserComment", Kind::Comment, true},
-        {Group::ExifAux, &IP::ExifAux::LensModel, "Exif.Photo.LensModel", Kind::Text, true},
-        {Group::ExifAux, &IP::ExifAux::SerialNumber, "Exif.Photo.BodySerialNumber", Kind::Text, true},
-        {Group::ExifAux, &IP::ExifAux::ImageNumber, "Exif.Image.ImageNumber", Kind::Integer, true},
-        {Group::Gps, &IP::Gps::LatitudeRef, "Exif.GPSInfo.GPSLatitudeRef", Kind::Text, true},
-        {Group::Gps, &IP::Gps::Latitude, "Exif.GPSInfo.GPSLatitude", Kind::Coordinate, true},
-        {Group::Gps, &IP::Gps::LongitudeRef, "Exif.GPSInfo.GPSLongitudeRef", Kind::Text, true},
-        {Group::Gps, &IP::Gps::Longitude, "Exif.GPSInfo.GPSLongitude", Kind::Coordinate, true},
-        {Group::Gps, &IP::Gps::AltitudeRef, "Exif.GPSInfo.GPSAltitudeRef", Kind::Integer, true},
-        {Group::Gps, &IP::Gps::Altitude, "Exif.GPSInfo.GPSAltitude", Kind::Real, true},
-        {Group::Gps, &IP::Gps::TimeStamp, "Exif.GPSInfo.GPSTimeStamp", Kind::Time, true},
-        {Group::Gps, &IP::Gps::DateStamp, "Exif.GPSInfo.GPSDateStamp", Kind::Text, true},
-        {Group::Gps, &IP::Gps::ImgDirection, "Exif.GPSInfo.GPSImgDirection", Kind::Real, true},
-        {Group::Gps, &IP::Gps::ImgDirectionRef, "Exif.GPSInfo.GPSImgDirectionRef", Kind::Text, true},
+        { Group::Tiff, &IP::Tiff::Software, "Exif.Image.Software", Kind::Text, true },
+        { Group::Tiff, &IP::Tiff::Copyright, "Exif.Image.Copyright", Kind::Text, true },
+        { Group::Tiff, &IP::Tiff::Artist, "Exif.Image.Artist", Kind::Text, true },
+        { Group::Tiff, &IP::Tiff::ImageDescription, "Exif.Image.ImageDescription", Kind::Text, true },
+        { Group::Tiff, &IP::Tiff::Compression, "Exif.Image.Compression", Kind::Integer, false },
+        { Group::Tiff, &IP::Tiff::Orientation, "Exif.Image.Orientation", Kind::Integer, true },
+        { Group::Tiff, &IP::Tiff::Make, "Exif.Image.Make", Kind::Text, true },
+        { Group::Tiff, &IP::Tiff::Model, "Exif.Image.Model", Kind::Text, true },
+        { Group::Tiff, &IP::Tiff::XResolution, "Exif.Image.XResolution", Kind::Real, true },
+        { Group::Tiff, &IP::Tiff::YResolution, "Exif.Image.YResolution", Kind::Real, true },
+        { Group::Tiff, &IP::Tiff::ResolutionUnit, "Exif.Image.ResolutionUnit", Kind::Integer, true },
+        { Group::Tiff, &IP::Tiff::DateTime, "Exif.Image.DateTime", Kind::Text, true },
+        { Group::Exif, &IP::Exif::DateTimeOriginal, "Exif.Photo.DateTimeOriginal", Kind::Text, true },
+        { Group::Exif, &IP::Exif::DateTimeDigitized, "Exif.Photo.DateTimeDigitized", Kind::Text, true },
+        { Group::Exif, &IP::Exif::SubsecTimeOriginal, "Exif.Photo.SubSecTimeOriginal", Kind::Text, true },
+        { Group::Exif, &IP::Exif::SubsecTimeDigitized, "Exif.Photo.SubSecTimeDigitized", Kind::Text, true },
+        { Group::Exif, &IP::Exif::ExposureTime, "Exif.Photo.ExposureTime", Kind::Real, true },
+        { Group::Exif, &IP::Exif::FNumber, "Exif.Photo.FNumber", Kind::Real, true },
+        { Group::Exif, &IP::Exif::IsoSpeedRatings, "Exif.Photo.ISOSpeedRatings", Kind::IntegerList, true },
+        { Group::Exif, &IP::Exif::FocalLength, "Exif.Photo.FocalLength", Kind::Real, true },
+        { Group::Exif, &IP::Exif::FocalLengthIn35mmFilm, "Exif.Photo.FocalLengthIn35mmFilm", Kind::Integer,
+            true },
+        { Group::Exif, &IP::Exif::Flash, "Exif.Photo.Flash", Kind::Integer, true },
+        { Group::Exif, &IP::Exif::ExposureProgram, "Exif.Photo.ExposureProgram", Kind::Integer, true },
+        { Group::Exif, &IP::Exif::ExposureBiasValue, "Exif.Photo.ExposureBiasValue", Kind::Real, true },
+        { Group::Exif, &IP::Exif::MeteringMode, "Exif.Photo.MeteringMode", Kind::Integer, true },
+        { Group::Exif, &IP::Exif::UserComment, "Exif.Photo.UserComment", Kind::Comment, true },
+        { Group::ExifAux, &IP::ExifAux::LensModel, "Exif.Photo.LensModel", Kind::Text, true },
+        { Group::ExifAux, &IP::ExifAux::SerialNumber, "Exif.Photo.BodySerialNumber", Kind::Text, true },
+        { Group::ExifAux, &IP::ExifAux::ImageNumber, "Exif.Image.ImageNumber", Kind::Integer, true },
+        { Group::Gps, &IP::Gps::LatitudeRef, "Exif.GPSInfo.GPSLatitudeRef", Kind::Text, true },
+        { Group::Gps, &IP::Gps::Latitude, "Exif.GPSInfo.GPSLatitude", Kind::Coordinate, true },
+        { Group::Gps, &IP::Gps::LongitudeRef, "Exif.GPSInfo.GPSLongitudeRef", Kind::Text, true },
+        { Group::Gps, &IP::Gps::Longitude, "Exif.GPSInfo.GPSLongitude", Kind::Coordinate, true },
+        { Group::Gps, &IP::Gps::AltitudeRef, "Exif.GPSInfo.GPSAltitudeRef", Kind::Integer, true },
+        { Group::Gps, &IP::Gps::Altitude, "Exif.GPSInfo.GPSAltitude", Kind::Real, true },
+        { Group::Gps, &IP::Gps::TimeStamp, "Exif.GPSInfo.GPSTimeStamp", Kind::Time, true },
+        { Group::Gps, &IP::Gps::DateStamp, "Exif.GPSInfo.GPSDateStamp", Kind::Text, true },
+        { Group::Gps, &IP::Gps::ImgDirection, "Exif.GPSInfo.GPSImgDirection", Kind::Real, true },
+        { Group::Gps, &IP::Gps::ImgDirectionRef, "Exif.GPSInfo.GPSImgDirectionRef", Kind::Text, true },
     };
     return fields;
 }
@@ -126,17 +126,24 @@ struct IptcField {
 const std::vector<IptcField>& iptcFields()
 {
     static const std::vector<IptcField> fields = {
-        {&IP::Iptc::Headline, "Iptc.Application2.Headline", "Xmp.photoshop.Headline", XmpKind::Text, false},
-        {&IP::Iptc::ObjectName, "Iptc.Application2.ObjectName", "Xmp.dc.title", XmpKind::LangAlt, false},
-        {&IP::Iptc::CaptionAbstract, "Iptc.Application2.Caption", "Xmp.dc.description", XmpKind::LangAlt, false},
-        {&IP::Iptc::CopyrightNotice, "Iptc.Application2.Copyright", "Xmp.dc.rights", XmpKind::LangAlt, false},
-        {&IP::Iptc::WriterEditor, "Iptc.Application2.Writer", "Xmp.photoshop.CaptionWriter", XmpKind::Text, true},
-        {&IP::Iptc::SubLocation, "Iptc.Application2.SubLocation", "Xmp.iptc.Location", XmpKind::Text, false},
-        {&IP::Iptc::CountryName, "Iptc.Application2.CountryName", "Xmp.photoshop.Country", XmpKind::Text, false},
-        {&IP::Iptc::ProvinceState, "Iptc.Application2.ProvinceState", "Xmp.photoshop.State", XmpKind::Text, false},
-        {&IP::Iptc::City, "Iptc.Application2.City", "Xmp.photoshop.City", XmpKind::Text, false},
-        {&IP::Iptc::Byline, "Iptc.Application2.Byline", "Xmp.dc.creator", XmpKind::Seq, true},
-        {&IP::Iptc::BylineTitle, "Iptc.Application2.BylineTitle", "Xmp.photoshop.AuthorsPosition", XmpKind::Text, true},
+        { &IP::Iptc::Headline, "Iptc.Application2.Headline", "Xmp.photoshop.Headline", XmpKind::Text, false },
+        { &IP::Iptc::ObjectName, "Iptc.Application2.ObjectName", "Xmp.dc.title", XmpKind::LangAlt, false },
+        { &IP::Iptc::CaptionAbstract, "Iptc.Application2.Caption", "Xmp.dc.description", XmpKind::LangAlt,
+            false },
+        { &IP::Iptc::CopyrightNotice, "Iptc.Application2.Copyright", "Xmp.dc.rights", XmpKind::LangAlt,
+            false },
+        { &IP::Iptc::WriterEditor, "Iptc.Application2.Writer", "Xmp.photoshop.CaptionWriter", XmpKind::Text,
+            true },
+        { &IP::Iptc::SubLocation, "Iptc.Application2.SubLocation", "Xmp.iptc.Location", XmpKind::Text,
+            false },
+        { &IP::Iptc::CountryName, "Iptc.Application2.CountryName", "Xmp.photoshop.Country", XmpKind::Text,
+            false },
+        { &IP::Iptc::ProvinceState, "Iptc.Application2.ProvinceState", "Xmp.photoshop.State", XmpKind::Text,
+            false },
+        { &IP::Iptc::City, "Iptc.Application2.City", "Xmp.photoshop.City", XmpKind::Text, false },
+        { &IP::Iptc::Byline, "Iptc.Application2.Byline", "Xmp.dc.creator", XmpKind::Seq, true },
+        { &IP::Iptc::BylineTitle, "Iptc.Application2.BylineTitle", "Xmp.photoshop.AuthorsPosition",
+            XmpKind::Text, true },
     };
     return fields;
 }
@@ -147,14 +154,14 @@ const char* const kContactStruct = "Xmp.iptc.CreatorContactInfo";
 const std::vector<std::pair<const QString*, const char*>>& contactFields()
 {
     static const std::vector<std::pair<const QString*, const char*>> fields = {
-        {&IP::Contact::Emails, "Iptc4xmpCore:CiEmailWork"},
-        {&IP::Contact::WebUrls, "Iptc4xmpCore:CiUrlWork"},
-        {&IP::Contact::Phones, "Iptc4xmpCore:CiTelWork"},
-        {&IP::Contact::Country, "Iptc4xmpCore:CiAdrCtry"},
-        {&IP::Contact::StateProvince, "Iptc4xmpCore:CiAdrRegion"},
-        {&IP::Contact::City, "Iptc4xmpCore:CiAdrCity"},
-        {&IP::Contact::PostalCode, "Iptc4xmpCore:CiAdrPcode"},
-        {&IP::Contact::Address, "Iptc4xmpCore:CiAdrExtadr"},
+        { &IP::Contact::Emails, "Iptc4xmpCore:CiEmailWork" },
+        { &IP::Contact::WebUrls, "Iptc4xmpCore:CiUrlWork" },
+        { &IP::Contact::Phones, "Iptc4xmpCore:CiTelWork" },
+        { &IP::Contact::Country, "Iptc4xmpCore:CiAdrCtry" },
+        { &IP::Contact::StateProvince, "Iptc4xmpCore:CiAdrRegion" },
+        { &IP::Contact::City, "Iptc4xmpCore:CiAdrCity" },
+        { &IP::Contact::PostalCode, "Iptc4xmpCore:CiAdrPcode" },
+        { &IP::Contact::Address, "Iptc4xmpCore:CiAdrExtadr" },
     };
     return fields;
 }
@@ -170,10 +177,10 @@ struct AuxField {
 const std::vector<AuxField>& auxFields()
 {
     static const std::vector<AuxField> fields = {
-        {&IP::ExifAux::LensModel, "Xmp.aux.Lens", XmpKind::Text},
-        {&IP::ExifAux::SerialNumber, "Xmp.aux.SerialNumber", XmpKind::Text},
-        {&IP::ExifAux::LensId, "Xmp.aux.LensID", XmpKind::Integer},
-        {&IP::ExifAux::ImageNumber, "Xmp.aux.ImageNumber", XmpKind::Integer},
+        { &IP::ExifAux::LensModel, "Xmp.aux.Lens", XmpKind::Text },
+        { &IP::ExifAux::SerialNumber, "Xmp.aux.SerialNumber", XmpKind::Text },
+        { &IP::ExifAux::LensId, "Xmp.aux.LensID", XmpKind::Integer },
+        { &IP::ExifAux::ImageNumber, "Xmp.aux.ImageNumber", XmpKind::Integer },
     };
     return fields;
 }
@@ -181,21 +188,19 @@ const std::vector<AuxField>& auxFields()
 // XMP properties that describe the original's pixels; an exported file has others.
 bool isStaleXmp(const std::string& key)
 {
-    return key == "Xmp.tiff.Orientation" || key == "Xmp.tiff.ImageWidth" ||
-           key == "Xmp.tiff.ImageLength" || key == "Xmp.exif.PixelXDimension" ||
-           key == "Xmp.exif.PixelYDimension";
+    return key == "Xmp.tiff.Orientation" || key == "Xmp.tiff.ImageWidth" || key == "Xmp.tiff.ImageLength"
+        || key == "Xmp.exif.PixelXDimension" || key == "Xmp.exif.PixelYDimension";
 }
 
 // Tags of the first image directory that describe the encoding of the file's
 // picture (or point at other blocks): they belong to the file, not to the photo.
 bool isStructuralImageTag(uint16_t tag)
 {
-    static const std::set<uint16_t> tags = {
-        0x00fe, 0x00ff, 0x0100, 0x0101, 0x0102, 0x0103, 0x0106, 0x0107, 0x0108, 0x0109, 0x010a,
-        0x0111, 0x0115, 0x0116, 0x0117, 0x0118, 0x0119, 0x011c, 0x0122, 0x0123, 0x0124, 0x0125,
-        0x013d, 0x0140, 0x0142, 0x0143, 0x0144, 0x0145, 0x014a, 0x0152, 0x0153, 0x0154, 0x0155,
-        0x0200, 0x0201, 0x0202, 0x0203, 0x0205, 0x0206, 0x0207, 0x0208, 0x0209, 0x0211, 0x0212,
-        0x0213, 0x0214, 0x02bc, 0x83bb, 0x8649, 0x8769, 0x8773, 0x8825};
+    static const std::set<uint16_t> tags = { 0x00fe, 0x00ff, 0x0100, 0x0101, 0x0102, 0x0103, 0x0106, 0x0107,
+        0x0108, 0x0109, 0x010a, 0x0111, 0x0115, 0x0116, 0x0117, 0x0118, 0x0119, 0x011c, 0x0122, 0x0123,
+        0x0124, 0x0125, 0x013d, 0x0140, 0x0142, 0x0143, 0x0144, 0x0145, 0x014a, 0x0152, 0x0153, 0x0154,
+        0x0155, 0x0200, 0x0201, 0x0202, 0x0203, 0x0205, 0x0206, 0x0207, 0x0208, 0x0209, 0x0211, 0x0212,
+        0x0213, 0x0214, 0x02bc, 0x83bb, 0x8649, 0x8769, 0x8773, 0x8825 };
     return tags.count(tag) > 0 || (tag >= 0xc612 && tag <= 0xcfff); // and the raw-format tags
 }
 
@@ -205,7 +210,8 @@ bool isDroppedExifGroup(const std::string& group)
     if (group == "Thumbnail" || group.rfind("SubImage", 0) == 0 || group.rfind("SubThumb", 0) == 0) {
         return true;
     }
-    return group.size() > 5 && group.rfind("Image", 0) == 0 && std::isdigit(static_cast<unsigned char>(group[5]));
+    return group.size() > 5 && group.rfind("Image", 0) == 0
+        && std::isdigit(static_cast<unsigned char>(group[5]));
 }
 
 // ---------------------------------------------------------------------------
@@ -257,7 +263,8 @@ std::string rationalText(double v)
     if (a < 1.0) {
         const double inv = 1.0 / a;
         if (inv < 2.0e9 && std::fabs(inv - std::round(inv)) < 1e-6 * inv) {
-            return std::string(v < 0 ? "-1/" : "1/") + std::to_string(static_cast<long long>(std::round(inv)));
+            return std::string(v < 0 ? "-1/" : "1/")
+                + std::to_string(static_cast<long long>(std::round(inv)));
         }
     }
     long long den = 1000000;
@@ -338,7 +345,7 @@ QVariant exifValue(const Exiv2::Exifdatum& d, Kind kind)
     if (count <= 0) {
         return {};
     }
-    double parts[3] = {0, 0, 0};
+    double parts[3] = { 0, 0, 0 };
     switch (kind) {
     case Kind::Text:
         return textFromBytes(d.toString());
@@ -398,7 +405,7 @@ std::optional<std::string> exifValueText(const QVariant& v, Kind kind)
         return n ? std::optional(rationalText(*n)) : std::nullopt;
     }
     case Kind::IntegerList: {
-        const QVariantList list = v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList{v};
+        const QVariantList list = v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList { v };
         std::string out;
         for (const QVariant& item : list) {
             if (auto n = variantNumber(item)) {
@@ -417,8 +424,8 @@ std::optional<std::string> exifValueText(const QVariant& v, Kind kind)
         const double minutes = (a - static_cast<double>(deg)) * 60.0;
         const long long min = static_cast<long long>(minutes);
         const long long milliSeconds = std::llround((minutes - static_cast<double>(min)) * 60.0 * 1000.0);
-        return std::to_string(deg) + "/1 " + std::to_string(min) + "/1 " + std::to_string(milliSeconds) +
-               "/1000";
+        return std::to_string(deg) + "/1 " + std::to_string(min) + "/1 " + std::to_string(milliSeconds)
+            + "/1000";
     }
     case Kind::Time: {
         auto t = variantText(v);
@@ -436,8 +443,8 @@ std::optional<std::string> exifValueText(const QVariant& v, Kind kind)
         if (!okH || !okM || !okS || h < 0 || m < 0 || s < 0) {
             return std::nullopt;
         }
-        return std::to_string(h) + "/1 " + std::to_string(m) + "/1 " + std::to_string(std::llround(s * 100)) +
-               "/100";
+        return std::to_string(h) + "/1 " + std::to_string(m) + "/1 " + std::to_string(std::llround(s * 100))
+            + "/100";
     }
     case Kind::Comment: {
         auto t = variantText(v);
@@ -455,24 +462,24 @@ std::optional<std::string> exifValueText(const QVariant& v, Kind kind)
 }
 
 // An exiv2 value kept as its key, type and bytes, to be rebuilt unchanged.
-template <typename Datum>
-QVariantMap otherTag(const Datum& d)
+template <typename Datum> QVariantMap otherTag(const Datum& d)
 {
     QByteArray bytes(static_cast<qsizetype>(d.size()), '\0');
     if (!bytes.isEmpty()) {
         d.copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
     }
-    return {{QStringLiteral("key"), QString::fromStdString(d.key())},
-            {QStringLiteral("type"), static_cast<int>(d.typeId())},
-            {QStringLiteral("data"), bytes}};
+    return { { QStringLiteral("key"), QString::fromStdString(d.key()) },
+        { QStringLiteral("type"), static_cast<int>(d.typeId()) }, { QStringLiteral("data"), bytes } };
 }
 
 std::unique_ptr<Exiv2::Value> rebuiltValue(const QVariantMap& tag, Exiv2::ByteOrder order)
 {
     const QByteArray bytes = tag.value(QStringLiteral("data")).toByteArray();
     std::unique_ptr<Exiv2::Value> value(
-        Exiv2::Value::create(static_cast<Exiv2::TypeId>(tag.value(QStringLiteral("type")).toInt())).release());
-    value->read(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), static_cast<long>(bytes.size()), order);
+        Exiv2::Value::create(static_cast<Exiv2::TypeId>(tag.value(QStringLiteral("type")).toInt()))
+            .release());
+    value->read(
+        reinterpret_cast<const Exiv2::byte*>(bytes.constData()), static_cast<long>(bytes.size()), order);
     return value;
 }
 
@@ -499,8 +506,9 @@ QByteArray xmpPacket(const Exiv2::XmpData& data)
         return {};
     }
     std::string packet;
-    if (Exiv2::XmpParser::encode(packet, data, Exiv2::XmpParser::omitPacketWrapper |
-                                                   Exiv2::XmpParser::useCompactFormat) != 0) {
+    if (Exiv2::XmpParser::encode(
+            packet, data, Exiv2::XmpParser::omitPacketWrapper | Exiv2::XmpParser::useCompactFormat)
+        != 0) {
         return {};
     }
     return QByteArray::fromStdString(packet);
@@ -515,16 +523,19 @@ QString iccProfileName(const Exiv2::DataBuf& profile)
     if (handle == nullptr) {
         return {};
     }
-    char name[512] = {0};
-    const cmsUInt32Number length = cmsGetProfileInfoASCII(handle, cmsInfoDescription, "en", "US", name,
-                                                          sizeof(name));
+    char name[512] = { 0 };
+    const cmsUInt32Number length
+        = cmsGetProfileInfoASCII(handle, cmsInfoDescription, "en", "US", name, sizeof(name));
     cmsCloseProfile(handle);
     return length > 0 ? QString::fromLatin1(name).trimmed() : QString();
 }
 
 using Groups = std::array<QVariantMap, static_cast<size_t>(Group::Count)>;
 
-QVariantMap& groupOf(Groups& groups, Group g) { return groups[static_cast<size_t>(g)]; }
+QVariantMap& groupOf(Groups& groups, Group g)
+{
+    return groups[static_cast<size_t>(g)];
+}
 
 QVariantMap assemble(Groups& groups)
 {
@@ -560,8 +571,8 @@ void readExif(const Exiv2::ExifData& exif, Groups& groups)
             groupOf(groups, field.group).insert(*field.key, value);
         }
     }
-    static const std::set<std::string> derived = {"Exif.Photo.PixelXDimension", "Exif.Photo.PixelYDimension",
-                                                  "Exif.Photo.InteroperabilityTag"};
+    static const std::set<std::string> derived
+        = { "Exif.Photo.PixelXDimension", "Exif.Photo.PixelYDimension", "Exif.Photo.InteroperabilityTag" };
     QVariantList tiffOthers, exifOthers, gpsOthers;
     for (const Exiv2::Exifdatum& d : exif) {
         const std::string key = d.key();
@@ -593,7 +604,7 @@ void readExif(const Exiv2::ExifData& exif, Groups& groups)
 void readIptc(const Exiv2::IptcData& iptc, Groups& groups)
 {
     QVariantMap& group = groupOf(groups, Group::Iptc);
-    std::set<std::string> mapped = {"Iptc.Envelope.CharacterSet"};
+    std::set<std::string> mapped = { "Iptc.Envelope.CharacterSet" };
     for (const IptcField& field : iptcFields()) {
         mapped.insert(field.iimKey);
     }
@@ -685,8 +696,8 @@ void readXmp(const Exiv2::XmpData& xmp, Groups& groups)
             top.add(d);
         }
     }
-    const std::pair<Group, const Exiv2::XmpData*> packets[] = {
-        {Group::Top, &top}, {Group::Tiff, &tiff}, {Group::Exif, &exif}, {Group::Iptc, &iptcOthers}, {Group::Gps, &gps}};
+    const std::pair<Group, const Exiv2::XmpData*> packets[] = { { Group::Top, &top }, { Group::Tiff, &tiff },
+        { Group::Exif, &exif }, { Group::Iptc, &iptcOthers }, { Group::Gps, &gps } };
     for (const auto& [group, data] : packets) {
         const QByteArray packet = xmpPacket(*data);
         if (!packet.isEmpty()) {
@@ -786,7 +797,10 @@ void readPictureProperties(const unsigned char* data, size_t size, Exiv2::Image&
     }
 }
 
-void logError(const QString& message) { qWarning().noquote() << QStringLiteral("ERROR: ") + message; }
+void logError(const QString& message)
+{
+    Log::line(QStringLiteral("ERROR: ") + message);
+}
 
 bool readBytes(const unsigned char* data, size_t size, const QString& what, QVariantMap& properties)
 {
@@ -795,7 +809,8 @@ bool readBytes(const unsigned char* data, size_t size, const QString& what, QVar
     try {
         if (Exiv2::ImageFactory::getType(data, static_cast<long>(size)) == Exiv2::ImageType::none) {
             // A picture that only the decoder knows: its size is all we learn.
-            QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+            QByteArray bytes
+                = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
             QBuffer buffer(&bytes);
             QImageReader reader(&buffer);
             const QSize pixelSize = reader.size();
@@ -819,7 +834,8 @@ bool readBytes(const unsigned char* data, size_t size, const QString& what, QVar
         readIptc(image->iptcData(), groups);
         readXmp(image->xmpData(), groups);
     } catch (const std::exception& e) {
-        logError(QStringLiteral("could not read the image properties of %1: %2").arg(what, QString::fromLocal8Bit(e.what())));
+        logError(QStringLiteral("could not read the image properties of %1: %2")
+                     .arg(what, QString::fromLocal8Bit(e.what())));
         return false;
     }
     properties = assemble(groups);
@@ -833,13 +849,13 @@ struct SourceGroups {
     QVariantMap top, tiff, exif, exifAux, iptc, contact, gps;
 
     explicit SourceGroups(const QVariantMap& p)
-        : top(p),
-          tiff(p.value(IP::TiffDictionary).toMap()),
-          exif(p.value(IP::ExifDictionary).toMap()),
-          exifAux(p.value(IP::ExifAuxDictionary).toMap()),
-          iptc(p.value(IP::IptcDictionary).toMap()),
-          contact(iptc.value(IP::Iptc::CreatorContactInfo).toMap()),
-          gps(p.value(IP::GpsDictionary).toMap())
+        : top(p)
+        , tiff(p.value(IP::TiffDictionary).toMap())
+        , exif(p.value(IP::ExifDictionary).toMap())
+        , exifAux(p.value(IP::ExifAuxDictionary).toMap())
+        , iptc(p.value(IP::IptcDictionary).toMap())
+        , contact(iptc.value(IP::Iptc::CreatorContactInfo).toMap())
+        , gps(p.value(IP::GpsDictionary).toMap())
     {
     }
 
@@ -879,14 +895,14 @@ void writeExif(Exiv2::Image& image, const SourceGroups& source)
     Exiv2::ExifData& exif = image.exifData();
     // Keep only what describes the encoded picture itself (a TIFF's strips and samples).
     for (auto it = exif.begin(); it != exif.end();) {
-        if (it->groupName() == "Image" && isStructuralImageTag(it->tag()) && it->tag() != 0x8769 &&
-            it->tag() != 0x8825 && it->tag() != 0x02bc && it->tag() != 0x83bb && it->tag() != 0x8649) {
+        if (it->groupName() == "Image" && isStructuralImageTag(it->tag()) && it->tag() != 0x8769
+            && it->tag() != 0x8825 && it->tag() != 0x02bc && it->tag() != 0x83bb && it->tag() != 0x8649) {
             ++it;
         } else {
             it = exif.erase(it);
         }
     }
-    for (const QVariantMap* group : {&source.tiff, &source.exif, &source.gps}) {
+    for (const QVariantMap* group : { &source.tiff, &source.exif, &source.gps }) {
         for (const QVariant& item : group->value(IP::OtherTags).toList()) {
             const QVariantMap tag = item.toMap();
             const Exiv2::ExifKey key(tag.value(QStringLiteral("key")).toString().toStdString());
@@ -931,7 +947,7 @@ void writeIptc(Exiv2::Image& image, const SourceGroups& source)
     for (const QVariant& item : source.iptc.value(IP::OtherTags).toList()) {
         const QVariantMap tag = item.toMap();
         iptc.add(Exiv2::IptcKey(tag.value(QStringLiteral("key")).toString().toStdString()),
-                 rebuiltValue(tag, Exiv2::bigEndian).get());
+            rebuiltValue(tag, Exiv2::bigEndian).get());
     }
     for (const IptcField& field : iptcFields()) {
         QStringList texts = variantTextList(source.iptc.value(*field.key));
@@ -939,7 +955,7 @@ void writeIptc(Exiv2::Image& image, const SourceGroups& source)
             texts = texts.mid(0, 1);
         }
         for (const QString& text : texts) {
-            Exiv2::Iptcdatum datum{Exiv2::IptcKey(field.iimKey)};
+            Exiv2::Iptcdatum datum { Exiv2::IptcKey(field.iimKey) };
             datum.setValue(text.toStdString());
             iptc.add(datum);
         }
@@ -968,7 +984,7 @@ void addXmpPacket(Exiv2::XmpData& xmp, const QVariant& packet)
 void writeXmp(Exiv2::Image& image, const SourceGroups& source)
 {
     Exiv2::XmpData xmp;
-    for (const QVariantMap* group : {&source.top, &source.tiff, &source.exif, &source.iptc, &source.gps}) {
+    for (const QVariantMap* group : { &source.top, &source.tiff, &source.exif, &source.iptc, &source.gps }) {
         addXmpPacket(xmp, group->value(IP::OtherXmp));
     }
     for (const IptcField& field : iptcFields()) {
@@ -1039,8 +1055,8 @@ bool ImagePropertyIO::readFile(const QString& path, QVariantMap& properties)
         return ok;
     }
     const QByteArray bytes = file.readAll();
-    return readBytes(reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<size_t>(bytes.size()),
-                     path, properties);
+    return readBytes(reinterpret_cast<const unsigned char*>(bytes.constData()),
+        static_cast<size_t>(bytes.size()), path, properties);
 }
 
 bool ImagePropertyIO::readData(const QByteArray& data, QVariantMap& properties)
@@ -1049,16 +1065,16 @@ bool ImagePropertyIO::readData(const QByteArray& data, QVariantMap& properties)
         logError(QStringLiteral("could not read the image properties: no data"));
         return false;
     }
-    return readBytes(reinterpret_cast<const unsigned char*>(data.constData()), static_cast<size_t>(data.size()),
-                     QStringLiteral("the image data"), properties);
+    return readBytes(reinterpret_cast<const unsigned char*>(data.constData()),
+        static_cast<size_t>(data.size()), QStringLiteral("the image data"), properties);
 }
 
 bool ImagePropertyIO::writeIntoEncoded(QByteArray& encoded, const QVariantMap& properties)
 {
     ensureExiv2();
     try {
-        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(encoded.constData()),
-                                               static_cast<long>(encoded.size()));
+        auto image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(encoded.constData()), static_cast<long>(encoded.size()));
         if (image.get() == nullptr) {
             logError(QStringLiteral("could not write the image's metadata: unknown image format"));
             return false;
@@ -1085,7 +1101,8 @@ bool ImagePropertyIO::writeIntoEncoded(QByteArray& encoded, const QVariantMap& p
         encoded = QByteArray(reinterpret_cast<const char*>(buffer.pData_), size);
         return true;
     } catch (const std::exception& e) {
-        logError(QStringLiteral("could not write the image's metadata: %1").arg(QString::fromLocal8Bit(e.what())));
+        logError(
+            QStringLiteral("could not write the image's metadata: %1").arg(QString::fromLocal8Bit(e.what())));
         return false;
     }
 }

@@ -8,8 +8,7 @@
 // file's first image (keys of platform/imageio/ImagePropertyKeys.h) and writes
 // such a dictionary back into an encoded JPEG, TIFF or PNG. Failures never throw:
 // they give false and one "ERROR: " line on stderr.
-class ImagePropertyIO
-{
+class ImagePropertyIO {
 public:
     // Fills properties (replacing what it held) from the file at path: the picture's
     // size, resolution, depth, colour model and profile name, and the TIFF, Exif,

@@ -18,7 +18,7 @@ inline const QString PixelWidth = QStringLiteral("PixelWidth");
 inline const QString PixelHeight = QStringLiteral("PixelHeight");
 inline const QString DpiWidth = QStringLiteral("DPIWidth");
 inline const QString DpiHeight = QStringLiteral("DPIHeight");
-inline const QString Depth = QStringLiteral("Depth");           // bits per sample
+inline const QString Depth = QStringLiteral("Depth"); // bits per sample
 inline const QString ColorModel = QStringLiteral("ColorModel"); // "RGB", "Gray", "CMYK", "Lab"
 inline const QString ProfileName = QStringLiteral("ProfileName");
 inline const QString Orientation = QStringLiteral("Orientation"); // 1..8, as EXIF
@@ -90,7 +90,7 @@ inline const QString SubLocation = QStringLiteral("SubLocation");
 inline const QString CountryName = QStringLiteral("Country/PrimaryLocationName");
 inline const QString ProvinceState = QStringLiteral("Province/State");
 inline const QString City = QStringLiteral("City");
-inline const QString Byline = QStringLiteral("Byline");           // list
+inline const QString Byline = QStringLiteral("Byline"); // list
 inline const QString BylineTitle = QStringLiteral("BylineTitle"); // list
 // The creator's contact sub-dictionary inside the IPTC group.
 inline const QString CreatorContactInfo = QStringLiteral("CreatorContactInfo");

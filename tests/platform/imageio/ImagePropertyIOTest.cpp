@@ -2,9 +2,8 @@
 // with exiftool, read through the layer, written back into a fresh encoding and
 // checked with exiftool again.
 #include "platform/imageio/ImagePropertyIO.h"
-#include "platform/imageio/ImagePropertyKeys.h"
 
-#include <gtest/gtest.h>
+#include "platform/imageio/ImagePropertyKeys.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -15,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace IP = ImageProperty;
 
@@ -53,40 +53,41 @@ bool runExiftool(const QStringList& args, QByteArray* output = nullptr)
 QJsonObject exiftoolTags(const QString& path)
 {
     QByteArray json;
-    if (!runExiftool({QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G"), path}, &json)) {
+    if (!runExiftool({ QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G"), path }, &json)) {
         return {};
     }
     return QJsonDocument::fromJson(json).array().first().toObject();
 }
 
-class ImagePropertyIOTest : public ::testing::Test
-{
+class ImagePropertyIOTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
         m_original = m_dir.filePath(QStringLiteral("original.jpg"));
         ASSERT_TRUE(testPicture().save(m_original, "JPEG"));
-        const QStringList tags = {
-            QStringLiteral("-Make=Orvane Optics"), QStringLiteral("-Model=Model Seven"),
-            QStringLiteral("-Orientation#=6"), QStringLiteral("-XResolution=300"), QStringLiteral("-YResolution=300"),
+        const QStringList tags = { QStringLiteral("-Make=Orvane Optics"),
+            QStringLiteral("-Model=Model Seven"), QStringLiteral("-Orientation#=6"),
+            QStringLiteral("-XResolution=300"), QStringLiteral("-YResolution=300"),
             QStringLiteral("-ResolutionUnit=inches"), QStringLiteral("-Software=Developer 2"),
             QStringLiteral("-Artist=Ann Smith"), QStringLiteral("-HostComputer=Unmapped Host"),
             QStringLiteral("-ExposureTime=1/250"), QStringLiteral("-FNumber=2.8"), QStringLiteral("-ISO=400"),
-            QStringLiteral("-EXIF:Flash#=25"), QStringLiteral("-MeteringMode#=5"), QStringLiteral("-ExposureProgram#=3"),
-            QStringLiteral("-ExposureCompensation=-0.7"), QStringLiteral("-DateTimeOriginal=2024:05:06 07:08:09"),
-            QStringLiteral("-LensModel=Lens 35mm"), QStringLiteral("-SerialNumber=SN-1234"),
-            QStringLiteral("-LensMake=Unmapped Lens Maker"), QStringLiteral("-UserComment=Hello there"),
-            QStringLiteral("-IPTC:By-line=Ann Smith"), QStringLiteral("-IPTC:Headline=Tower"),
-            QStringLiteral("-IPTC:Caption-Abstract=Évening view"), QStringLiteral("-IPTC:CopyrightNotice=(c) Ann"),
-            QStringLiteral("-IPTC:City=Paris"), QStringLiteral("-IPTC:Keywords=unmapped-keyword"),
-            QStringLiteral("-IPTC:CodedCharacterSet=UTF8"), QStringLiteral("-XMP-iptcCore:CreatorWorkEmail=ann@example.org"),
-            QStringLiteral("-XMP-iptcCore:CreatorCity=Lyon"), QStringLiteral("-XMP-dc:Subject=unmapped-subject"),
-            QStringLiteral("-GPSLatitude=48.8584"), QStringLiteral("-GPSLatitudeRef=N"),
-            QStringLiteral("-GPSLongitude=2.2945"), QStringLiteral("-GPSLongitudeRef=E"),
-            QStringLiteral("-GPSAltitude=35.5"), QStringLiteral("-GPSAltitudeRef#=0"),
-            QStringLiteral("-GPSTimeStamp=10:20:30"), QStringLiteral("-GPSDateStamp=2024:05:06"),
-            QStringLiteral("-GPSSpeed=12"), QStringLiteral("-overwrite_original"), m_original};
+            QStringLiteral("-EXIF:Flash#=25"), QStringLiteral("-MeteringMode#=5"),
+            QStringLiteral("-ExposureProgram#=3"), QStringLiteral("-ExposureCompensation=-0.7"),
+            QStringLiteral("-DateTimeOriginal=2024:05:06 07:08:09"), QStringLiteral("-LensModel=Lens 35mm"),
+            QStringLiteral("-SerialNumber=SN-1234"), QStringLiteral("-LensMake=Unmapped Lens Maker"),
+            QStringLiteral("-UserComment=Hello there"), QStringLiteral("-IPTC:By-line=Ann Smith"),
+            QStringLiteral("-IPTC:Headline=Tower"), QStringLiteral("-IPTC:Caption-Abstract=Évening view"),
+            QStringLiteral("-IPTC:CopyrightNotice=(c) Ann"), QStringLiteral("-IPTC:City=Paris"),
+            QStringLiteral("-IPTC:Keywords=unmapped-keyword"), QStringLiteral("-IPTC:CodedCharacterSet=UTF8"),
+            QStringLiteral("-XMP-iptcCore:CreatorWorkEmail=ann@example.org"),
+            QStringLiteral("-XMP-iptcCore:CreatorCity=Lyon"),
+            QStringLiteral("-XMP-dc:Subject=unmapped-subject"), QStringLiteral("-GPSLatitude=48.8584"),
+            QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=2.2945"),
+            QStringLiteral("-GPSLongitudeRef=E"), QStringLiteral("-GPSAltitude=35.5"),
+            QStringLiteral("-GPSAltitudeRef#=0"), QStringLiteral("-GPSTimeStamp=10:20:30"),
+            QStringLiteral("-GPSDateStamp=2024:05:06"), QStringLiteral("-GPSSpeed=12"),
+            QStringLiteral("-overwrite_original"), m_original };
         ASSERT_TRUE(runExiftool(tags)) << "exiftool is needed (tools/setup installs it)";
     }
 
@@ -126,7 +127,7 @@ TEST_F(ImagePropertyIOTest, ReadsTheGroupsOfAFileTaggedByAnotherTool)
     EXPECT_EQ(aux.value(IP::ExifAux::SerialNumber).toString(), QStringLiteral("SN-1234"));
 
     const QVariantMap iptc = p.value(IP::IptcDictionary).toMap();
-    EXPECT_EQ(iptc.value(IP::Iptc::Byline).toList(), QVariantList{QStringLiteral("Ann Smith")});
+    EXPECT_EQ(iptc.value(IP::Iptc::Byline).toList(), QVariantList { QStringLiteral("Ann Smith") });
     EXPECT_EQ(iptc.value(IP::Iptc::Headline).toString(), QStringLiteral("Tower"));
     EXPECT_EQ(iptc.value(IP::Iptc::CaptionAbstract).toString(), QStringLiteral("Évening view"));
     const QVariantMap contact = iptc.value(IP::Iptc::CreatorContactInfo).toMap();
@@ -208,34 +209,34 @@ TEST_F(ImagePropertyIOTest, ClearedGroupsLeaveNothingBehind)
     QVariantMap p;
     ASSERT_TRUE(ImagePropertyIO::readFile(m_original, p));
     p.insert(IP::GpsDictionary, QVariantMap());
-    p.insert(IP::IptcDictionary, QVariantMap{{IP::Iptc::CreatorContactInfo, QVariantMap()}});
+    p.insert(IP::IptcDictionary, QVariantMap { { IP::Iptc::CreatorContactInfo, QVariantMap() } });
     QByteArray encoded = encode(testPicture(), "JPEG");
     ASSERT_TRUE(ImagePropertyIO::writeIntoEncoded(encoded, p));
     QVariantMap back;
     ASSERT_TRUE(ImagePropertyIO::readData(encoded, back));
     EXPECT_TRUE(back.value(IP::GpsDictionary).toMap().isEmpty());
     const QVariantMap iptc = back.value(IP::IptcDictionary).toMap();
-    EXPECT_EQ(iptc.keys(), QStringList{IP::Iptc::CreatorContactInfo});
+    EXPECT_EQ(iptc.keys(), QStringList { IP::Iptc::CreatorContactInfo });
     EXPECT_TRUE(iptc.value(IP::Iptc::CreatorContactInfo).toMap().isEmpty());
-    EXPECT_EQ(back.value(IP::TiffDictionary).toMap().value(IP::Tiff::Make).toString(), QStringLiteral("Orvane Optics"));
+    EXPECT_EQ(back.value(IP::TiffDictionary).toMap().value(IP::Tiff::Make).toString(),
+        QStringLiteral("Orvane Optics"));
 }
 
 // Each format that the export writes takes the dictionary and reads it back.
 TEST(ImagePropertyIOFormats, RoundTripInEveryWrittenFormat)
 {
-    QVariantMap p{{IP::Orientation, 3},
-                  {IP::TiffDictionary, QVariantMap{{IP::Tiff::Artist, QStringLiteral("Ann")},
-                                                   {IP::Tiff::XResolution, 240.0},
-                                                   {IP::Tiff::YResolution, 240.0},
-                                                   {IP::Tiff::ResolutionUnit, 2}}},
-                  {IP::ExifDictionary, QVariantMap{{IP::Exif::FNumber, 4.0}}},
-                  {IP::IptcDictionary, QVariantMap{{IP::Iptc::City, QStringLiteral("Köln")}}},
-                  {IP::GpsDictionary, QVariantMap{{IP::Gps::Altitude, 12.25}}}};
+    QVariantMap p { { IP::Orientation, 3 },
+        { IP::TiffDictionary,
+            QVariantMap { { IP::Tiff::Artist, QStringLiteral("Ann") }, { IP::Tiff::XResolution, 240.0 },
+                { IP::Tiff::YResolution, 240.0 }, { IP::Tiff::ResolutionUnit, 2 } } },
+        { IP::ExifDictionary, QVariantMap { { IP::Exif::FNumber, 4.0 } } },
+        { IP::IptcDictionary, QVariantMap { { IP::Iptc::City, QStringLiteral("Köln") } } },
+        { IP::GpsDictionary, QVariantMap { { IP::Gps::Altitude, 12.25 } } } };
     // A TIFF's resolution belongs to its own structure: the encoder sets it.
     QImage picture = testPicture();
     picture.setDotsPerMeterX(qRound(240 / 0.0254));
     picture.setDotsPerMeterY(qRound(240 / 0.0254));
-    for (const char* format : {"JPEG", "TIFF", "PNG"}) {
+    for (const char* format : { "JPEG", "TIFF", "PNG" }) {
         SCOPED_TRACE(format);
         QByteArray encoded = encode(picture, format);
         ASSERT_TRUE(ImagePropertyIO::writeIntoEncoded(encoded, p));
@@ -249,7 +250,8 @@ TEST(ImagePropertyIOFormats, RoundTripInEveryWrittenFormat)
         EXPECT_EQ(tiff.value(IP::Tiff::Artist).toString(), QStringLiteral("Ann"));
         EXPECT_DOUBLE_EQ(tiff.value(IP::Tiff::XResolution).toDouble(), 240.0);
         EXPECT_DOUBLE_EQ(back.value(IP::ExifDictionary).toMap().value(IP::Exif::FNumber).toDouble(), 4.0);
-        EXPECT_EQ(back.value(IP::IptcDictionary).toMap().value(IP::Iptc::City).toString(), QStringLiteral("Köln"));
+        EXPECT_EQ(
+            back.value(IP::IptcDictionary).toMap().value(IP::Iptc::City).toString(), QStringLiteral("Köln"));
         EXPECT_DOUBLE_EQ(back.value(IP::GpsDictionary).toMap().value(IP::Gps::Altitude).toDouble(), 12.25);
     }
 }
@@ -262,7 +264,7 @@ TEST(ImagePropertyIOFormats, ResolutionAndProfileComeFromTheFormatsOwnBlocks)
     image.setColorSpace(space);
     image.setDotsPerMeterX(qRound(150 / 0.0254));
     image.setDotsPerMeterY(qRound(150 / 0.0254));
-    for (const char* format : {"JPEG", "PNG"}) {
+    for (const char* format : { "JPEG", "PNG" }) {
         SCOPED_TRACE(format);
         QVariantMap p;
         ASSERT_TRUE(ImagePropertyIO::readData(encode(image, format), p));
@@ -274,7 +276,7 @@ TEST(ImagePropertyIOFormats, ResolutionAndProfileComeFromTheFormatsOwnBlocks)
 
 TEST(ImagePropertyIOFormats, UnreadableInputGivesFalseNotACrash)
 {
-    QVariantMap p{{QStringLiteral("kept"), 1}};
+    QVariantMap p { { QStringLiteral("kept"), 1 } };
     QByteArray garbage("this is not an image at all");
     EXPECT_FALSE(ImagePropertyIO::readData(garbage, p));
     EXPECT_FALSE(ImagePropertyIO::writeIntoEncoded(garbage, p));
