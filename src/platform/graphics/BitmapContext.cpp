@@ -174,34 +174,70 @@ void BitmapContext::drawImage(const QImage& image, const QRectF& rect)
     const QImage source = premultipliedPixels(image, premultipliedSibling(m_format));
     if (source.isNull())
         return;
+    const bool swapRedBlue = premultipliedSibling(source.format()) != premultipliedSibling(m_format);
     const QRectF mapped = toDevice.mapRect(QRectF(0, 0, image.width(), image.height()));
-    QImage layer;
     QRect area;
+    auto sink = [&](int y, const uint32_t* row) {
+        blendRow(row, area.width(), area.x(), area.y() + y, swapRedBlue);
+    };
     if (PictureSampler::isPixelPermutation(toDevice)) {
         const QRectF whole(std::round(mapped.x()), std::round(mapped.y()), std::round(mapped.width()),
             std::round(mapped.height()));
         area = pixelBox(whole, 0, m_canvas.rect());
         if (!area.isEmpty())
-            layer = PictureSampler::permute(source, toDevice, area);
+            PictureSampler::permute(source, toDevice, area, sink);
     } else if (m_quality == InterpolationQuality::High && PictureSampler::isAxisAligned(toDevice)
         && std::fabs(toDevice.m11()) <= 1 + 1e-9 && std::fabs(toDevice.m22()) <= 1 + 1e-9) {
         area = pixelBox(mapped, 0, m_canvas.rect());
         if (!area.isEmpty())
-            layer = PictureSampler::areaAverage(source, toDevice, area);
+            PictureSampler::areaAverage(source, toDevice, area, sink);
     } else {
         area = pixelBox(mapped, 1, m_canvas.rect());
         if (!area.isEmpty())
-            layer = PictureSampler::bilinear(source, toDevice, area);
+            PictureSampler::bilinear(source, toDevice, area, sink);
     }
-    if (!layer.isNull())
-        composite(layer, area.topLeft());
 }
 
-void BitmapContext::composite(const QImage& layer, const QPoint& at)
+namespace {
+
+// x * a / 255 in each of the four 8-bit lanes, rounded.
+inline uint32_t byteMul(uint32_t x, uint32_t a)
 {
-    QPainter p(&m_canvas);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.drawImage(at, layer);
+    uint32_t rb = (x & 0x00FF00FFu) * a;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu) + 0x00800080u) >> 8) & 0x00FF00FFu;
+    uint32_t ag = ((x >> 8) & 0x00FF00FFu) * a;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu) + 0x00800080u) & 0xFF00FF00u;
+    return ag | rb;
+}
+
+} // namespace
+
+namespace {
+
+template <bool SwapRedBlue> void sourceOver(uint32_t* dst, const uint32_t* row, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        uint32_t s = row[i];
+        const uint32_t a = s >> 24;
+        if (a == 0)
+            continue;
+        if constexpr (SwapRedBlue)
+            s = (s & 0xFF00FF00u) | ((s >> 16) & 0xFFu) | ((s & 0xFFu) << 16);
+        dst[i] = a == 255 ? s : s + byteMul(dst[i], 255 - a);
+    }
+}
+
+} // namespace
+
+void BitmapContext::blendRow(const uint32_t* row, int count, int x, int y, bool swapRedBlue)
+{
+    // Source over: the premultiplied pixel plus what it leaves of the canvas. Alpha is
+    // the top byte of the word in every canvas format.
+    auto* dst = reinterpret_cast<uint32_t*>(m_data + size_t(y) * m_bytesPerRow) + x;
+    if (swapRedBlue)
+        sourceOver<true>(dst, row, count);
+    else
+        sourceOver<false>(dst, row, count);
 }
 
 QImage BitmapContext::makeImage() const
@@ -209,4 +245,17 @@ QImage BitmapContext::makeImage() const
     if (!m_data)
         return {};
     return m_canvas.copy();
+}
+
+QImage BitmapContext::detachImage()
+{
+    if (!m_data)
+        return {};
+    QImage image(
+        m_data, m_width, m_height, qsizetype(m_bytesPerRow), m_format, [](void* p) { std::free(p); }, m_data);
+    if (image.isNull())
+        return makeImage();
+    m_canvas = QImage();
+    m_data = nullptr;
+    return image;
 }

@@ -64,12 +64,16 @@ public:
 
     // A picture of the canvas with its own copy of the pixels.
     QImage makeImage() const;
+    // The canvas as a picture that takes over the buffer, without a copy, for a
+    // context that is done drawing; the context can no longer draw.
+    QImage detachImage();
 
 private:
     BitmapContext() = default;
     QTransform userToPixels() const;
-    // Lays a layer of canvas pixels over the canvas at the given pixel position.
-    void composite(const QImage& layer, const QPoint& at);
+    // Lays one row of premultiplied pixels over the canvas from pixel (x, y) on;
+    // the place where compositing modes other than source over belong.
+    void blendRow(const uint32_t* row, int count, int x, int y, bool swapRedBlue);
 
     int m_width = 0;
     int m_height = 0;

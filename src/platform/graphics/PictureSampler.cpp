@@ -97,12 +97,9 @@ bool PictureSampler::isPixelPermutation(const QTransform& m)
     return (straight || swapped) && isWhole(m.dx()) && isWhole(m.dy());
 }
 
-QImage PictureSampler::permute(const QImage& source, const QTransform& toDevice, const QRect& area)
+void PictureSampler::permute(
+    const QImage& source, const QTransform& toDevice, const QRect& area, const RowSink& sink)
 {
-    QImage layer(area.size(), source.format());
-    if (layer.isNull())
-        return layer;
-    layer.fill(0);
     const QTransform inv = toDevice.inverted();
     // Source pixel of destination pixel (X, Y): u = cu + au X + bu Y, v = cv + av X + bv Y.
     const QPointF c = inv.map(QPointF(area.x() + 0.5, area.y() + 0.5));
@@ -119,36 +116,54 @@ QImage PictureSampler::permute(const QImage& source, const QTransform& toDevice,
     const int w = area.width();
     const int h = area.height();
 
-    // Work in tiles so that transposed reads stay within the cache.
+    // Bands of rows filled tile by tile; when the turn makes source rows into
+    // destination columns a tile is filled column by column, so that reads follow
+    // source rows either way.
+    constexpr int kBand = 64;
     constexpr int kTile = 64;
-    for (int ty = 0; ty < h; ty += kTile) {
-        const int yEnd = std::min(h, ty + kTile);
-        for (int tx = 0; tx < w; tx += kTile) {
-            const int xEnd = std::min(w, tx + kTile);
-            for (int y = ty; y < yEnd; ++y) {
-                auto* out = reinterpret_cast<uint32_t*>(layer.scanLine(y));
-                int u = cu + au * tx + bu * y;
-                int v = cv + av * tx + bv * y;
-                if (au == 1 && av == 0 && v >= 0 && v < sh && u >= 0 && u + (xEnd - tx) <= sw) {
-                    std::memcpy(out + tx, sbits + v * sbpl + qsizetype(u) * 4, size_t(xEnd - tx) * 4);
-                    continue;
-                }
-                for (int x = tx; x < xEnd; ++x, u += au, v += av) {
-                    if (u >= 0 && u < sw && v >= 0 && v < sh)
-                        out[x] = reinterpret_cast<const uint32_t*>(sbits + v * sbpl)[u];
+    std::vector<uint32_t> band(size_t(w) * kBand);
+    auto at = [&](int u, int v) { return reinterpret_cast<const uint32_t*>(sbits + v * sbpl)[u]; };
+    for (int y0 = 0; y0 < h; y0 += kBand) {
+        const int rows = std::min(kBand, h - y0);
+        std::fill(band.begin(), band.begin() + qsizetype(w) * rows, 0u);
+        if (au == 0) {
+            for (int x0 = 0; x0 < w; x0 += kTile) {
+                const int xEnd = std::min(w, x0 + kTile);
+                for (int x = x0; x < xEnd; ++x) {
+                    int u = cu + bu * y0;
+                    const int v = cv + av * x + bv * y0;
+                    if (v < 0 || v >= sh)
+                        continue;
+                    for (int r = 0; r < rows; ++r, u += bu)
+                        if (u >= 0 && u < sw)
+                            band[size_t(r) * w + x] = at(u, v);
                 }
             }
+        } else {
+            for (int r = 0; r < rows; ++r) {
+                const int y = y0 + r;
+                int u = cu + bu * y;
+                const int v = cv + bv * y;
+                uint32_t* out = &band[size_t(r) * w];
+                if (v < 0 || v >= sh)
+                    continue;
+                if (au == 1 && u >= 0 && u + w <= sw) {
+                    std::memcpy(out, sbits + v * sbpl + qsizetype(u) * 4, size_t(w) * 4);
+                    continue;
+                }
+                for (int x = 0; x < w; ++x, u += au)
+                    if (u >= 0 && u < sw)
+                        out[x] = at(u, v);
+            }
         }
+        for (int r = 0; r < rows; ++r)
+            sink(y0 + r, &band[size_t(r) * w]);
     }
-    return layer;
 }
 
-QImage PictureSampler::areaAverage(const QImage& source, const QTransform& toDevice, const QRect& area)
+void PictureSampler::areaAverage(
+    const QImage& source, const QTransform& toDevice, const QRect& area, const RowSink& sink)
 {
-    QImage layer(area.size(), source.format());
-    if (layer.isNull())
-        return layer;
-    layer.fill(0);
     const int sw = source.width();
     const int sh = source.height();
     const std::vector<Footprint> columns
@@ -158,6 +173,7 @@ QImage PictureSampler::areaAverage(const QImage& source, const QTransform& toDev
     const int w = area.width();
     std::vector<float> acc(size_t(w) * 4);
     std::vector<float> filtered(size_t(w) * 4);
+    std::vector<uint32_t> out(static_cast<size_t>(w));
     int filteredRow = -1;
 
     auto filterRow = [&](int j) {
@@ -184,8 +200,6 @@ QImage PictureSampler::areaAverage(const QImage& source, const QTransform& toDev
 
     for (int y = 0; y < area.height(); ++y) {
         const Footprint& f = rows[size_t(y)];
-        if (f.weights.empty())
-            continue;
         std::fill(acc.begin(), acc.end(), 0.0f);
         for (size_t k = 0; k < f.weights.size(); ++k) {
             const int j = f.first + int(k);
@@ -195,23 +209,46 @@ QImage PictureSampler::areaAverage(const QImage& source, const QTransform& toDev
             for (size_t i = 0; i < acc.size(); ++i)
                 acc[i] += filtered[i] * wt;
         }
-        uchar* out = layer.scanLine(y);
+        auto* bytes = reinterpret_cast<uchar*>(out.data());
         for (size_t i = 0; i < acc.size(); ++i)
-            out[i] = toByte(acc[i]);
+            bytes[i] = toByte(acc[i]);
+        sink(y, out.data());
     }
-    return layer;
 }
 
-QImage PictureSampler::bilinear(const QImage& source, const QTransform& toDevice, const QRect& area)
+namespace {
+
+// Mixes two pixels, four 8-bit lanes at a time: a (256 - t) + b t, t in 0..256.
+inline uint32_t mix(uint32_t a, uint32_t b, uint32_t t)
 {
-    QImage layer(area.size(), source.format());
-    if (layer.isNull())
-        return layer;
-    layer.fill(0);
+    const uint32_t it = 256 - t;
+    const uint32_t rb = (((a & 0x00FF00FFu) * it + (b & 0x00FF00FFu) * t) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * it + ((b >> 8) & 0x00FF00FFu) * t) >> 8) & 0x00FF00FFu;
+    return rb | (ag << 8);
+}
+
+// Scales the four lanes by c / 256.
+inline uint32_t scaled(uint32_t p, uint32_t c)
+{
+    const uint32_t rb = (((p & 0x00FF00FFu) * c) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = ((((p >> 8) & 0x00FF00FFu) * c) >> 8) & 0x00FF00FFu;
+    return rb | (ag << 8);
+}
+
+} // namespace
+
+void PictureSampler::bilinear(
+    const QImage& source, const QTransform& toDevice, const QRect& area, const RowSink& sink)
+{
     bool invertible = false;
     const QTransform inv = toDevice.inverted(&invertible);
-    if (!invertible)
-        return layer;
+    const int w = area.width();
+    std::vector<uint32_t> out(static_cast<size_t>(w));
+    if (!invertible) {
+        for (int y = 0; y < area.height(); ++y)
+            sink(y, out.data());
+        return;
+    }
     const int sw = source.width();
     const int sh = source.height();
     const qsizetype sbpl = source.bytesPerLine();
@@ -228,48 +265,112 @@ QImage PictureSampler::bilinear(const QImage& source, const QTransform& toDevice
         const double hi = std::min(centre + half, size);
         return hi <= lo ? 0.0 : std::min(1.0, (hi - lo) / (2 * half));
     };
+    auto at = [&](int i, int j) { return reinterpret_cast<const uint32_t*>(sbits + j * sbpl)[i]; };
 
-    for (int y = 0; y < area.height(); ++y) {
-        const double dy = area.y() + y + 0.5;
-        const double rowU = cx * dy + inv.dx();
-        const double rowV = cy * dy + inv.dy();
-        uchar* out = layer.scanLine(y);
-        for (int x = 0; x < area.width(); ++x, out += 4) {
-            const double dx = area.x() + x + 0.5;
-            // Position of the destination pixel centre in the source.
-            const double u = ax * dx + rowU;
-            const double v = ay * dx + rowV;
-            uint32_t cover = 256;
-            if (u - halfU < 0 || v - halfV < 0 || u + halfU > sw || v + halfV > sh) {
-                const double c = coverage(u, halfU, sw) * coverage(v, halfV, sh);
-                if (!(c > 0))
-                    continue;
-                cover = static_cast<uint32_t>(c * 256 + 0.5);
-            }
-            // Interpolated between the centres of the nearest pixels, held at the border pixels.
-            const double su = std::clamp(u - 0.5, 0.0, double(sw - 1));
-            const double sv = std::clamp(v - 0.5, 0.0, double(sh - 1));
-            const int i0 = std::min(static_cast<int>(su), sw - 1);
-            const int j0 = std::min(static_cast<int>(sv), sh - 1);
-            const uint32_t wx = static_cast<uint32_t>((su - i0) * 256.0 + 0.5);
-            const uint32_t wy = static_cast<uint32_t>((sv - j0) * 256.0 + 0.5);
-            const uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy);
-            const uint32_t w01 = (256 - wx) * wy, w11 = wx * wy;
-            const uchar* p00 = sbits + j0 * sbpl + qsizetype(i0) * 4;
-            const uchar* p10 = i0 + 1 < sw ? p00 + 4 : p00;
-            const uchar* p01 = j0 + 1 < sh ? p00 + sbpl : p00;
-            const uchar* p11 = j0 + 1 < sh ? p10 + sbpl : p10;
-            if (cover == 256) {
-                for (int k = 0; k < 4; ++k)
-                    out[k] = uchar((p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11 + 32768) >> 16);
-            } else {
-                for (int k = 0; k < 4; ++k) {
-                    const uint32_t v16
-                        = (p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11 + 32768) >> 16;
-                    out[k] = uchar((v16 * cover + 128) >> 8);
+    // Bands of rows filled tile by tile, so that a turned picture is read from a
+    // small patch of source rows at a time.
+    constexpr int kBand = 64;
+    constexpr int kTile = 64;
+    const int h = area.height();
+    std::vector<uint32_t> band(size_t(w) * kBand);
+    for (int y0 = 0; y0 < h; y0 += kBand) {
+        const int rows = std::min(kBand, h - y0);
+        for (int x0 = 0; x0 < w; x0 += kTile) {
+            const int xEnd = std::min(w, x0 + kTile);
+            for (int r = 0; r < rows; ++r) {
+                const double dy = area.y() + y0 + r + 0.5;
+                // Measured from source pixel centres.
+                const double rowU = cx * dy + inv.dx() - 0.5;
+                const double rowV = cy * dy + inv.dy() - 0.5;
+                uint32_t* out = &band[size_t(r) * w];
+                // The stretch of the row whose pixels lie wholly inside the picture with all
+                // four neighbours present, found from the linear bounds and kept a pixel
+                // short at each end; the pixels outside it take the careful path.
+                const double uLo = std::max(0.0, halfU - 0.5), uHi = std::min(sw - 1.0, sw - 0.5 - halfU);
+                const double vLo = std::max(0.0, halfV - 0.5), vHi = std::min(sh - 1.0, sh - 0.5 - halfV);
+                double first = x0, last = xEnd - 1;
+                auto limit = [&](double slope, double base, double lo, double hi) {
+                    // base + slope * (area.x() + x + 0.5) within [lo, hi), for x in [first, last].
+                    const double o = area.x() + 0.5;
+                    if (slope == 0) {
+                        if (!(base >= lo && base < hi))
+                            last = first - 1;
+                        return;
+                    }
+                    double a = (lo - base) / slope - o, b = (hi - base) / slope - o;
+                    if (a > b)
+                        std::swap(a, b);
+                    first = std::max(first, std::ceil(a) + 1);
+                    last = std::min(last, std::floor(b) - 1);
+                };
+                limit(ax, rowU, uLo, uHi);
+                limit(ay, rowV, vLo, vHi);
+                const int inFirst = first <= last ? int(first) : xEnd;
+                const int inLast = first <= last ? int(last) : xEnd - 1;
+                if (inFirst <= inLast) {
+                    // Stepped in 32.32 fixed point: the drift over a tile stays far below
+                    // the 1/256 pixel that the weights resolve.
+                    constexpr double kOne = 4294967296.0;
+                    const double dx = area.x() + inFirst + 0.5;
+                    int64_t U = static_cast<int64_t>((ax * dx + rowU) * kOne);
+                    int64_t V = static_cast<int64_t>((ay * dx + rowV) * kOne);
+                    const int64_t dU = static_cast<int64_t>(ax * kOne);
+                    const int64_t dV = static_cast<int64_t>(ay * kOne);
+                    for (int x = inFirst; x <= inLast; ++x, U += dU, V += dV) {
+                        const int i0 = static_cast<int>(U >> 32);
+                        const int j0 = static_cast<int>(V >> 32);
+                        const uint32_t wx = static_cast<uint32_t>(((U & 0xFFFFFFFF) + (1 << 23)) >> 24);
+                        const uint32_t wy = static_cast<uint32_t>(((V & 0xFFFFFFFF) + (1 << 23)) >> 24);
+                        const uint32_t* r0 = reinterpret_cast<const uint32_t*>(sbits + j0 * sbpl) + i0;
+                        const uint32_t* r1
+                            = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uchar*>(r0) + sbpl);
+                        // The next destination row reads about one source row further on.
+                        __builtin_prefetch(reinterpret_cast<const uchar*>(r1) + sbpl + 64);
+                        out[x] = mix(mix(r0[0], r0[1], wx), mix(r1[0], r1[1], wx), wy);
+                    }
+                }
+                for (int x = x0; x < xEnd; ++x) {
+                    if (x == inFirst && inLast >= inFirst) {
+                        x = inLast;
+                        continue;
+                    }
+                    const double dx = area.x() + x + 0.5;
+                    const double su = ax * dx + rowU;
+                    const double sv = ay * dx + rowV;
+                    // Inside: all four neighbours exist and the pixel lies wholly on the picture.
+                    if (su >= 0 && sv >= 0 && su < sw - 1 && sv < sh - 1 && su + 0.5 - halfU >= 0
+                        && sv + 0.5 - halfV >= 0 && su + 0.5 + halfU <= sw && sv + 0.5 + halfV <= sh) {
+                        const int i0 = static_cast<int>(su);
+                        const int j0 = static_cast<int>(sv);
+                        const uint32_t wx = static_cast<uint32_t>((su - i0) * 256.0 + 0.5);
+                        const uint32_t wy = static_cast<uint32_t>((sv - j0) * 256.0 + 0.5);
+                        const uint32_t* r0 = reinterpret_cast<const uint32_t*>(sbits + j0 * sbpl) + i0;
+                        const uint32_t* r1
+                            = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uchar*>(r0) + sbpl);
+                        out[x] = mix(mix(r0[0], r0[1], wx), mix(r1[0], r1[1], wx), wy);
+                        continue;
+                    }
+                    const double c = coverage(su + 0.5, halfU, sw) * coverage(sv + 0.5, halfV, sh);
+                    if (!(c > 0)) {
+                        out[x] = 0;
+                        continue;
+                    }
+                    // Near the border: held at the border pixels, then weighted by coverage.
+                    const double cu = std::clamp(su, 0.0, double(sw - 1));
+                    const double cv = std::clamp(sv, 0.0, double(sh - 1));
+                    const int i0 = std::min(static_cast<int>(cu), sw - 1);
+                    const int j0 = std::min(static_cast<int>(cv), sh - 1);
+                    const int i1 = std::min(i0 + 1, sw - 1);
+                    const int j1 = std::min(j0 + 1, sh - 1);
+                    const uint32_t wx = static_cast<uint32_t>((cu - i0) * 256.0 + 0.5);
+                    const uint32_t wy = static_cast<uint32_t>((cv - j0) * 256.0 + 0.5);
+                    const uint32_t p
+                        = mix(mix(at(i0, j0), at(i1, j0), wx), mix(at(i0, j1), at(i1, j1), wx), wy);
+                    out[x] = scaled(p, static_cast<uint32_t>(c * 256 + 0.5));
                 }
             }
         }
+        for (int r = 0; r < rows; ++r)
+            sink(y0 + r, &band[size_t(r) * w]);
     }
-    return layer;
 }

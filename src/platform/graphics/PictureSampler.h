@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QRect>
 #include <QTransform>
+#include <cstdint>
+#include <functional>
 
 // Resamples a picture under an affine mapping into a layer of destination
 // pixels, ready to be composited. The source is a 32-bit picture whose four
@@ -10,11 +12,13 @@
 // bytes alike, so the channel order does not matter and the layer has the
 // source's format. `toDevice` maps source pixel coordinates (y down) to
 // destination pixel coordinates (y down); `area` is the block of destination
-// pixels wanted, and pixel (i, j) of the layer is destination pixel
-// area.topLeft() + (i, j). Destination pixels that no source pixel reaches are
-// transparent.
+// pixels wanted. The result is handed over row by row, top to bottom: row y
+// holds area.width() pixels for destination pixels area.x() .. of row
+// area.y() + y. Destination pixels that no source pixel reaches are transparent.
 class PictureSampler {
 public:
+    using RowSink = std::function<void(int y, const uint32_t* row)>;
+
     // True when the mapping only moves whole pixels (quarter turns, half turn,
     // mirrors and transposes by whole-pixel offsets), so a copy is exact.
     static bool isPixelPermutation(const QTransform& toDevice);
@@ -22,11 +26,14 @@ public:
     static bool isAxisAligned(const QTransform& toDevice);
 
     // Exact copy for a pixel permutation.
-    static QImage permute(const QImage& source, const QTransform& toDevice, const QRect& area);
+    static void permute(
+        const QImage& source, const QTransform& toDevice, const QRect& area, const RowSink& sink);
     // Each destination pixel is the average of the source area it covers; for
     // shrinking along the axes.
-    static QImage areaAverage(const QImage& source, const QTransform& toDevice, const QRect& area);
+    static void areaAverage(
+        const QImage& source, const QTransform& toDevice, const QRect& area, const RowSink& sink);
     // Bilinear interpolation between the four nearest source pixels, any mapping;
     // outside the source counts as transparent, which softens the picture's edges.
-    static QImage bilinear(const QImage& source, const QTransform& toDevice, const QRect& area);
+    static void bilinear(
+        const QImage& source, const QTransform& toDevice, const QRect& area, const RowSink& sink);
 };
