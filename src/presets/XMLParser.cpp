@@ -157,12 +157,12 @@ const char* XMLParser::Element::getText() const
 
 const char* XMLParser::Element::getAttributeName(uint32_t index) const
 {
-    return m_attributes.at(index)->getName();
+    return index < m_attributes.size() ? m_attributes[index]->getName() : kEmpty;
 }
 
 const char* XMLParser::Element::getAttributeValue(uint32_t index) const
 {
-    return m_attributes.at(index)->getValue();
+    return index < m_attributes.size() ? m_attributes[index]->getValue() : kEmpty;
 }
 
 const char* XMLParser::Element::getAttribute(const char* name) const

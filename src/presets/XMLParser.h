@@ -72,7 +72,7 @@ public:
         bool hasText() const { return m_text.text != nullptr; }
 
         uint32_t getAttributeCount() const { return static_cast<uint32_t>(m_attributes.size()); }
-        // index must be below getAttributeCount().
+        // "" for an index beyond getAttributeCount().
         const char* getAttributeName(uint32_t index) const;
         const char* getAttributeValue(uint32_t index) const;
         // The value of the first attribute of exactly that name; null when none.
