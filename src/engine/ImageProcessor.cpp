@@ -195,6 +195,82 @@ constexpr int kNoiseLevels = 5;
 // Columns filtered together by the noise reduction's column pass.
 constexpr size_t kColumnStrip = 64;
 
+// One output row of the column pass: the hat filter of three rows, times 0.25.
+GLM_VEC_CLONES void filterColumnsStep(const float* __restrict up, const float* __restrict mid,
+                                      const float* __restrict down, float* __restrict out, size_t n)
+{
+    for (size_t k = 0; k < n; ++k)
+        out[k] = (2.0f * mid[k] + up[k] + down[k]) * 0.25f;
+}
+
+// Stores the details hp - lp into hp and sums, per brightness band of lp, the
+// squares of the details within the threshold (in double) and their count.
+GLM_VEC_CLONES void separateDetails(float* __restrict hp, const float* __restrict lp, size_t n, float thold,
+                                    double* sum, uint64_t* count)
+{
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    uint64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+#pragma omp simd reduction(+ : s0, s1, s2, s3, s4, c0, c1, c2, c3, c4)
+    for (size_t i = 0; i < n; ++i) {
+        const float d = hp[i] - lp[i];
+        hp[i] = d;
+        const bool small = -thold < d && d < thold;
+        const double square = small ? double(d * d) : 0.0;
+        const uint64_t one = small ? 1 : 0;
+        const int band = noiseBand(lp[i]);
+        s0 += band == 0 ? square : 0.0;
+        s1 += band == 1 ? square : 0.0;
+        s2 += band == 2 ? square : 0.0;
+        s3 += band == 3 ? square : 0.0;
+        s4 += band == 4 ? square : 0.0;
+        c0 += band == 0 ? one : 0;
+        c1 += band == 1 ? one : 0;
+        c2 += band == 2 ? one : 0;
+        c3 += band == 3 ? one : 0;
+        c4 += band == 4 ? one : 0;
+    }
+    sum[0] = s0, sum[1] = s1, sum[2] = s2, sum[3] = s3, sum[4] = s4;
+    count[0] = c0, count[1] = c1, count[2] = c2, count[3] = c3, count[4] = c4;
+}
+
+// Soft threshold of every detail by its band's noise level t (shrink = t - t K);
+// details within the threshold keep the fraction K. When accumulated is given,
+// each result is also added to it.
+GLM_VEC_CLONES void thresholdDetails(float* __restrict hp, const float* __restrict lp, size_t n, const float* t,
+                                     const float* shrink, float keptFraction, float* __restrict accumulated)
+{
+    const float t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3], t4 = t[4];
+    const float c0 = shrink[0], c1 = shrink[1], c2 = shrink[2], c3 = shrink[3], c4 = shrink[4];
+#define GLM_SOFT_THRESHOLD(i)                                                                            \
+    const float v = lp[i];                                                                               \
+    float tb = t0, cb = c0;                                                                              \
+    tb = v > 0.2f ? t1 : tb;                                                                             \
+    cb = v > 0.2f ? c1 : cb;                                                                             \
+    tb = v > 0.4f ? t2 : tb;                                                                             \
+    cb = v > 0.4f ? c2 : cb;                                                                             \
+    tb = v > 0.6f ? t3 : tb;                                                                             \
+    cb = v > 0.6f ? c3 : cb;                                                                             \
+    tb = v > 0.8f ? t4 : tb;                                                                             \
+    cb = v > 0.8f ? c4 : cb;                                                                             \
+    const float d = hp[i];                                                                               \
+    float r = d * keptFraction;                                                                          \
+    r = d > tb ? d - cb : r;                                                                             \
+    r = d < -tb ? d + cb : r;
+    if (accumulated) {
+        for (size_t i = 0; i < n; ++i) {
+            GLM_SOFT_THRESHOLD(i)
+            hp[i] = r;
+            accumulated[i] += r;
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            GLM_SOFT_THRESHOLD(i)
+            hp[i] = r;
+        }
+    }
+#undef GLM_SOFT_THRESHOLD
+}
+
 }  // namespace
 
 Curve cubicSpline(const std::vector<float>& x, const std::vector<float>& y)
@@ -234,9 +310,10 @@ Curve cubicSpline(const std::vector<float>& x, const std::vector<float>& y)
 
 size_t curveSegmentIndex(const Curve& curve, float v)
 {
+    // Knots increase, so the segment is the number of knots after the first at or below v.
     size_t index = 0;
-    for (size_t k = 1; k < curve.size() && curve[k].x <= v; ++k)
-        index = k;
+    for (size_t k = 1; k < curve.size(); ++k)
+        index += curve[k].x <= v ? 1 : 0;
     return index;
 }
 
@@ -559,8 +636,13 @@ void ImageProcessor::filterRowATrous(float* out, const float* in, int stride, in
     const int tail = std::max(head, size - step);
     for (int i = 0; i < head; ++i)
         out[i] = 2.0f * in[ptrdiff_t(i) * s] + at(i - step) + at(i + step);
-    for (int i = head; i < tail; ++i)
-        out[i] = 2.0f * in[ptrdiff_t(i) * s] + in[ptrdiff_t(i - step) * s] + in[ptrdiff_t(i + step) * s];
+    if (s == 1) {
+        for (int i = head; i < tail; ++i)
+            out[i] = 2.0f * in[i] + in[i - step] + in[i + step];
+    } else {
+        for (int i = head; i < tail; ++i)
+            out[i] = 2.0f * in[ptrdiff_t(i) * s] + in[ptrdiff_t(i - step) * s] + in[ptrdiff_t(i + step) * s];
+    }
     for (int i = tail; i < size; ++i)
         out[i] = 2.0f * in[ptrdiff_t(i) * s] + at(i - step) + at(i + step);
 }
@@ -610,40 +692,23 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
                 const float* mid = strip + y * sw;
                 const float* down = strip + size_t(mirrorIndex(int(y) + step, int(h))) * sw;
                 float* out = lp + y * w + x0;
-                for (size_t k = 0; k < sw; ++k)
-                    out[k] = (2.0f * mid[k] + up[k] + down[k]) * 0.25f;
+                filterColumnsStep(up, mid, down, out, sw);
             }
         }
 
         const float thold = float(std::exp(-2.6 * std::sqrt(double(level) + 1.0)) * 0.078125 * 0.8002 / std::exp(-2.6));
-        double sum[5] = { 0, 0, 0, 0, 0 };
-        size_t count[5] = { 0, 0, 0, 0, 0 };
-        for (size_t i = 0; i < n; ++i) {
-            const float d = hp[i] - lp[i];
-            hp[i] = d;
-            if (-thold < d && d < thold) {
-                const int band = noiseBand(lp[i]);
-                sum[band] += double(d * d);
-                ++count[band];
-            }
-        }
-        float t[5];
-        for (int band = 0; band < 5; ++band)
+        double sum[5];
+        uint64_t count[5];
+        separateDetails(hp, lp, n, thold, sum, count);
+        float t[5], shrink[5];
+        for (int band = 0; band < 5; ++band) {
             t[band] = float(std::sqrt(sum[band] / double(count[band] + 1)) * threshold);
-        float* accumulated = buffers[0];
-        for (size_t i = 0; i < n; ++i) {
-            const float tb = t[noiseBand(lp[i])];
-            float d = hp[i];
-            if (d < -tb)
-                d = d + (tb - tb * keptFraction);
-            else if (d > tb)
-                d = d - (tb - tb * keptFraction);
-            else
-                d = d * keptFraction;
-            hp[i] = d;
-            if (hpass != 0)
-                accumulated[i] += d;
+            shrink[band] = t[band] - t[band] * keptFraction;
         }
+        if (hpass == 0)
+            thresholdDetails(hp, lp, n, t, shrink, keptFraction, nullptr);
+        else
+            thresholdDetails(hp, lp, n, t, shrink, keptFraction, buffers[0]);
         hpass = lpass;
     }
     vdsp::add(plane, buffers[1], plane, n);

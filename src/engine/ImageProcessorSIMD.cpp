@@ -27,6 +27,21 @@ inline float labInverse(float t)
     return float(v > 6.0 / 29.0 ? v * v * v : (v - 4.0 / 29.0) * 0.12841855);
 }
 
+// out[i] = in0[i] * k[0] + out[i], then the same with in1..in3 and k[1..3] in
+// that order: four taps of the blur per pass over the output, added in tap order.
+GLM_VEC_CLONES inline void accumulateFourTaps(const float* __restrict in0, const float* __restrict in1,
+                                              const float* __restrict in2, const float* __restrict in3,
+                                              const float* k, float* __restrict out, size_t n)
+{
+    const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
+    for (size_t i = 0; i < n; ++i) {
+        float v = in0[i] * k0 + out[i];
+        v = in1[i] * k1 + v;
+        v = in2[i] * k2 + v;
+        out[i] = in3[i] * k3 + v;
+    }
+}
+
 // Applies op(offset, count) to [0, n) in whole blocks and then to the remainder.
 template <typename Block, typename Pixel>
 void forBlocks(size_t n, Block&& block, Pixel&& pixel)
@@ -55,8 +70,15 @@ void ImageProcessorSIMD::applyCurvesToLabL(const CurveList& curves)
             for (const Curve& curve : curves) {
                 if (curve.empty())
                     continue;
+                // The segment of each value: the count of knots after the first at or below it.
+                int32_t index[kBlock] = {};
+                for (size_t j = 1; j < curve.size(); ++j) {
+                    const float knot = curve[j].x;
+                    for (size_t k = 0; k < kBlock; ++k)
+                        index[k] += v[k] >= knot ? 1 : 0;
+                }
                 for (size_t k = 0; k < kBlock; ++k) {
-                    const SplineSegment& s = curve[curveSegmentIndex(curve, v[k])];
+                    const SplineSegment& s = curve[size_t(index[k])];
                     x[k] = s.x;
                     a[k] = s.a;
                     b[k] = s.b;
@@ -177,7 +199,10 @@ void ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
         const float* row = plane + y * w;
         float* out = T + y * w + r;
         vdsp::scale(row, kernel[0], out, inner);
-        for (size_t j = 1; j < taps; ++j)
+        size_t j = 1;
+        for (; j + 4 <= taps; j += 4)
+            accumulateFourTaps(row + j, row + j + 1, row + j + 2, row + j + 3, &kernel[j], out, inner);
+        for (; j < taps; ++j)
             vdsp::scaleAdd(row + j, kernel[j], out, out, inner);
     }
     for (size_t x0 = r; x0 < w - r; x0 += kBlurTile) {
@@ -186,7 +211,11 @@ void ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
             float* out = plane + y * w + x0;
             const float* top = T + (y - r) * w + x0;
             vdsp::scale(top, kernel[0], out, tw);
-            for (size_t j = 1; j < taps; ++j)
+            size_t j = 1;
+            for (; j + 4 <= taps; j += 4)
+                accumulateFourTaps(top + j * w, top + (j + 1) * w, top + (j + 2) * w, top + (j + 3) * w, &kernel[j],
+                                   out, tw);
+            for (; j < taps; ++j)
                 vdsp::scaleAdd(top + j * w, kernel[j], out, out, tw);
         }
     }
