@@ -2,6 +2,8 @@
 // queues, all at once, beside decoding the same files with libjpeg-turbo on as many
 // threads in the same run; the ratio of the two is printed at the end.
 #include "documents/ImageObject.h"
+#include "graphics/BitmapFunctions.h"
+#include "platform/imageio/ImageSource.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -115,6 +117,89 @@ void BM_DecodeBatchWithLibjpegTurbo(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DecodeBatchWithLibjpegTurbo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The largest photo of the batch, decoded once.
+const QString& largestPhoto()
+{
+    static const QString path = [] {
+        QString best;
+        qint64 bestArea = 0;
+        for (const QString& p : photos()) {
+            const QSize s = ImageSource(p).pixelSize();
+            if (qint64(s.width()) * s.height() > bestArea) {
+                bestArea = qint64(s.width()) * s.height();
+                best = p;
+            }
+        }
+        return best;
+    }();
+    return path;
+}
+
+// The flipped 400-pixel thumbnail as the load makes it, from the decoded original.
+void BM_ThumbnailFromDecodedOriginal(benchmark::State& state)
+{
+    const QImage original = ImageSource(largestPhoto()).createImage(20000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CreateImageScaledToMaxSide(original, 400, true));
+}
+BENCHMARK(BM_ThumbnailFromDecodedOriginal)->Unit(benchmark::kMillisecond);
+
+// The same thumbnail from a DCT-scaled decode of the file (the smallest scale that keeps
+// the long edge at 400 or more), to compare with decoding plus scaling.
+QImage dctScaledThumbnail(const QByteArray& bytes)
+{
+    tjhandle tj = tjInitDecompress();
+    auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    int w = 0, h = 0, sub = 0, space = 0;
+    QImage thumbnail;
+    if (tjDecompressHeader3(tj, data, bytes.size(), &w, &h, &sub, &space) == 0) {
+        int count = 0;
+        tjscalingfactor* factors = tjGetScalingFactors(&count);
+        int bestW = w, bestH = h;
+        for (int i = 0; i < count; ++i) {
+            const int sw = TJSCALED(w, factors[i]), sh = TJSCALED(h, factors[i]);
+            if (std::max(sw, sh) >= 400 && sw * sh < bestW * bestH) {
+                bestW = sw;
+                bestH = sh;
+            }
+        }
+        QImage scaled(bestW, bestH, QImage::Format_RGBX8888);
+        if (tjDecompress2(
+                tj, data, bytes.size(), scaled.bits(), bestW, int(scaled.bytesPerLine()), bestH, TJPF_RGBX, 0)
+            == 0)
+            thumbnail = CreateImageScaledToMaxSide(scaled, 400, true);
+    }
+    tjDestroy(tj);
+    return thumbnail;
+}
+
+void BM_ThumbnailByDctScaledDecode(benchmark::State& state)
+{
+    QFile f(largestPhoto());
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dctScaledThumbnail(bytes));
+    // How far the two thumbnails lie apart, per channel.
+    const QImage a = CreateImageScaledToMaxSide(ImageSource(largestPhoto()).createImage(20000), 400, true);
+    const QImage b = dctScaledThumbnail(bytes);
+    int largest = 0;
+    double sum = 0;
+    if (a.size() == b.size()) {
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width() * 4; ++x) {
+                const int d = std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
+                largest = std::max(largest, d);
+                sum += d;
+            }
+        state.counters["meanDiff"] = sum / (double(a.width()) * a.height() * 4);
+    }
+    state.counters["sameSize"] = a.size() == b.size() ? 1 : 0;
+    if (a.size() == b.size())
+        state.counters["maxDiff"] = largest;
+}
+BENCHMARK(BM_ThumbnailByDctScaledDecode)->Unit(benchmark::kMillisecond);
 
 // Keeps the real time of every run so that main can print the ratio.
 class RecordingReporter : public benchmark::ConsoleReporter {
