@@ -180,15 +180,19 @@ BENCHMARK(BM_DecodeEncodeJpeg)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_Effect)
     ->ArgsProduct({ { 0, 1, 2, 3, 4, 5, 6, 7, 8 }, { 0 } })
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->UseRealTime();
 // Mystic Glow's blur radius stops growing at 40; beyond that its cost per pixel stays flat.
 BENCHMARK(BM_DecodeEncodeJpeg)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Effect)->Args({ 2, 3000 })->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Effect)->Args({ 2, 3000 })->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+// Restoring the planes between renders is not timed, so the iterations are fixed:
+// an effect that takes no time would otherwise repeat the restore without end.
 BENCHMARK(BM_EffectApply)
     ->ArgsProduct({ { 0, 1, 2, 3, 4, 5, 6, 7, 8 }, { 0 } })
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
     ->UseRealTime();
-BENCHMARK(BM_EffectApply)->Args({ 2, 3000 })->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EffectApply)->Args({ 2, 3000 })->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 int main(int argc, char** argv)
 {
