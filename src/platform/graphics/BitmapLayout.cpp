@@ -11,7 +11,9 @@ BitmapLayout BitmapLayout::of(const QImage& image)
 {
     if (image.isNull())
         return {};
-    const bool paletteAlpha = image.format() == QImage::Format_Indexed8 && image.hasAlphaChannel();
+    const bool indexed = image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono
+        || image.format() == QImage::Format_MonoLSB;
+    const bool paletteAlpha = indexed && image.hasAlphaChannel();
     return of(image.format(), paletteAlpha);
 }
 

@@ -80,8 +80,7 @@ std::vector<Footprint> footprints(int firstDest, int count, double scale, double
 
 bool PictureSampler::isAxisAligned(const QTransform& m)
 {
-    return !!m.isAffine() && near(m.m12(), 0, kCoefficientTolerance)
-        && near(m.m21(), 0, kCoefficientTolerance);
+    return m.isAffine() && near(m.m12(), 0, kCoefficientTolerance) && near(m.m21(), 0, kCoefficientTolerance);
 }
 
 bool PictureSampler::isPixelPermutation(const QTransform& m)
