@@ -60,9 +60,8 @@ TEST(ThreadSafeMutableArray, ConcurrentAppendsAndRemovalsLoseNothing)
     std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&array, w] {
-            for (int i = 0; i < kPerWriter; ++i) {
+            for (int i = 0; i < kPerWriter; ++i)
                 array.pushObject(w * kPerWriter + i);
-            }
         });
     }
     std::vector<int> taken;

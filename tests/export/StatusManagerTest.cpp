@@ -1,0 +1,120 @@
+#include "export/StatusManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace {
+
+struct IdleTextCase {
+    StatusManager::ImageCounts counts;
+    const char* text;
+};
+
+TEST(StatusManager, IdleTextCountsPhotosShownAndSelected)
+{
+    const IdleTextCase cases[] = {
+        {{0, 0, 0}, "No images"},
+        {{5, 5, 2}, "5 images (2 selected)"},
+        {{5, 3, 0}, "3 out of 5 images"},
+        {{5, 3, 1}, "3 out of 5 images (1 selected)"},
+        {{1, 1, 0}, "1 images"},
+    };
+    for (const IdleTextCase& c : cases) {
+        StatusManager status;
+        status.setImageCountsProvider([&] { return c.counts; });
+        EXPECT_EQ(status.statusText()->text(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(status.progressIndicator()->isHidden());
+        EXPECT_TRUE(status.stopAllOperationsButton()->isHidden());
+    }
+}
+
+TEST(StatusManager, RunningOperationsAreJoinedAndTheFirstShowsProgress)
+{
+    StatusManager status;
+    status.startOperation(StatusOperationImporting);
+    status.startOperation(StatusOperationProcessing);
+    EXPECT_TRUE(status.setProgress(0.25f, StatusOperationImporting));
+    EXPECT_EQ(status.statusText()->text(), "Importing images & Processing images...");
+    EXPECT_FALSE(status.progressIndicator()->isHidden());
+    EXPECT_EQ(status.progressIndicator()->value(), StatusManager::kProgressSteps / 4);
+    EXPECT_FALSE(status.stopAllOperationsButton()->isHidden());
+    EXPECT_TRUE(status.stopAllOperationsButton()->isEnabled());
+
+    // A second start leaves the one entry with its progress.
+    status.startOperation(StatusOperationImporting);
+    ASSERT_EQ(status.currentOperations().size(), 2);
+    EXPECT_FLOAT_EQ(status.currentOperations()[0].progress, 0.25f);
+
+    EXPECT_TRUE(status.endOperation(StatusOperationImporting));
+    EXPECT_EQ(status.statusText()->text(), "Processing images...");
+    EXPECT_TRUE(status.endOperation(StatusOperationProcessing));
+    EXPECT_EQ(status.statusText()->text(), "No images");
+    EXPECT_TRUE(status.stopAllOperationsButton()->isHidden());
+    EXPECT_FALSE(status.stopAllOperationsButton()->isEnabled());
+}
+
+TEST(StatusManager, CountingShowsItsTruncatedCountAndAnIndeterminateBar)
+{
+    StatusManager status;
+    status.startOperation(StatusOperationCounting);
+    status.setProgress(12.7f, StatusOperationCounting);
+    status.startOperation(StatusOperationSaving);
+    EXPECT_EQ(status.statusText()->text(), "Counting images to import (12) & Saving images...");
+    EXPECT_EQ(status.progressIndicator()->maximum(), 0);  // busy indicator
+    EXPECT_FALSE(status.progressIndicator()->isHidden());
+}
+
+TEST(StatusManager, UnknownOperationsChangeNothing)
+{
+    int rebuilds = 0;
+    StatusManager status;
+    status.setImageCountsProvider([&] {
+        ++rebuilds;
+        return StatusManager::ImageCounts{3, 3, 0};
+    });
+    const int before = rebuilds;
+    EXPECT_FALSE(status.endOperation(StatusOperationProcessing));
+    EXPECT_FALSE(status.setProgress(0.5f, StatusOperationTransforming));
+    EXPECT_EQ(rebuilds, before);
+    EXPECT_EQ(status.indexOfPerformedOperation(StatusOperationProcessing), -1);
+    EXPECT_EQ(status.statusText()->text(), "3 images");
+}
+
+TEST(StatusManager, EndingTheMiddleOperationKeepsTheOrder)
+{
+    StatusManager status;
+    status.startOperation(StatusOperationImporting);
+    status.startOperation(StatusOperationProcessing);
+    status.startOperation(StatusOperationTransforming);
+    EXPECT_TRUE(status.endOperation(StatusOperationProcessing));
+    EXPECT_EQ(status.statusText()->text(), "Importing images & Transforming images...");
+    EXPECT_EQ(status.indexOfPerformedOperation(StatusOperationTransforming), 1);
+}
+
+TEST(StatusManager, SavingFlagAndTheStopButton)
+{
+    StatusManager status;
+    QSignalSpy saving(&status, &StatusManager::isSavingChanged);
+    QSignalSpy importStop(&status, &StatusManager::terminateImageImportRequested);
+    status.startOperation(StatusOperationSaving);
+    EXPECT_TRUE(status.isSaving());
+    status.startOperation(StatusOperationProcessing);
+
+    status.stopAllOperationsButton()->click();
+    EXPECT_EQ(importStop.count(), 1);
+    EXPECT_FALSE(status.isSaving());
+    EXPECT_TRUE(status.currentOperations().isEmpty());
+    EXPECT_EQ(status.statusText()->text(), "No images");
+    EXPECT_TRUE(status.stopAllOperationsButton()->isHidden());
+    EXPECT_EQ(saving.count(), 2);
+
+    status.startOperation(StatusOperationSaving);
+    EXPECT_TRUE(status.endOperation(StatusOperationSaving));
+    EXPECT_FALSE(status.isSaving());
+}
+
+}  // namespace
