@@ -90,7 +90,7 @@ bool ImageSettings::requiresCropStraighten() const
 {
     const ProcessingPreset* p = processingPreset().get();
     if (p && p->cropAspectRatio()) {
-        const QString& ratio = *p->cropAspectRatio();
+        const QString ratio = *p->cropAspectRatio();
         if (ratio != QLatin1String("Free") && ratio != QLatin1String("Original"))
             return true;
     }

@@ -209,9 +209,9 @@ TEST(ImageSettings, CropRulesAndReset)
     }
 
     ImageSettings s;
-    QSignalSpy requires(&s, &ImageSettings::requiresCropStraightenChanged);
+    QSignalSpy requiresSpy(&s, &ImageSettings::requiresCropStraightenChanged);
     s.setCropRect(QRectF());
-    EXPECT_EQ(requires.count(), 0);
+    EXPECT_EQ(requiresSpy.count(), 0);
     s.processingPreset()->setCropAspectRatio(QString("3 x 2"));
     EXPECT_TRUE(s.requiresCropStraighten());
     s.processingPreset()->setCropAspectRatio(QString("Free"));
