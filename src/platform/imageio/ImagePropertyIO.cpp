@@ -611,7 +611,12 @@ void readIptc(const Exiv2::IptcData& iptc, Groups& groups)
     for (const Exiv2::Iptcdatum& d : iptc) {
         const std::string key = d.key();
         if (!mapped.count(key)) {
-            appendOther(group, otherTag(d));
+            QVariantMap tag = otherTag(d);
+            if (d.typeId() == Exiv2::string) {
+                // Written back under a UTF-8 character set: texts in another encoding are converted.
+                tag.insert(QStringLiteral("data"), textFromBytes(d.toString()).toUtf8());
+            }
+            appendOther(group, tag);
             continue;
         }
         for (const IptcField& field : iptcFields()) {

@@ -222,6 +222,32 @@ TEST_F(ImagePropertyIOTest, ClearedGroupsLeaveNothingBehind)
         QStringLiteral("Orvane Optics"));
 }
 
+// IPTC texts of an older file in Latin-1 (no character set named) come out as
+// UTF-8 under the character set that the written file declares.
+TEST(ImagePropertyIOIptc, LatinOneTextsAreWrittenBackAsUtf8)
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("latin.jpg"));
+    ASSERT_TRUE(testPicture().save(original, "JPEG"));
+    ASSERT_TRUE(runExiftool(
+        { QStringLiteral("-charset"), QStringLiteral("iptc=Latin"), QStringLiteral("-IPTC:City=Zürich"),
+            QStringLiteral("-IPTC:Keywords=Köln"), QStringLiteral("-overwrite_original"), original }));
+    QVariantMap p;
+    ASSERT_TRUE(ImagePropertyIO::readFile(original, p));
+    EXPECT_EQ(p.value(IP::IptcDictionary).toMap().value(IP::Iptc::City).toString(), QStringLiteral("Zürich"));
+
+    QByteArray encoded = encode(testPicture(), "JPEG");
+    ASSERT_TRUE(ImagePropertyIO::writeIntoEncoded(encoded, p));
+    const QString exported = dir.filePath(QStringLiteral("exported.jpg"));
+    QFile out(exported);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(encoded);
+    out.close();
+    const QJsonObject t = exiftoolTags(exported);
+    EXPECT_EQ(t.value("IPTC:City").toString(), QStringLiteral("Zürich"));
+    EXPECT_EQ(t.value("IPTC:Keywords").toString(), QStringLiteral("Köln"));
+}
+
 // Each format that the export writes takes the dictionary and reads it back.
 TEST(ImagePropertyIOFormats, RoundTripInEveryWrittenFormat)
 {
