@@ -8,6 +8,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/imageio/ImageSource.h"
+#include "presets/ProcessingPreset.h"
 #include "views/ImageBrowserView.h"
 #include "views/ImageBrowserViewController.h"
 
@@ -22,10 +23,12 @@ ImageObject::ImageObject()
 ImageObject::ImageObject(const QString& path)
     : m_processingSerialQueue(
         std::make_unique<SerialQueue>(QStringLiteral("com.orvane.processingSerialQueue")))
+    , m_autoProcessingPreset(std::make_shared<ProcessingPreset>())
     , m_path(path)
     , m_hasPath(true)
     , m_centeredImagePoint(0.5, 0.5)
 {
+    m_autoProcessingPreset->configureFullAuto();
     m_needToAnalyzeOriginalImage = true;
 }
 
@@ -49,6 +52,7 @@ ImageObjectPtr ImageObject::copy() const
     auto other = create(path());
     // The images are handed on as their own copies of the same pixels.
     auto copied = [](const QImage& image) { return image.isNull() ? QImage() : image.copy(); };
+    other->setAutoProcessingPreset(autoProcessingPreset().get());
     other->setMetadata(metadata().get());
     other->setOriginalImage(copied(originalImage()));
     other->setFinalImage(copied(finalImage()));
@@ -110,6 +114,24 @@ std::shared_ptr<ImageMetadata> ImageObject::metadata() const
 void ImageObject::setMetadata(const ImageMetadata* metadata)
 {
     replaceMetadata(metadata ? std::shared_ptr<ImageMetadata>(metadata->copy()) : nullptr);
+}
+
+std::shared_ptr<ProcessingPreset> ImageObject::autoProcessingPreset() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_autoProcessingPreset;
+}
+
+void ImageObject::setAutoProcessingPreset(const ProcessingPreset* preset)
+{
+    std::shared_ptr<ProcessingPreset> copied = preset ? preset->copy() : nullptr;
+    if (copied && QCoreApplication::instance() && copied->thread() != qApp->thread())
+        copied->moveToThread(qApp->thread());
+    {
+        std::lock_guard lock(m_mutex);
+        m_autoProcessingPreset = std::move(copied);
+    }
+    emit autoProcessingPresetChanged();
 }
 
 void ImageObject::replaceMetadata(std::shared_ptr<ImageMetadata> metadata)

@@ -14,6 +14,7 @@
 
 class Image;
 class ImageMetadata;
+class ProcessingPreset;
 class SerialQueue;
 namespace GLMCPP {
 class ImageProcessor;
@@ -75,6 +76,13 @@ public:
     ImageMetadata* metadataObject() const { return metadata().get(); }
     // Stores a copy of the given metadata (none for null).
     void setMetadata(const ImageMetadata* metadata);
+
+    // The automatic values found by the analysis (a preset configured full Auto at
+    // creation; null for a photo without a path). Changed in place by the analysis.
+    std::shared_ptr<ProcessingPreset> autoProcessingPreset() const;
+    ProcessingPreset* autoProcessingPresetObject() const { return autoProcessingPreset().get(); }
+    // Stores a copy of the given preset (none for null).
+    void setAutoProcessingPreset(const ProcessingPreset* preset);
 
     SerialQueue* processingSerialQueue() const { return m_processingSerialQueue.get(); }
 
@@ -156,6 +164,7 @@ public:
 signals:
     void pathChanged();
     void metadataChanged();
+    void autoProcessingPresetChanged();
     void versionChanged();
     void isProcessingFullImageChanged();
     void isProcessingThumbnailChanged();
@@ -174,6 +183,7 @@ private:
     std::atomic<bool> m_isAnalyzingOriginalImage { false };
     std::atomic<bool> m_showsOriginalInBrowser { false };
     std::shared_ptr<ImageMetadata> m_metadata; // under m_mutex
+    std::shared_ptr<ProcessingPreset> m_autoProcessingPreset; // under m_mutex
     QImage m_originalImage;
     QImage m_finalImage;
     QImage m_flippedOriginalThumbnail;

@@ -8,6 +8,7 @@
 #include "platform/dispatch/MemoryBudget.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/imageio/ImageSource.h"
+#include "presets/ProcessingPreset.h"
 
 #include <QTransform>
 #include <QVariantMap>
@@ -157,9 +158,29 @@ void ImageObject::incrementImageVersion()
 void ImageObject::analyzeOriginalImage()
 {
     setIsAnalyzingOriginalImage(true);
+    std::shared_ptr<ProcessingPreset> stored = autoProcessingPreset();
     std::unique_ptr<Image> record = CreateImageRecordFromCGImage(croppedOriginalImage());
-    if (record) {
-        // To be joined with the automatic preset and the settings.
+    if (record && stored) {
+        // The engine works on a private copy of the automatic preset, so the photo's
+        // mutex is not held through the long analysis; the results are written back
+        // under it.
+        ProcessingPresetPtr analysed;
+        {
+            std::lock_guard lock(m_mutex);
+            analysed = stored->copy();
+        }
+        const std::shared_ptr<ImageMetadata> meta = metadata();
+        std::unique_ptr<GLMCPP::ImageProcessor> processor(createImageProcessor(GLMCPP::ImageProcessorTypeSIMD,
+            record.get(), analysed->cppProcessingPreset(), meta ? meta->exifISOSpeedIfReasonable() : 0));
+        processor->computeAutoSettings();
+        processor.reset();
+        record.reset();
+        analysed->updateFromCppProcessingPreset();
+        {
+            std::lock_guard lock(m_mutex);
+            stored->copyDataFrom(*analysed);
+        }
+        emit autoProcessingPresetChanged();
     }
     releaseFinalImageData();
     incrementImageVersion();

@@ -2,7 +2,11 @@
 // the header, broken files, and the work of a load on the photo's queue.
 #include "documents/ImageMetadata.h"
 #include "documents/ImageObject.h"
+#include "engine/Image.h"
+#include "engine/ImageProcessor.h"
+#include "graphics/BitmapFunctions.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "presets/ProcessingPreset.h"
 #include "support/PhotoFixtures.h"
 
 #include <QCoreApplication>
@@ -33,12 +37,39 @@ int grayAt(const QImage& image, int x, int y)
     return qRed(image.pixel(x, y));
 }
 
-void setOrientation(const QString& path, int orientation)
+void setExif(const QString& path, const char* key, uint16_t value)
 {
     auto image = Exiv2::ImageFactory::open(path.toStdString());
     image->readMetadata();
-    image->exifData()["Exif.Image.Orientation"] = uint16_t(orientation);
+    image->exifData()[key] = value;
     image->writeMetadata();
+}
+
+void setOrientation(const QString& path, int orientation)
+{
+    setExif(path, "Exif.Image.Orientation", uint16_t(orientation));
+}
+
+// Every value of a processing preset, for comparisons.
+std::vector<int> valuesOf(const ProcessingPreset& p)
+{
+    return { p.blueYellowShift(), p.greenMagentaShift(), p.exposure(), p.highlights(), p.shadows(),
+        p.whites(), p.blacks(), p.contrast(), p.clarity(), p.saturation(), p.sharpening(), p.luminanceNoise(),
+        p.colorNoise(), p.exposureConfiguration(), p.contrastConfiguration(),
+        p.colorCorrectionConfiguration(), p.saturationConfiguration(), p.colorNoiseConfiguration() };
+}
+
+// The analysis of a picture run straight on the engine, as the reference.
+std::vector<int> analysedValues(const QImage& picture, int iso)
+{
+    ProcessingPreset preset;
+    preset.configureFullAuto();
+    std::unique_ptr<Image> record = CreateImageRecordFromCGImage(picture);
+    std::unique_ptr<GLMCPP::ImageProcessor> processor(
+        createImageProcessor(1, record.get(), preset.cppProcessingPreset(), iso));
+    processor->computeAutoSettings();
+    preset.updateFromCppProcessingPreset();
+    return valuesOf(preset);
 }
 
 bool load(const ImageObjectPtr& photo)
@@ -280,4 +311,34 @@ TEST_F(ImageLoadingTest, PhotoDroppedDuringItsLoadIsDestroyedOnTheGuiThread)
     while (!destroyedOn && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(destroyedOn.load(), QCoreApplication::instance()->thread());
+}
+
+TEST_F(ImageLoadingTest, AnalysisFillsTheAutomaticPreset)
+{
+    // A dim, bluish picture with some texture, so that the analysis finds work to do.
+    QImage picture(96, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x)
+            picture.setPixel(x, y, qRgb(20 + x / 2, 30 + y / 2, 90 + ((x * 7 + y * 13) % 40)));
+    const QString path = writeJpeg("analysed.jpg", picture);
+    setExif(path, "Exif.Photo.ISOSpeedRatings", 3200);
+    auto photo = ImageObject::create(path);
+    QSignalSpy analysing(photo.get(), &ImageObject::isAnalyzingOriginalImageChanged);
+    QSignalSpy autoChanged(photo.get(), &ImageObject::autoProcessingPresetChanged);
+    ASSERT_TRUE(load(photo));
+    ASSERT_EQ(photo->metadata()->exifISOSpeedIfReasonable(), 3200);
+
+    const std::vector<int> expected = analysedValues(photo->originalImage(), 3200);
+    EXPECT_EQ(valuesOf(*photo->autoProcessingPreset()), expected);
+    // The ISO speed reaches the engine: without it the noise values differ.
+    EXPECT_NE(expected, analysedValues(photo->originalImage(), 0));
+    EXPECT_EQ(photo->autoProcessingPreset()->exposureConfiguration(), ProcessingConfigurationAuto);
+    EXPECT_EQ(analysing.count(), 2);
+    EXPECT_EQ(autoChanged.count(), 1);
+    EXPECT_EQ(photo->autoProcessingPreset()->thread(), QCoreApplication::instance()->thread());
+
+    // A copy has the same automatic values in its own preset.
+    auto copy = photo->copy();
+    EXPECT_NE(copy->autoProcessingPreset(), photo->autoProcessingPreset());
+    EXPECT_EQ(valuesOf(*copy->autoProcessingPreset()), expected);
 }

@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/MainWindowController.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "presets/ProcessingPreset.h"
 #include "views/ImageBrowserView.h"
 #include "views/ImageBrowserViewController.h"
 
@@ -84,8 +85,15 @@ TEST(ImageObjectTest, NewPhotoHoldsOnlyItsPath)
     ASSERT_NE(photo->processingSerialQueue(), nullptr);
     EXPECT_EQ(photo->processingSerialQueue()->label(), "com.orvane.processingSerialQueue");
 
+    ASSERT_NE(photo->autoProcessingPreset(), nullptr);
+    EXPECT_TRUE(photo->autoProcessingPreset()->detailAuto());
+    EXPECT_EQ(photo->autoProcessingPreset()->exposureConfiguration(), ProcessingConfigurationAuto);
+    EXPECT_EQ(photo->autoProcessingPreset()->colorCorrectionConfiguration(), ProcessingConfigurationAuto);
+    EXPECT_EQ(photo->metadata(), nullptr);
+
     ImageObject empty;
     EXPECT_EQ(empty.processingSerialQueue(), nullptr);
+    EXPECT_EQ(empty.autoProcessingPreset(), nullptr);
     EXPECT_TRUE(empty.path().isEmpty());
     EXPECT_FALSE(empty.needToAnalyzeOriginalImage());
     EXPECT_EQ(empty.centeredImagePoint(), QPointF(0, 0));
