@@ -99,6 +99,8 @@ GLMCPP::EffectPreset defaultPreset(int type)
 void setMegapixels(benchmark::State& state, int width, int height)
 {
     state.counters["megapixels"] = double(width) * height / 1e6;
+    state.counters["ns_per_pixel"] = benchmark::Counter(double(state.iterations()) * width * height * 1e-9,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Argument: effect type; the photo is 6000 x 4000 unless the range gives a width.
@@ -193,6 +195,7 @@ BENCHMARK(BM_EffectApply)
     ->Iterations(4)
     ->UseRealTime();
 BENCHMARK(BM_EffectApply)->Args({ 2, 3000 })->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+BENCHMARK(BM_EffectApply)->Args({ 2, 4800 })->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -54,6 +54,10 @@ void Texture::noiseRow(uint64_t x0, uint64_t y0, uint64_t xStep, uint64_t yStep,
 {
     uint64_t X = x0;
     uint64_t Y = y0;
+    // Neighbouring samples mostly share their lattice cell: its corner gradients
+    // are computed again only when the cell changes.
+    uint32_t cellX = 256, cellY = 256;
+    int32_t g00x = 0, g00y = 0, g10x = 0, g10y = 0, g01x = 0, g01y = 0, g11x = 0, g11y = 0;
     for (uint16_t k = 0; k < count; ++k) {
         const uint32_t xi = uint32_t(X >> 22) & 255;
         const int32_t fx = int32_t((X >> 14) & 255);
@@ -62,11 +66,14 @@ void Texture::noiseRow(uint64_t x0, uint64_t y0, uint64_t xStep, uint64_t yStep,
         const uint32_t xi1 = (xi + 1) & 255;
         const uint32_t yi1 = (yi + 1) & 255;
 
-        int32_t g00x, g00y, g10x, g10y, g01x, g01y, g11x, g11y;
-        gradient(xi, yi, g00x, g00y);
-        gradient(xi1, yi, g10x, g10y);
-        gradient(xi, yi1, g01x, g01y);
-        gradient(xi1, yi1, g11x, g11y);
+        if (xi != cellX || yi != cellY) {
+            cellX = xi;
+            cellY = yi;
+            gradient(xi, yi, g00x, g00y);
+            gradient(xi1, yi, g10x, g10y);
+            gradient(xi, yi1, g01x, g01y);
+            gradient(xi1, yi1, g11x, g11y);
+        }
         const int32_t d00 = g00x * fx + g00y * fy;
         const int32_t d10 = g10x * (fx - 256) + g10y * fy;
         const int32_t d01 = g01x * fx + g01y * (fy - 256);
