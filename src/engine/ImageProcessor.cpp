@@ -192,8 +192,8 @@ inline float evaluateSegment(const SplineSegment& s, float v)
 }
 
 constexpr int kNoiseLevels = 5;
-// Columns filtered together by the noise reduction's column pass.
-constexpr size_t kColumnStrip = 64;
+// Rows of the low pass made together by the noise reduction.
+constexpr size_t kNoiseBandRows = 64;
 
 // One output row of the column pass: the hat filter of three rows, times 0.25.
 GLM_VEC_CLONES void filterColumnsStep(const float* __restrict up, const float* __restrict mid,
@@ -205,37 +205,47 @@ GLM_VEC_CLONES void filterColumnsStep(const float* __restrict up, const float* _
 
 // Stores the details hp - lp into hp and sums, per brightness band of lp, the
 // squares of the details within the threshold (in double) and their count.
-GLM_VEC_CLONES void separateDetails(float* __restrict hp, const float* __restrict lp, size_t n, float thold,
-                                    double* sum, uint64_t* count)
+GLM_VEC_CLONES void separateDetailsChunk(float* __restrict hp, const float* __restrict lp, size_t n, float thold,
+                                         double* sum, uint64_t* count)
 {
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-    uint64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+    uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0;
 #pragma omp simd reduction(+ : s0, s1, s2, s3, s4, c0, c1, c2, c3, c4)
     for (size_t i = 0; i < n; ++i) {
         const float d = hp[i] - lp[i];
         hp[i] = d;
         const bool small = -thold < d && d < thold;
         const double square = small ? double(d * d) : 0.0;
-        const uint64_t one = small ? 1 : 0;
+        const uint32_t one = small ? 1u : 0u;
         const int band = noiseBand(lp[i]);
         s0 += band == 0 ? square : 0.0;
         s1 += band == 1 ? square : 0.0;
         s2 += band == 2 ? square : 0.0;
         s3 += band == 3 ? square : 0.0;
         s4 += band == 4 ? square : 0.0;
-        c0 += band == 0 ? one : 0;
-        c1 += band == 1 ? one : 0;
-        c2 += band == 2 ? one : 0;
-        c3 += band == 3 ? one : 0;
-        c4 += band == 4 ? one : 0;
+        c0 += band == 0 ? one : 0u;
+        c1 += band == 1 ? one : 0u;
+        c2 += band == 2 ? one : 0u;
+        c3 += band == 3 ? one : 0u;
+        c4 += band == 4 ? one : 0u;
     }
-    sum[0] = s0, sum[1] = s1, sum[2] = s2, sum[3] = s3, sum[4] = s4;
-    count[0] = c0, count[1] = c1, count[2] = c2, count[3] = c3, count[4] = c4;
+    sum[0] += s0, sum[1] += s1, sum[2] += s2, sum[3] += s3, sum[4] += s4;
+    count[0] += c0, count[1] += c1, count[2] += c2, count[3] += c3, count[4] += c4;
+}
+
+// Stores the details hp - lp into hp and adds, per brightness band of lp, the
+// squares of the details within the threshold (in double) and their count.
+void separateDetails(float* hp, const float* lp, size_t n, float thold, double* sum, uint64_t* count)
+{
+    // Chunks keep the 32-bit counts of the vector loop from overflowing.
+    constexpr size_t kChunk = size_t(1) << 30;
+    for (size_t i = 0; i < n; i += kChunk)
+        separateDetailsChunk(hp + i, lp + i, std::min(kChunk, n - i), thold, sum, count);
 }
 
 // Soft threshold of every detail by its band's noise level t (shrink = t - t K);
-// details within the threshold keep the fraction K. When accumulated is given,
-// each result is also added to it.
+// details within the threshold keep the fraction K. The results replace the
+// details, or, when accumulated is given, are added to it instead.
 GLM_VEC_CLONES void thresholdDetails(float* __restrict hp, const float* __restrict lp, size_t n, const float* t,
                                      const float* shrink, float keptFraction, float* __restrict accumulated)
 {
@@ -259,7 +269,6 @@ GLM_VEC_CLONES void thresholdDetails(float* __restrict hp, const float* __restri
     if (accumulated) {
         for (size_t i = 0; i < n; ++i) {
             GLM_SOFT_THRESHOLD(i)
-            hp[i] = r;
             accumulated[i] += r;
         }
     } else {
@@ -656,15 +665,16 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     const size_t n = destination->pixelCount();
     if (n == 0 || w > size_t(std::numeric_limits<int>::max()) || h > size_t(std::numeric_limits<int>::max()))
         return;
+    constexpr size_t kMaxStep = size_t(1) << (kNoiseLevels - 1);
     float* buffers[3] = { plane, static_cast<float*>(std::malloc(n * sizeof(float))),
                           static_cast<float*>(std::malloc(n * sizeof(float))) };
-    float* line = static_cast<float*>(std::malloc(std::max(w, h) * sizeof(float)));
-    float* strip = static_cast<float*>(std::malloc(h * kColumnStrip * sizeof(float)));
-    if (!buffers[1] || !buffers[2] || !line || !strip) {
+    // Rows of one band, filtered along the row, with the rows above and below
+    // that the column filter of the band reads.
+    float* rows = static_cast<float*>(std::malloc((kNoiseBandRows + 2 * kMaxStep) * w * sizeof(float)));
+    if (!buffers[1] || !buffers[2] || !rows) {
         std::free(buffers[1]);
         std::free(buffers[2]);
-        std::free(line);
-        std::free(strip);
+        std::free(rows);
         return;
     }
 
@@ -672,39 +682,40 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     int hpass = 0;
     for (int level = 0; level < kNoiseLevels; ++level) {
         const int lpass = (level % 2 == 0) ? 1 : 2;
-        const int step = 1 << level;
+        const size_t step = size_t(1) << level;
         float* hp = buffers[hpass];
         float* lp = buffers[lpass];
-
-        for (size_t y = 0; y < h; ++y) {
-            filterRowATrous(line, hp + y * w, 1, int(w), step);
-            vdsp::scale(line, 0.25f, lp + y * w, w);
-        }
-        // Columns are filtered a strip at a time from a copy of the strip, which
-        // gives the values of filtering each column on its own while reading
-        // whole rows.
-        for (size_t x0 = 0; x0 < w; x0 += kColumnStrip) {
-            const size_t sw = std::min(kColumnStrip, w - x0);
-            for (size_t y = 0; y < h; ++y)
-                std::memcpy(strip + y * sw, lp + y * w + x0, sw * sizeof(float));
-            for (size_t y = 0; y < h; ++y) {
-                const float* up = strip + size_t(mirrorIndex(int(y) - step, int(h))) * sw;
-                const float* mid = strip + y * sw;
-                const float* down = strip + size_t(mirrorIndex(int(y) + step, int(h))) * sw;
-                float* out = lp + y * w + x0;
-                filterColumnsStep(up, mid, down, out, sw);
-            }
-        }
-
         const float thold = float(std::exp(-2.6 * std::sqrt(double(level) + 1.0)) * 0.078125 * 0.8002 / std::exp(-2.6));
-        double sum[5];
-        uint64_t count[5];
-        separateDetails(hp, lp, n, thold, sum, count);
+        double sum[5] = { 0, 0, 0, 0, 0 };
+        uint64_t count[5] = { 0, 0, 0, 0, 0 };
+
+        // The low pass is made a band of rows at a time: the row filter of the
+        // band and its neighbours, then the column filter from those rows. The
+        // details of a row are taken once no later band reads that row of hp.
+        size_t detailed = 0;
+        for (size_t y0 = 0; y0 < h; y0 += kNoiseBandRows) {
+            const size_t bandRows = std::min(kNoiseBandRows, h - y0);
+            for (size_t j = 0; j < bandRows + 2 * step; ++j) {
+                const int y = mirrorIndex(int(y0 + j) - int(step), int(h));
+                float* out = rows + j * w;
+                filterRowATrous(out, hp + size_t(y) * w, 1, int(w), int(step));
+                vdsp::scale(out, 0.25f, out, w);
+            }
+            for (size_t k = 0; k < bandRows; ++k)
+                filterColumnsStep(rows + k * w, rows + (k + step) * w, rows + (k + 2 * step) * w,
+                                  lp + (y0 + k) * w, w);
+            const bool last = y0 + bandRows == h;
+            const size_t limit = last ? h : std::max(detailed, y0 + bandRows - std::min(step, y0 + bandRows));
+            for (; detailed < limit; ++detailed)
+                separateDetails(hp + detailed * w, lp + detailed * w, w, thold, sum, count);
+        }
+
         float t[5], shrink[5];
         for (int band = 0; band < 5; ++band) {
             t[band] = float(std::sqrt(sum[band] / double(count[band] + 1)) * threshold);
             shrink[band] = t[band] - t[band] * keptFraction;
         }
+        // The thresholded details of later levels only feed the sum in buffer 0.
         if (hpass == 0)
             thresholdDetails(hp, lp, n, t, shrink, keptFraction, nullptr);
         else
@@ -716,8 +727,7 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
 
     std::free(buffers[1]);
     std::free(buffers[2]);
-    std::free(line);
-    std::free(strip);
+    std::free(rows);
 }
 
 }  // namespace GLMCPP
