@@ -222,6 +222,37 @@ TEST_F(ImagePropertyIOTest, ClearedGroupsLeaveNothingBehind)
         QStringLiteral("Orvane Optics"));
 }
 
+// A camera's maker note (a real photo of the mate-backgrounds package) reaches the
+// exported file, where another tool still reads it.
+TEST(ImagePropertyIOMakerNotes, SurviveTheWayToAnExportedFile)
+{
+    const QString photo = QStringLiteral("/usr/share/backgrounds/mate/nature/Dune.jpg");
+    if (!QFile::exists(photo)) {
+        GTEST_SKIP() << "mate-backgrounds is not installed";
+    }
+    QVariantMap p;
+    ASSERT_TRUE(ImagePropertyIO::readFile(photo, p));
+    ASSERT_EQ(p.value(IP::TiffDictionary).toMap().value(IP::Tiff::Make).toString(), QStringLiteral("Canon"));
+    QByteArray encoded = encode(testPicture(), "JPEG");
+    ASSERT_TRUE(ImagePropertyIO::writeIntoEncoded(encoded, p));
+    QTemporaryDir dir;
+    const QString exported = dir.filePath(QStringLiteral("exported.jpg"));
+    QFile out(exported);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(encoded);
+    out.close();
+    const QJsonObject before = exiftoolTags(photo);
+    const QJsonObject after = exiftoolTags(exported);
+    int makerTags = 0;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (it.key().startsWith(QStringLiteral("MakerNotes:"))) {
+            ++makerTags;
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
+    EXPECT_GT(makerTags, 10);
+}
+
 // IPTC texts of an older file in Latin-1 (no character set named) come out as
 // UTF-8 under the character set that the written file declares.
 TEST(ImagePropertyIOIptc, LatinOneTextsAreWrittenBackAsUtf8)
