@@ -342,3 +342,29 @@ TEST_F(ImageLoadingTest, AnalysisFillsTheAutomaticPreset)
     EXPECT_NE(copy->autoProcessingPreset(), photo->autoProcessingPreset());
     EXPECT_EQ(valuesOf(*copy->autoProcessingPreset()), expected);
 }
+
+TEST_F(ImageLoadingTest, ManyPhotosLoadInParallelOnTheirQueues)
+{
+    std::vector<ImageObjectPtr> photos;
+    for (int i = 0; i < 40; ++i) {
+        QImage picture = grayRamp(4, 3).scaled(40 + i, 30, Qt::IgnoreAspectRatio);
+        const QString name = QStringLiteral("p%1.jpg").arg(i);
+        const QString path = file(name.toLatin1().constData());
+        ASSERT_TRUE(fixtures::writeFile(path, fixtures::encode(picture, "JPEG")));
+        photos.push_back(ImageObject::create(path));
+    }
+    std::atomic<int> loaded { 0 }, finished { 0 };
+    for (auto& photo : photos)
+        photo->loadImageFromDiskCompletionBlock([&](bool ok) {
+            loaded += ok ? 1 : 0;
+            ++finished;
+        });
+    QDeadlineTimer deadline(60000);
+    while (finished < 40 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(loaded.load(), 40);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(photos[i]->originalImageSize(), QSizeF(40 + i, 30));
+        EXPECT_EQ(photos[i]->version(), 1u);
+    }
+}
