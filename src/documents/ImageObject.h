@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class Image;
 class ImageMetadata;
@@ -152,6 +153,10 @@ public:
     QImage croppedOriginalImage() const;
     // Raises the version by one.
     void incrementImageVersion();
+
+    // The value of one information token of the file-name pattern ("camera model",
+    // "date (YYYY-MM-DD)"...); tokenExists tells whether the text names a token at all.
+    std::optional<QString> stringForInfoToken(const QString& token, bool* tokenExists) const;
 
     // The picture corrected for an EXIF orientation (1 to 8) and unequal horizontal
     // and vertical resolutions; null when the drawing fails.
