@@ -47,11 +47,64 @@ constexpr TextureKind kTextures[] = {
     { "Crazy curls", true, 0, 0, 0, true, Blend::Emboss, 6, 12 },
 };
 
+// The noise row for the case every texture uses: a constant column step and a
+// fixed row. Runs of samples inside one lattice cell share the cell's gradients
+// and the row's terms; each sample is the same integer formula as the general row.
+void noiseRowAlongX(uint64_t X, uint64_t Y, uint64_t xStep, uint16_t count, const uint16_t table[256],
+                    uint16_t* output)
+{
+    const uint32_t yi = uint32_t(Y >> 22) & 255;
+    const int32_t fy = int32_t((Y >> 14) & 255);
+    const uint32_t yi1 = (yi + 1) & 255;
+    const int32_t sy = fade(fy);
+    size_t k = 0;
+    while (k < count) {
+        const uint32_t xi = uint32_t(X >> 22) & 255;
+        const uint32_t xi1 = (xi + 1) & 255;
+        int32_t g00x, g00y, g10x, g10y, g01x, g01y, g11x, g11y;
+        gradient(xi, yi, g00x, g00y);
+        gradient(xi1, yi, g10x, g10y);
+        gradient(xi, yi1, g01x, g01y);
+        gradient(xi1, yi1, g11x, g11y);
+        const int32_t c00 = g00y * fy;
+        const int32_t c10 = g10y * fy;
+        const int32_t c01 = g01y * (fy - 256);
+        const int32_t c11 = g11y * (fy - 256);
+
+        // Samples left before X enters the next cell (modulo 2^64, like X itself).
+        size_t run = count - k;
+        if (xStep != 0) {
+            const uint64_t distance = (((X >> 22) + 1) << 22) - X;
+            const uint64_t inCell = distance / xStep + (distance % xStep != 0);
+            if (inCell < run)
+                run = size_t(inCell);
+        }
+        for (size_t j = 0; j < run; ++j) {
+            const int32_t fx = int32_t((X >> 14) & 255);
+            const int32_t d00 = g00x * fx + c00;
+            const int32_t d10 = g10x * (fx - 256) + c10;
+            const int32_t d01 = g01x * fx + c01;
+            const int32_t d11 = g11x * (fx - 256) + c11;
+            const int32_t sx = fade(fx);
+            const int32_t A = d00 + ((d10 - d00) >> 8) * sx;
+            const int32_t B = d01 + ((d11 - d01) >> 8) * sx;
+            const int32_t V = A + ((B - A) >> 8) * sy;
+            output[k + j] = table[((uint32_t(V) + 65536u) >> 9) & 255];
+            X += xStep;
+        }
+        k += run;
+    }
+}
+
 }  // namespace
 
 void Texture::noiseRow(uint64_t x0, uint64_t y0, uint64_t xStep, uint64_t yStep, uint64_t xStepIncrement,
     uint64_t yStepIncrement, uint16_t count, const uint16_t table[256], uint16_t* output)
 {
+    if (yStep == 0 && xStepIncrement == 0 && yStepIncrement == 0) {
+        noiseRowAlongX(x0, y0, xStep, count, table, output);
+        return;
+    }
     uint64_t X = x0;
     uint64_t Y = y0;
     // Neighbouring samples mostly share their lattice cell: its corner gradients

@@ -206,6 +206,13 @@ void expectChanged(const Image& before, Image& after, const EffectPreset&)
 
 const EffectCase kEffectCases[] = {
     { "Monochrome", 0, [](EffectPreset&) {}, expectGrey },
+    { "MonochromeKeepsLightnessWithoutAdjustments", 0, [](EffectPreset& p) { p.monoContrast = 0; },
+      [](const Image& before, Image& after, const EffectPreset& p) {
+          Image& b = const_cast<Image&>(before);
+          for (size_t i : { size_t(0), after.pixelCount() / 2, after.pixelCount() - 1 })
+              EXPECT_NEAR(lightnessAt(after, i), lightnessAt(b, i), 1.0f) << i;
+          expectGrey(before, after, p);
+      } },
     { "MonochromeChannelMixerInverted", 0,
         [](EffectPreset& p) {
             p.monoMode = "Channel Mixer";
@@ -405,6 +412,16 @@ TEST(Texture, NoiseRowSamples)
         = { 128, 118, 112, 110, 113, 118, 124, 129, 128, 128, 134, 142, 149, 152, 149, 141, 127, 110, 92 };
     for (size_t i = 0; i < std::size(every16th); ++i)
         EXPECT_EQ(out[16 * i], every16th[i]) << i;
+
+    // A row step too small to reach the fraction bits takes the general path and
+    // must give the same samples, for runs of every length through cell borders.
+    for (uint64_t step : { uint64_t(0), uint64_t(32768), uint64_t(1) << 22, (uint64_t(1) << 22) + 12345,
+                           uint64_t(3) << 30, ~uint64_t(0) }) {
+        std::vector<uint16_t> fast(400), slow(400);
+        GLMCPP::Texture::noiseRow(0xFFFFFF, 777u << 14, step, 0, 0, 0, 400, identity, fast.data());
+        GLMCPP::Texture::noiseRow(0xFFFFFF, 777u << 14, step, 1, 0, 0, 400, identity, slow.data());
+        EXPECT_EQ(fast, slow) << step;
+    }
 }
 
 TEST(Texture, WavesRunAlongOneAxis)
