@@ -149,7 +149,9 @@ public:
     void loadImageFromDiskWorkerWithCompletionBlock(const std::function<void(bool)>& block);
     // The automatic analysis of the cropped original; on the calling thread.
     void analyzeOriginalImage();
-    // The original straightened and cropped as the settings require.
+    // The original as the analysis and processing take it: straightened and cropped as
+    // the settings require. Photos have no crop or straighten settings yet, so this is
+    // the original itself.
     QImage croppedOriginalImage() const;
     // Raises the version by one.
     void incrementImageVersion();
