@@ -8,6 +8,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/imageio/ImageSource.h"
+#include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
 #include "views/ImageBrowserView.h"
 #include "views/ImageBrowserViewController.h"
@@ -23,6 +24,7 @@ ImageObject::ImageObject()
 ImageObject::ImageObject(const QString& path)
     : m_processingSerialQueue(
         std::make_unique<SerialQueue>(QStringLiteral("com.orvane.processingSerialQueue")))
+    , m_settings(std::make_shared<ImageSettings>())
     , m_autoProcessingPreset(std::make_shared<ProcessingPreset>())
     , m_path(path)
     , m_hasPath(true)
@@ -52,6 +54,10 @@ ImageObjectPtr ImageObject::copy() const
     auto other = create(path());
     // The images are handed on as their own copies of the same pixels.
     auto copied = [](const QImage& image) { return image.isNull() ? QImage() : image.copy(); };
+    {
+        std::lock_guard lock(m_mutex);
+        other->m_settings->copyDataFrom(*m_settings);
+    }
     other->setAutoProcessingPreset(autoProcessingPreset().get());
     other->setMetadata(metadata().get());
     other->setOriginalImage(copied(originalImage()));

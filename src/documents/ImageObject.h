@@ -15,6 +15,7 @@
 
 class Image;
 class ImageMetadata;
+class ImageSettings;
 class ProcessingPreset;
 class SerialQueue;
 namespace GLMCPP {
@@ -77,6 +78,12 @@ public:
     ImageMetadata* metadataObject() const { return metadata().get(); }
     // Stores a copy of the given metadata (none for null).
     void setMetadata(const ImageMetadata* metadata);
+
+    // The photo's editable settings (null for a photo without a path). The object is
+    // never replaced, only changed in place; changes from any thread are made under
+    // mutex(), so that the GUI thread and the photo's queue never write it at once.
+    std::shared_ptr<ImageSettings> settings() const { return m_settings; }
+    ImageSettings* settingsObject() const { return m_settings.get(); }
 
     // The automatic values found by the analysis (a preset configured full Auto at
     // creation; null for a photo without a path). Changed in place by the analysis.
@@ -189,6 +196,7 @@ private:
     std::atomic<bool> m_isProcessingThumbnail { false };
     std::atomic<bool> m_isAnalyzingOriginalImage { false };
     std::atomic<bool> m_showsOriginalInBrowser { false };
+    std::shared_ptr<ImageSettings> m_settings;
     std::shared_ptr<ImageMetadata> m_metadata; // under m_mutex
     std::shared_ptr<ProcessingPreset> m_autoProcessingPreset; // under m_mutex
     QImage m_originalImage;

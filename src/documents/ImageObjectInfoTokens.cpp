@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QLocale>
-
 #include <functional>
 
 namespace {
@@ -37,7 +36,7 @@ Value dateText(const QDateTime& date, const std::function<QString(const QDateTim
     return date.isValid() ? Value(format(date)) : std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QString> ImageObject::stringForInfoToken(const QString& token, bool* tokenExists) const
 {
@@ -66,72 +65,93 @@ std::optional<QString> ImageObject::stringForInfoToken(const QString& token, boo
         { "creator city", [](auto&, auto* m) { return m ? m->iptcCreatorCity() : Value(); } },
         { "creator postal code", [](auto&, auto* m) { return m ? m->iptcCreatorPostalCode() : Value(); } },
         { "creator address", [](auto&, auto* m) { return m ? m->iptcCreatorAddress() : Value(); } },
-        { "date (full)", [](auto&, auto* m) {
-             return m ? dateText(m->exifDateTimeOriginal(),
-                                 [](const QDateTime& d) { return QLocale().toString(d.date(), QLocale::LongFormat); })
-                      : Value();
-         } },
-        { "date (long)", [](auto&, auto* m) {
-             return m ? dateText(m->exifDateTimeOriginal(),
-                                 [](const QDateTime& d) {
-                                     return QLocale().toString(
-                                         d.date(), withoutWeekday(QLocale().dateFormat(QLocale::LongFormat)));
-                                 })
-                      : Value();
-         } },
-        { "date (medium)", [](auto&, auto* m) {
-             return m ? dateText(m->exifDateTimeOriginal(),
-                                 [](const QDateTime& d) {
-                                     QString f = withoutWeekday(QLocale().dateFormat(QLocale::LongFormat));
-                                     f.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
-                                     return QLocale().toString(d.date(), f);
-                                 })
-                      : Value();
-         } },
-        { "date (short)", [](auto&, auto* m) {
-             return m ? dateText(m->exifDateTimeOriginal(),
-                                 [](const QDateTime& d) { return QLocale().toString(d.date(), QLocale::ShortFormat); })
-                      : Value();
-         } },
-        { "date (YYYY-MM-DD)", [](auto&, auto* m) {
-             return m ? dateText(m->exifDateTimeOriginal(), [](const QDateTime& d) { return d.toString("yyyy-MM-dd"); })
-                      : Value();
-         } },
-        { "date (DD.MM.YYYY)", [](auto&, auto* m) {
-             return m ? dateText(m->exifDateTimeOriginal(), [](const QDateTime& d) { return d.toString("dd.MM.yyyy"); })
-                      : Value();
-         } },
-        { "date (MM/DD/YYYY)", [](auto&, auto* m) {
-             return m ? dateText(m->exifDateTimeOriginal(), [](const QDateTime& d) { return d.toString("MM/dd/yyyy"); })
-                      : Value();
-         } },
-        { "time (long)", [](auto&, auto* m) {
-             return m ? dateText(m->exifDateTimeOriginal(),
-                                 [](const QDateTime& d) { return QLocale().toString(d.time(), QLocale::LongFormat); })
-                      : Value();
-         } },
-        { "time (medium)", [](auto&, auto* m) {
-             return m ? dateText(m->exifDateTimeOriginal(),
-                                 [](const QDateTime& d) {
-                                     QString f = QLocale().timeFormat(QLocale::LongFormat);
-                                     f.remove(QLatin1String(" t")).remove(QLatin1Char('t'));
-                                     return QLocale().toString(d.time(), f.trimmed());
-                                 })
-                      : Value();
-         } },
-        { "time (short)", [](auto&, auto* m) {
-             return m ? dateText(m->exifDateTimeOriginal(),
-                                 [](const QDateTime& d) { return QLocale().toString(d.time(), QLocale::ShortFormat); })
-                      : Value();
-         } },
-        { "time (hh:mm)", [](auto&, auto* m) {
-             return m ? dateText(m->exifDateTimeOriginal(), [](const QDateTime& d) { return d.toString("HH:mm"); })
-                      : Value();
-         } },
-        { "time (hh:mm:ss)", [](auto&, auto* m) {
-             return m ? dateText(m->exifDateTimeOriginal(), [](const QDateTime& d) { return d.toString("HH:mm:ss"); })
-                      : Value();
-         } },
+        { "date (full)",
+            [](auto&, auto* m) {
+                return m
+                    ? dateText(m->exifDateTimeOriginal(),
+                        [](const QDateTime& d) { return QLocale().toString(d.date(), QLocale::LongFormat); })
+                    : Value();
+            } },
+        { "date (long)",
+            [](auto&, auto* m) {
+                return m ? dateText(m->exifDateTimeOriginal(),
+                           [](const QDateTime& d) {
+                               return QLocale().toString(
+                                   d.date(), withoutWeekday(QLocale().dateFormat(QLocale::LongFormat)));
+                           })
+                         : Value();
+            } },
+        { "date (medium)",
+            [](auto&, auto* m) {
+                return m ? dateText(m->exifDateTimeOriginal(),
+                           [](const QDateTime& d) {
+                               QString f = withoutWeekday(QLocale().dateFormat(QLocale::LongFormat));
+                               f.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
+                               return QLocale().toString(d.date(), f);
+                           })
+                         : Value();
+            } },
+        { "date (short)",
+            [](auto&, auto* m) {
+                return m
+                    ? dateText(m->exifDateTimeOriginal(),
+                        [](const QDateTime& d) { return QLocale().toString(d.date(), QLocale::ShortFormat); })
+                    : Value();
+            } },
+        { "date (YYYY-MM-DD)",
+            [](auto&, auto* m) {
+                return m ? dateText(m->exifDateTimeOriginal(),
+                           [](const QDateTime& d) { return d.toString("yyyy-MM-dd"); })
+                         : Value();
+            } },
+        { "date (DD.MM.YYYY)",
+            [](auto&, auto* m) {
+                return m ? dateText(m->exifDateTimeOriginal(),
+                           [](const QDateTime& d) { return d.toString("dd.MM.yyyy"); })
+                         : Value();
+            } },
+        { "date (MM/DD/YYYY)",
+            [](auto&, auto* m) {
+                return m ? dateText(m->exifDateTimeOriginal(),
+                           [](const QDateTime& d) { return d.toString("MM/dd/yyyy"); })
+                         : Value();
+            } },
+        { "time (long)",
+            [](auto&, auto* m) {
+                return m
+                    ? dateText(m->exifDateTimeOriginal(),
+                        [](const QDateTime& d) { return QLocale().toString(d.time(), QLocale::LongFormat); })
+                    : Value();
+            } },
+        { "time (medium)",
+            [](auto&, auto* m) {
+                return m ? dateText(m->exifDateTimeOriginal(),
+                           [](const QDateTime& d) {
+                               QString f = QLocale().timeFormat(QLocale::LongFormat);
+                               f.remove(QLatin1String(" t")).remove(QLatin1Char('t'));
+                               return QLocale().toString(d.time(), f.trimmed());
+                           })
+                         : Value();
+            } },
+        { "time (short)",
+            [](auto&, auto* m) {
+                return m
+                    ? dateText(m->exifDateTimeOriginal(),
+                        [](const QDateTime& d) { return QLocale().toString(d.time(), QLocale::ShortFormat); })
+                    : Value();
+            } },
+        { "time (hh:mm)",
+            [](auto&, auto* m) {
+                return m ? dateText(
+                           m->exifDateTimeOriginal(), [](const QDateTime& d) { return d.toString("HH:mm"); })
+                         : Value();
+            } },
+        { "time (hh:mm:ss)",
+            [](auto&, auto* m) {
+                return m ? dateText(m->exifDateTimeOriginal(),
+                           [](const QDateTime& d) { return d.toString("HH:mm:ss"); })
+                         : Value();
+            } },
         { "subsecond time", [](auto&, auto* m) { return m ? m->exifSubsecTimeOriginal() : Value(); } },
         { "exposure time", [](auto&, auto* m) { return m ? m->exifExposureTimeStr() : Value(); } },
         { "F-number", [](auto&, auto* m) { return m ? number(m->exifFNumber()) : Value(); } },
@@ -140,16 +160,18 @@ std::optional<QString> ImageObject::stringForInfoToken(const QString& token, boo
         { "focal length", [](auto&, auto* m) { return m ? number(m->exifFocalLength()) : Value(); } },
         { "focal length 35mm", [](auto&, auto* m) { return m ? number(m->exifFocalLength35()) : Value(); } },
         { "flash",
-          [](auto&, auto* m) {
-              return Value(m && m->exifFlash() == 1 ? QStringLiteral("did fire") : QStringLiteral("did not fire"));
-          } },
-        { "exposure bias", [](auto&, auto* m) {
-             if (!m || !m->exifExposureBias())
-                 return Value();
-             const double bias = *m->exifExposureBias();
-             const QString text = Decimal(bias).toString();
-             return Value(bias > 0 ? QStringLiteral("+") + text : text);
-         } },
+            [](auto&, auto* m) {
+                return Value(
+                    m && m->exifFlash() == 1 ? QStringLiteral("did fire") : QStringLiteral("did not fire"));
+            } },
+        { "exposure bias",
+            [](auto&, auto* m) {
+                if (!m || !m->exifExposureBias())
+                    return Value();
+                const double bias = *m->exifExposureBias();
+                const QString text = Decimal(bias).toString();
+                return Value(bias > 0 ? QStringLiteral("+") + text : text);
+            } },
         { "metering mode", [](auto&, auto* m) { return m ? m->exifMeteringModeStr() : Value(); } },
         { "camera make", [](auto&, auto* m) { return m ? m->tiffCameraMake() : Value(); } },
         { "camera model", [](auto&, auto* m) { return m ? m->tiffCameraModel() : Value(); } },
@@ -158,16 +180,22 @@ std::optional<QString> ImageObject::stringForInfoToken(const QString& token, boo
         { "lens ID", [](auto&, auto* m) { return m ? number(m->exifLensID()) : Value(); } },
         { "image number", [](auto&, auto* m) { return m ? number(m->exifImageNumber()) : Value(); } },
         { "dimensions", [](const ImageObject& o, auto*) { return Value(o.imageSizeAsString(true)); } },
-        { "width", [](const ImageObject& o, auto*) { return Value(QString::number(int(o.finalImageSize().width()))); } },
+        { "width",
+            [](const ImageObject& o, auto*) {
+                return Value(QString::number(int(o.finalImageSize().width())));
+            } },
         { "height",
-          [](const ImageObject& o, auto*) { return Value(QString::number(int(o.finalImageSize().height()))); } },
+            [](const ImageObject& o, auto*) {
+                return Value(QString::number(int(o.finalImageSize().height())));
+            } },
         { "DPI width", [](auto&, auto* m) { return m ? number(m->dpiWidth()) : Value(); } },
         { "DPI height", [](auto&, auto* m) { return m ? number(m->dpiHeight()) : Value(); } },
         { "bit depth", [](auto&, auto* m) { return m ? number(m->bitDepth()) : Value(); } },
         { "color model", [](auto&, auto* m) { return m ? m->colorModel() : Value(); } },
         { "ICC profile", [](auto&, auto* m) { return m ? m->iccProfileName() : Value(); } },
         { "filename", [](const ImageObject& o, auto*) { return Value(o.filename()); } },
-        { "file extension", [](const ImageObject& o, auto*) { return Value(FilePath::pathExtension(o.path())); } },
+        { "file extension",
+            [](const ImageObject& o, auto*) { return Value(FilePath::pathExtension(o.path())); } },
         { "EXIF user comment", [](auto&, auto* m) { return m ? m->exifUserComment() : Value(); } },
         { "software", [](auto&, auto* m) { return m ? m->tiffSoftware() : Value(); } },
     };

@@ -8,6 +8,7 @@
 #include "platform/dispatch/MemoryBudget.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/imageio/ImageSource.h"
+#include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
 
 #include <QTransform>
@@ -181,6 +182,11 @@ void ImageObject::analyzeOriginalImage()
             stored->copyDataFrom(*analysed);
         }
         emit autoProcessingPresetChanged();
+        // Every group the settings leave on Auto takes the analysed value plus ten times
+        // its compensation.
+        std::lock_guard lock(m_mutex);
+        if (const std::shared_ptr<ProcessingPreset> own = m_settings->processingPreset())
+            own->copyCompensatedAutoSettingsFromPreset(*stored);
     }
     releaseFinalImageData();
     incrementImageVersion();

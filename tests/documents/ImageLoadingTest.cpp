@@ -6,6 +6,7 @@
 #include "engine/ImageProcessor.h"
 #include "graphics/BitmapFunctions.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
 #include "support/PhotoFixtures.h"
 
@@ -323,6 +324,12 @@ TEST_F(ImageLoadingTest, AnalysisFillsTheAutomaticPreset)
     const QString path = writeJpeg("analysed.jpg", picture);
     setExif(path, "Exif.Photo.ISOSpeedRatings", 3200);
     auto photo = ImageObject::create(path);
+    // Exposure and contrast on Auto with compensations, saturation by hand.
+    ProcessingPreset& own = *photo->settings()->processingPreset();
+    own.configureFullAuto();
+    own.setAutoExposureCompensation(Decimal(3));
+    own.setAutoContrastCompensation(Decimal(-2.7));
+    own.setSaturation(15);
     QSignalSpy analysing(photo.get(), &ImageObject::isAnalyzingOriginalImageChanged);
     QSignalSpy autoChanged(photo.get(), &ImageObject::autoProcessingPresetChanged);
     ASSERT_TRUE(load(photo));
@@ -336,6 +343,23 @@ TEST_F(ImageLoadingTest, AnalysisFillsTheAutomaticPreset)
     EXPECT_EQ(analysing.count(), 2);
     EXPECT_EQ(autoChanged.count(), 1);
     EXPECT_EQ(photo->autoProcessingPreset()->thread(), QCoreApplication::instance()->thread());
+
+    // The Auto groups of the settings hold the analysed values plus ten times the
+    // compensation (its integer part), clamped, and stay Auto; manual groups stay.
+    const ProcessingPreset& analysed = *photo->autoProcessingPreset();
+    EXPECT_EQ(own.exposure(), std::clamp(analysed.exposure() + 30, -100, 100));
+    EXPECT_EQ(own.contrast(), std::clamp(analysed.contrast() - 20, -100, 100));
+    EXPECT_EQ(own.blueYellowShift(), analysed.blueYellowShift());
+    EXPECT_EQ(own.greenMagentaShift(), analysed.greenMagentaShift());
+    EXPECT_EQ(own.highlights(), analysed.highlights());
+    EXPECT_EQ(own.shadows(), analysed.shadows());
+    EXPECT_EQ(own.clarity(), analysed.clarity());
+    EXPECT_EQ(own.luminanceNoise(), analysed.luminanceNoise());
+    EXPECT_EQ(own.exposureConfiguration(), ProcessingConfigurationAuto);
+    EXPECT_EQ(own.contrastConfiguration(), ProcessingConfigurationAuto);
+    EXPECT_EQ(own.saturation(), 15);
+    EXPECT_EQ(own.saturationConfiguration(), ProcessingConfigurationManual);
+    EXPECT_NE(own.exposure(), analysed.exposure());
 
     // A copy has the same automatic values in its own preset.
     auto copy = photo->copy();

@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/MainWindowController.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
 #include "views/ImageBrowserView.h"
 #include "views/ImageBrowserViewController.h"
@@ -90,8 +91,11 @@ TEST(ImageObjectTest, NewPhotoHoldsOnlyItsPath)
     EXPECT_EQ(photo->autoProcessingPreset()->exposureConfiguration(), ProcessingConfigurationAuto);
     EXPECT_EQ(photo->autoProcessingPreset()->colorCorrectionConfiguration(), ProcessingConfigurationAuto);
     EXPECT_EQ(photo->metadata(), nullptr);
+    ASSERT_NE(photo->settings(), nullptr);
+    EXPECT_NE(photo->settings()->processingPreset(), nullptr);
 
     ImageObject empty;
+    EXPECT_EQ(empty.settings(), nullptr);
     EXPECT_EQ(empty.processingSerialQueue(), nullptr);
     EXPECT_EQ(empty.autoProcessingPreset(), nullptr);
     EXPECT_TRUE(empty.path().isEmpty());
@@ -138,8 +142,15 @@ TEST(ImageObjectTest, CopyIsASecondDocumentOfTheSamePhoto)
     photo->setCenteredImagePoint(QPointF(0.25, 0.75));
     photo->setIsProcessingFullImage(true);
     photo->setNeedToAnalyzeOriginalImage(false);
+    photo->settings()->processingPreset()->setExposure(42);
+    photo->settings()->setStraightenAngle(Decimal(3.5));
 
     auto copy = photo->copy();
+    ASSERT_NE(copy->settings(), photo->settings());
+    EXPECT_EQ(copy->settings()->processingPreset()->exposure(), 42);
+    EXPECT_EQ(copy->settings()->straightenAngle(), Number(Decimal(3.5)));
+    copy->settings()->processingPreset()->setExposure(-10);
+    EXPECT_EQ(photo->settings()->processingPreset()->exposure(), 42);
     EXPECT_EQ(copy->path(), "/p/x.jpg");
     EXPECT_EQ(copy->version(), 7u);
     EXPECT_TRUE(copy->showsOriginalInBrowser());
