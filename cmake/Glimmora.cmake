@@ -30,9 +30,22 @@ function(glm_add_test_folder name)
     target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/QtTestMain.cpp)
     target_link_libraries(${exe} PRIVATE glimmora_lib Qt6::Test GTest::gtest GTest::gmock)
   endif()
-  target_compile_definitions(${exe} PRIVATE GLM_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  target_compile_definitions(${exe} PRIVATE GLM_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+    GLM_TEST_PHOTOS_DIR="${GLM_TEST_PHOTOS_DIR}")
+  add_dependencies(${exe} glm_test_photos)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# Small real photos for the tests, made at build time from the photos of Debian's
+# mate-backgrounds package (installed by tools/setup), so none is kept in the repository.
+set(GLM_TEST_PHOTOS_DIR ${CMAKE_BINARY_DIR}/test-photos)
+set(GLM_MATE_PHOTOS /usr/share/backgrounds/mate)
+add_custom_command(OUTPUT ${GLM_TEST_PHOTOS_DIR}/storm-96x64.ppm
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GLM_TEST_PHOTOS_DIR}
+  COMMAND convert ${GLM_MATE_PHOTOS}/nature/Storm.jpg -resize 96x64! ${GLM_TEST_PHOTOS_DIR}/storm-96x64.ppm
+  DEPENDS ${GLM_MATE_PHOTOS}/nature/Storm.jpg
+  VERBATIM)
+add_custom_target(glm_test_photos DEPENDS ${GLM_TEST_PHOTOS_DIR}/storm-96x64.ppm)

@@ -48,7 +48,7 @@ double meanL(const Image& img)
 // them, the way a document treats every imported photo.
 TEST(AutoEnhance, DarkPhotoIsAnalysedAndBrightened)
 {
-    std::unique_ptr<Image> original = readPpm(GLM_TEST_DATA_DIR "/storm-96x64.ppm");
+    std::unique_ptr<Image> original = readPpm(GLM_TEST_PHOTOS_DIR "/storm-96x64.ppm");
     ASSERT_TRUE(original);
     const size_t n = original->pixelCount();
 
