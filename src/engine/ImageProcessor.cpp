@@ -193,7 +193,7 @@ inline float evaluateSegment(const SplineSegment& s, float v)
 
 constexpr int kNoiseLevels = 5;
 // Rows of the low pass made together by the noise reduction.
-constexpr size_t kNoiseBandRows = 64;
+constexpr size_t kNoiseBandRows = 128;
 
 // One output row of the column pass: the hat filter of three rows, times 0.25.
 GLM_VEC_CLONES void filterColumnsStep(const float* __restrict up, const float* __restrict mid,
@@ -215,19 +215,22 @@ GLM_VEC_CLONES void separateDetailsChunk(float* __restrict hp, const float* __re
         const float d = hp[i] - lp[i];
         hp[i] = d;
         const bool small = -thold < d && d < thold;
-        const double square = small ? double(d * d) : 0.0;
-        const uint32_t one = small ? 1u : 0u;
-        const int band = noiseBand(lp[i]);
-        s0 += band == 0 ? square : 0.0;
-        s1 += band == 1 ? square : 0.0;
-        s2 += band == 2 ? square : 0.0;
-        s3 += band == 3 ? square : 0.0;
-        s4 += band == 4 ? square : 0.0;
-        c0 += band == 0 ? one : 0u;
-        c1 += band == 1 ? one : 0u;
-        c2 += band == 2 ? one : 0u;
-        c3 += band == 3 ? one : 0u;
-        c4 += band == 4 ? one : 0u;
+        const float square = small ? d * d : 0.0f;
+        // The band of lp[i] as five exclusive conditions, selected in float
+        // and widened to double only for the sums.
+        const float v = lp[i];
+        const bool g1 = v > 0.2f, g2 = v > 0.4f, g3 = v > 0.6f, g4 = v > 0.8f;
+        const bool in0 = !g1, in1 = g1 && !g2, in2 = g2 && !g3, in3 = g3 && !g4, in4 = g4;
+        s0 += double(in0 ? square : 0.0f);
+        s1 += double(in1 ? square : 0.0f);
+        s2 += double(in2 ? square : 0.0f);
+        s3 += double(in3 ? square : 0.0f);
+        s4 += double(in4 ? square : 0.0f);
+        c0 += (in0 && small) ? 1u : 0u;
+        c1 += (in1 && small) ? 1u : 0u;
+        c2 += (in2 && small) ? 1u : 0u;
+        c3 += (in3 && small) ? 1u : 0u;
+        c4 += (in4 && small) ? 1u : 0u;
     }
     sum[0] += s0, sum[1] += s1, sum[2] += s2, sum[3] += s3, sum[4] += s4;
     count[0] += c0, count[1] += c1, count[2] += c2, count[3] += c3, count[4] += c4;
