@@ -192,6 +192,43 @@ inline float evaluateSegment(const SplineSegment& s, float v)
 }
 
 constexpr int kNoiseLevels = 5;
+// flags[x] = 0 where the sharpening of pixel x cannot change it: its difference
+// from the blur lies inside the dead zone (-1, 1) and its value inside 0..100.
+GLM_VEC_CLONES void markPossibleChanges(const float* __restrict L, const float* __restrict B, size_t n,
+                                        uint8_t* __restrict flags)
+{
+    for (size_t x = 0; x < n; ++x) {
+        const float v = L[x];
+        const float d = v - B[x];
+        const bool kept = d > -1.0f && d < 1.0f && v >= 0.0f && v <= 100.0f;
+        flags[x] = kept ? 0 : 1;
+    }
+}
+
+// Saturation with skin tones protected, for n pixels of the a and b planes.
+GLM_VEC_CLONES void saturateProtectingSkin(float* __restrict a, float* __restrict b, size_t n, float mainFactor,
+                                           float skinFactor)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const float va = a[i], vb = b[i];
+        const double da = double(va) - 46.0;
+        const double db = double(vb) - 22.0;
+        const double d2 = da * da + db * db;
+        // Between distance 45 and 50 the factor passes from the skin factor to the main one.
+        const double t = (d2 - 2025.0) / 475.0;
+        const float blendA = float((1.0 - t) * (skinFactor * va) + t * (mainFactor * va));
+        const float blendB = float((1.0 - t) * (skinFactor * vb) + t * (mainFactor * vb));
+        float na = d2 > 2500.0 ? va * mainFactor : blendA;
+        float nb = d2 > 2500.0 ? vb * mainFactor : blendB;
+        na = d2 <= 2025.0 ? va * skinFactor : na;
+        nb = d2 <= 2025.0 ? vb * skinFactor : nb;
+        na = na < -128.0f ? -128.0f : (na > 127.0f ? 127.0f : na);
+        nb = nb < -128.0f ? -128.0f : (nb > 127.0f ? 127.0f : nb);
+        a[i] = na;
+        b[i] = nb;
+    }
+}
+
 // Rows of the low pass made together by the noise reduction.
 constexpr size_t kNoiseBandRows = 128;
 
@@ -528,29 +565,7 @@ void ImageProcessor::applySaturationPreservingSkin(float mainFactor, float skinF
 {
     if (!destination || !destination->hasLabPlanes())
         return;
-    float* a = destination->a;
-    float* b = destination->b;
-    const size_t n = destination->pixelCount();
-    for (size_t i = 0; i < n; ++i) {
-        const double da = double(a[i]) - 46.0;
-        const double db = double(b[i]) - 22.0;
-        const double d2 = da * da + db * db;
-        float na, nb;
-        if (d2 <= 2025.0) {
-            na = a[i] * skinFactor;
-            nb = b[i] * skinFactor;
-        } else if (d2 > 2500.0) {
-            na = a[i] * mainFactor;
-            nb = b[i] * mainFactor;
-        } else {
-            // Between distance 45 and 50 the factor passes from the skin factor to the main one.
-            const double t = (d2 - 2025.0) / 475.0;
-            na = float((1.0 - t) * (skinFactor * a[i]) + t * (mainFactor * a[i]));
-            nb = float((1.0 - t) * (skinFactor * b[i]) + t * (mainFactor * b[i]));
-        }
-        a[i] = clampf(na, -128.0f, 127.0f);
-        b[i] = clampf(nb, -128.0f, 127.0f);
-    }
+    saturateProtectingSkin(destination->a, destination->b, destination->pixelCount(), mainFactor, skinFactor);
 }
 
 void ImageProcessor::setGrayPoint(int x, int y)
@@ -620,9 +635,15 @@ void ImageProcessor::sharpenLabL(unsigned radius, unsigned threshold, float amou
     blurPlane(B, radius);
     if (h >= 3 && w > 2) {
         const float limit = float(threshold);
+        std::vector<uint8_t> mayChange(w);
         // Left and upper neighbours are read as this pass has already updated them.
         for (size_t y = 1; y + 1 < h; ++y) {
+            // A pixel whose difference lies inside the dead zone and whose value
+            // lies inside the range keeps its value whatever its gradient.
+            markPossibleChanges(L + y * w, B + y * w, w, mayChange.data());
             for (size_t x = 1; x + 1 < w; ++x) {
+                if (!mayChange[x])
+                    continue;
                 const size_t i = y * w + x;
                 const float gx = L[i - 1] - L[i + 1];
                 const float gy = L[i - w] - L[i + w];
