@@ -42,6 +42,33 @@ GLM_VEC_CLONES inline void accumulateFourTaps(const float* __restrict in0, const
     }
 }
 
+// r = the segment's polynomial at each of the block's values v.
+inline void evaluateSegmentBlock(const SplineSegment& s, const float* __restrict v, float* __restrict r)
+{
+    for (size_t k = 0; k < kBlock; ++k) {
+        const float t = v[k] - s.x;
+        const float t2 = t * t;
+        const float t3 = t2 * t;
+        float p = s.b * t + s.a;
+        p = s.c * t2 + p;
+        r[k] = s.d * t3 + p;
+    }
+}
+
+// r = the segment's polynomial where the value lies at or above its knot.
+inline void selectSegmentBlock(const SplineSegment& s, const float* __restrict v, float* __restrict r)
+{
+    for (size_t k = 0; k < kBlock; ++k) {
+        const float t = v[k] - s.x;
+        const float t2 = t * t;
+        const float t3 = t2 * t;
+        float p = s.b * t + s.a;
+        p = s.c * t2 + p;
+        p = s.d * t3 + p;
+        r[k] = v[k] >= s.x ? p : r[k];
+    }
+}
+
 // Applies op(offset, count) to [0, n) in whole blocks and then to the remainder.
 template <typename Block, typename Pixel>
 void forBlocks(size_t n, Block&& block, Pixel&& pixel)
@@ -66,31 +93,16 @@ void ImageProcessorSIMD::applyCurvesToLabL(const CurveList& curves)
         destination->pixelCount(),
         [&](size_t i) {
             float* v = L + i;
-            float x[kBlock], a[kBlock], b[kBlock], c[kBlock], d[kBlock], t[kBlock], t2[kBlock], r[kBlock];
+            float r[kBlock];
             for (const Curve& curve : curves) {
                 if (curve.empty())
                     continue;
-                // The segment of each value: the count of knots after the first at or below it.
-                int32_t index[kBlock] = {};
-                for (size_t j = 1; j < curve.size(); ++j) {
-                    const float knot = curve[j].x;
-                    for (size_t k = 0; k < kBlock; ++k)
-                        index[k] += v[k] >= knot ? 1 : 0;
-                }
-                for (size_t k = 0; k < kBlock; ++k) {
-                    const SplineSegment& s = curve[size_t(index[k])];
-                    x[k] = s.x;
-                    a[k] = s.a;
-                    b[k] = s.b;
-                    c[k] = s.c;
-                    d[k] = s.d;
-                }
-                vdsp::subtract(v, x, t, kBlock);
-                vdsp::multiplyAdd(b, t, a, r, kBlock);
-                vdsp::multiply(t, t, t2, kBlock);
-                vdsp::multiplyAdd(c, t2, r, r, kBlock);
-                vdsp::multiply(t2, t, t2, kBlock);
-                vdsp::multiplyAdd(d, t2, r, r, kBlock);
+                // Every segment is evaluated and the last one whose knot is at or
+                // below the value is kept: the segment the per-pixel rule picks,
+                // with the same arithmetic, without gathering coefficients.
+                evaluateSegmentBlock(curve[0], v, r);
+                for (size_t j = 1; j < curve.size(); ++j)
+                    selectSegmentBlock(curve[j], v, r);
                 vdsp::clip(r, 0.0f, 100.0f, v, kBlock);
             }
         },
