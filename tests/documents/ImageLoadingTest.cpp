@@ -392,3 +392,16 @@ TEST_F(ImageLoadingTest, ManyPhotosLoadInParallelOnTheirQueues)
         EXPECT_EQ(photos[i]->version(), 1u);
     }
 }
+
+TEST_F(ImageLoadingTest, CameraRawIsTurnedOnceByItsOrientation)
+{
+    // The developed raw picture is not turned by the developer, only by the load.
+    const QString path = file("turned.dng");
+    ASSERT_TRUE(fixtures::writeLinearDng(path, 64, 48, 6));
+    auto photo = ImageObject::create(path);
+    ASSERT_TRUE(load(photo));
+    EXPECT_EQ(photo->originalImageSize(), QSizeF(48, 64));
+    // The stored left half (dark) is the top after a clockwise quarter turn.
+    const QImage original = photo->originalImage();
+    EXPECT_LT(qGreen(original.pixel(24, 8)) + 40, qGreen(original.pixel(24, 56)));
+}

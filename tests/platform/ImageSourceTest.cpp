@@ -198,3 +198,21 @@ TEST_F(ImageSourceTest, DecodedFormats)
     EXPECT_TRUE(ImageSource::readableTypeIdentifiers().contains("image/jpeg"));
     EXPECT_TRUE(ImageSource::readableTypeIdentifiers().contains("image/x-dcraw"));
 }
+
+TEST_F(ImageSourceTest, CameraRawIsDevelopedIntoSrgb)
+{
+    const QString path = file("linear.dng");
+    ASSERT_TRUE(fixtures::writeLinearDng(path, 64, 48));
+    EXPECT_TRUE(ImageSource::isReadableTypeOfFile(path));
+    ImageSource source(path);
+    ASSERT_TRUE(source.isValid());
+    EXPECT_EQ(source.pixelSize(), QSize(64, 48));
+    const QImage image = source.createImage(20000);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.format(), QImage::Format_RGBX8888);
+    EXPECT_EQ(image.size(), QSize(64, 48));
+    const QColor dark = image.pixelColor(8, 20), light = image.pixelColor(56, 20);
+    EXPECT_NEAR(dark.red(), dark.green(), 4);
+    EXPECT_NEAR(dark.blue(), dark.green(), 4);
+    EXPECT_GT(light.green(), dark.green() + 40);
+}

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QString>
 #include <lcms2.h>
+#include <tiffio.h>
+#include <vector>
 
 namespace fixtures {
 
@@ -68,6 +70,45 @@ inline QByteArray adobeRgbProfile()
     cmsSaveProfileToMem(profile, icc.data(), &size);
     cmsCloseProfile(profile);
     return icc;
+}
+
+// A linear camera-raw DNG of w x h: 16-bit RGB, the left half dark gray, the right
+// half light gray, with the given EXIF orientation.
+inline bool writeLinearDng(const QString& path, int w, int h, int orientation = 1)
+{
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t)
+        return false;
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 34892); // linear raw
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(t, TIFFTAG_MAKE, "Test");
+    TIFFSetField(t, TIFFTAG_MODEL, "Linear");
+    unsigned char version[4] = { 1, 4, 0, 0 };
+    TIFFSetField(t, TIFFTAG_DNGVERSION, version);
+    TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Test Linear");
+    // XYZ to camera: the camera sees linear sRGB.
+    float xyzToCamera[9]
+        = { 3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f };
+    TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, xyzToCamera);
+    float neutral[3] = { 1, 1, 1 };
+    TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+    TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
+    std::vector<uint16_t> pixels(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                pixels[(size_t(y) * w + x) * 3 + c] = x < w / 2 ? 8000 : 30000;
+    const bool ok = TIFFWriteEncodedStrip(t, 0, pixels.data(), tmsize_t(pixels.size() * 2)) >= 0;
+    TIFFClose(t);
+    return ok;
 }
 
 } // namespace fixtures
