@@ -41,11 +41,21 @@ ImageObject::~ImageObject()
 
 ImageObjectPtr ImageObject::create(const QString& path)
 {
-    return ImageObjectPtr(new ImageObject(path), [](ImageObject* photo) {
-        if (MainQueue::isCurrent() || !QCoreApplication::instance() || photo->thread() != qApp->thread())
-            delete photo;
+    auto* photo = new ImageObject(path);
+    // A photo made on a worker thread (a copy, for example) lives on the GUI thread all
+    // the same, with its settings and presets, so that queued notifications reach it.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && photo->thread() != app->thread()) {
+        photo->moveToThread(app->thread());
+        photo->m_settings->moveToThread(app->thread());
+        if (const auto own = photo->m_settings->processingPreset())
+            own->moveToThread(app->thread());
+        photo->m_autoProcessingPreset->moveToThread(app->thread());
+    }
+    return ImageObjectPtr(photo, [](ImageObject* p) {
+        if (MainQueue::isCurrent() || !QCoreApplication::instance())
+            delete p;
         else
-            MainQueue::async([photo] { delete photo; });
+            MainQueue::async([p] { delete p; });
     });
 }
 

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -241,4 +242,19 @@ TEST(ImageObjectTest, RefreshWithoutMainWindowDoesNothing)
     photo.reset();
     drainMainQueue();
     EXPECT_EQ(chain.view.refreshes, 0);
+}
+
+TEST(ImageObjectTest, CopyMadeOnAQueueLivesOnTheGuiThread)
+{
+    auto photo = ImageObject::create("/p/x.jpg");
+    ImageObjectPtr copy;
+    SerialQueue worker("worker");
+    worker.async([&] { copy = photo->copy(); });
+    worker.sync([] {});
+    ASSERT_NE(copy, nullptr);
+    QThread* gui = QCoreApplication::instance()->thread();
+    EXPECT_EQ(copy->thread(), gui);
+    EXPECT_EQ(copy->settings()->thread(), gui);
+    EXPECT_EQ(copy->settings()->processingPreset()->thread(), gui);
+    EXPECT_EQ(copy->autoProcessingPreset()->thread(), gui);
 }
