@@ -27,7 +27,6 @@ ImageObject::ImageObject(const QString& path)
     , m_settings(std::make_shared<ImageSettings>())
     , m_autoProcessingPreset(std::make_shared<ProcessingPreset>())
     , m_path(path)
-    , m_hasPath(true)
     , m_centeredImagePoint(0.5, 0.5)
 {
     m_autoProcessingPreset->configureFullAuto();

@@ -204,7 +204,6 @@ private:
     QImage m_flippedOriginalThumbnail;
     QImage m_flippedFinalThumbnail;
     QString m_path; // under m_mutex: renamed on the GUI thread, read by the queue
-    bool m_hasPath = false;
     std::atomic<quint64> m_version { 0 };
     QPointF m_centeredImagePoint;
 };
