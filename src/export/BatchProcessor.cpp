@@ -100,19 +100,14 @@ void BatchProcessor::runEnqueuedOperations()
 {
     {
         std::lock_guard lock(m_stateMutex);
-        if (m_terminateOperations) {
-            m_queue.removeAllObjects();
-            m_terminateOperations = false;
-            m_isOperatingLoopRunning = false;
-            m_importFailedImages.clear();
-            m_numEnqueuedOperationsByType.fill(0);
-            m_numFinishedOperationsByType.fill(0);
-            ++m_generation;
-            return;
-        }
+        if (m_terminateOperations)
+            resetStateLocked();
     }
     if (m_queue.count() == 0) {
+        // Also after a stop, and when the last job finished before its pass
+        // had taken it out of the queue: nothing waits any more.
         m_isOperatingLoopRunning = false;
+        MainQueue::async([this] { emit queueDrained(); });
         return;
     }
     m_isOperatingLoopRunning = true;
@@ -281,6 +276,11 @@ bool BatchProcessor::isProcessing() const
 void BatchProcessor::resetState()
 {
     std::lock_guard lock(m_stateMutex);
+    resetStateLocked();
+}
+
+void BatchProcessor::resetStateLocked()
+{
     m_queue.removeAllObjects();
     m_terminateOperations = false;
     m_isOperatingLoopRunning = false;

@@ -75,6 +75,8 @@ private:
     void rearmOrDrain();
     void dropOperationsWaitingFor(const BatchImagePtr& image);
     void resetState();
+    // Drops every waiting job and clears the flags, counters and failed loads; m_stateMutex held.
+    void resetStateLocked();
     void showCannotOpenAlert(const QStringList& paths);
     StatusManager* statusManager() const;
 

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -359,8 +360,10 @@ TEST_F(BatchProcessorTest, StopWithNothingRunningIsCarriedOut)
     const QList<BatchImagePtr> photos = makePhotos(1);
     m_processor->processImages(photos);
     ASSERT_TRUE(waitFor([&] { return m_processor->isProcessing(); }));
+    QSignalSpy drained(m_processor, &BatchProcessor::queueDrained);
     m_status.terminateAllOperations();
     ASSERT_TRUE(waitForIdle());
+    ASSERT_TRUE(waitFor([&] { return drained.count() > 0; }));  // the toolbar comes back
     EXPECT_EQ(m_processor->waitingOperationCount(), 0u);
     EXPECT_EQ(fake(photos[0])->processed(), 0);
 }
