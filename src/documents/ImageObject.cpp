@@ -10,6 +10,7 @@
 #include "platform/imageio/ImageSource.h"
 #include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
+#include "presets/ImageSettings.h"
 #include "views/ImageBrowserView.h"
 #include "views/ImageBrowserViewController.h"
 

@@ -7,16 +7,23 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include <vector>
+
+#include "platform/foundation/Decimal.h"
+
 class Image;
 class ImageMetadata;
 class ImageSettings;
 class ProcessingPreset;
+class QTimer;
+class UserPreset;
 class SerialQueue;
 namespace GLMCPP {
 class ImageProcessor;
@@ -156,12 +163,120 @@ public:
     void loadImageFromDiskWorkerWithCompletionBlock(const std::function<void(bool)>& block);
     // The automatic analysis of the cropped original; on the calling thread.
     void analyzeOriginalImage();
-    // The original as the analysis and processing take it: straightened and cropped as
-    // the settings require. Photos have no crop or straighten settings yet, so this is
-    // the original itself.
+    // The original straightened and cropped as the settings require: the original
+    // itself when they require neither; null without an original or when the crop
+    // does not meet the straightened picture.
     QImage croppedOriginalImage() const;
-    // Raises the version by one.
+
+    // ---- Settings and their history (ImageObjectSettingsHistory.cpp) ----
+
+    // A copy of the settings taken under the photo's mutex, for work on another
+    // thread while the GUI thread goes on editing; null without settings.
+    std::shared_ptr<ImageSettings> copyOfSettings() const;
+    // Copies of the histories, oldest first.
+    QList<std::shared_ptr<ImageSettings>> imageSettingsUndoHistory() const;
+    QList<std::shared_ptr<ImageSettings>> imageSettingsRedoHistory() const;
+
+    // Raises the version by one, records a copy of the settings as the latest undo
+    // entry and empties the redo history.
     void incrementImageVersion();
+    // The one entry after any change of the settings: drops the final image,
+    // re-applies the automatic values when asked, raises the version and re-arms
+    // the thumbnail timer.
+    void updateImageFromSettingsRefreshingAuto(bool refreshAuto);
+    // One entry back or forward in the settings history; nothing at either end.
+    void undoLastImageSettingsChange();
+    void redoLastImageSettingsChange();
+    // Applies the processing, effects and metadata that the preset defines.
+    void applyUserPreset(const UserPreset& preset);
+    // Makes the pixel at point (cropped original, y from the top) neutral gray
+    // through the colour-correction group.
+    void setGrayImagePoint(QPointF point);
+    void resetAdjustments();
+    // Adjustments and effects reset, the original read again, crop and straighten reset.
+    void restoreOriginal();
+    void removeEffectsAtIndexes(const std::vector<quint64>& indexes);
+    void removeEffectsWithTypeIndexes(const std::vector<int32_t>& effectTypes);
+    void clearEffects();
+
+    // The settings file of an original: its path with ".glmconfig" appended.
+    static QString settingsFilePathForPath(const QString& path);
+    // Reads the photo's settings file into its settings; false when there is none
+    // or it cannot be read. Neither the version nor the histories change.
+    bool readSettingsFromFile();
+    // Writes the settings file beside the original (no directory) or into the
+    // directory, there optionally beside a copy of the original. A copy that
+    // collides with an existing file is settled through the overwrite word.
+    bool exportImageSettingsToDirectory(
+        const std::optional<QString>& directory, bool copyOriginalFile, quint64* fileOverwriteCode);
+
+    // ---- Processing (ImageObjectProcessing.cpp) ----
+
+    // Full processing on the photo's queue; returns at once. The block gets true.
+    void processImageCompletionBlock(std::function<void(bool)> block);
+    // Makes the final image and its thumbnail on the calling thread; stores them only
+    // when no change raised the version meanwhile. Calls the block (if any) with true.
+    void processImageWorkerCompletionBlock(const std::function<void(bool)>& block);
+    // The original enhanced by the automatic filter chain, opaque sRGB; null
+    // without an original.
+    QImage createImageAutoEnhancedWithCoreImage() const;
+    // The settings' effects rendered one after the other over image, each laid over
+    // the result so far with its opacity and blending mode; image itself without effects.
+    QImage imageWithAppliedEffects(const QImage& image, double scaleFactor) const;
+    static QImage imageWithAppliedEffects(const QImage& image, double scaleFactor, const ImageSettings& settings);
+
+    // A new thumbnail processor over the current cropped original, then one run.
+    void preparePreviewThumbnailImageProcessor();
+    // One run of the thumbnail processor; stores the flipped final thumbnail.
+    void reprocessPreviewThumbnail();
+    // (Re-)arms the GUI thread's one-shot timer that coalesces edits into one
+    // thumbnail run; nothing while there is no thumbnail processor. Any thread.
+    void runPreviewThumbnailReprocessTimer(double seconds);
+    void reprocessPreviewThumbnailFromTimer();
+    void stopPreviewThumbnailReprocessTimer();
+    void cleanThumbnailProcessor();
+    bool hasPreviewThumbnailImageProcessor() const;
+    bool isPreviewThumbnailReprocessTimerActive() const;
+
+    // ---- Transformations, crop and straighten (ImageObjectTransformations.cpp) ----
+
+    // Quarter and half turns and mirrors of the original and the final image.
+    enum ImageTransformation : int32_t {
+        ImageTransformationNone = 0,
+        ImageTransformationRotateClockwise = 1,
+        ImageTransformationRotateCounterClockwise = 2,
+        ImageTransformationRotate180 = 3,
+        ImageTransformationMirrorLeftRight = 4,
+        ImageTransformationMirrorTopBottom = 5,
+    };
+    // The transformation on the photo's queue; returns at once.
+    void applyTransformation(int32_t transformation, std::function<void(bool)> block);
+    // The transformation on the calling thread; the block gets whether both an
+    // original and a final image are present afterwards.
+    void applyTransformationWorker(int32_t transformation, const std::function<void(bool)>& block);
+    // Carries a defined crop through the transformation of the current original.
+    void transformCropRect(int32_t transformation);
+    // Reads the original again from disk (on the photo's queue, waiting for it) and
+    // resets crop and straighten.
+    void resetTransformations();
+
+    // The crop in pixels of the original (top-left origin, y down): the settings'
+    // rectangle, or the default one for the aspect ratio and straighten angle.
+    QRectF cropRect() const;
+    void setCropRect(const QRectF& rect);
+    void setCropRectIfFits(const QRectF& rect);
+    Number straightenAngle() const;
+    void setStraightenAngle(const Number& degrees);
+    void resetCropStraighten();
+    bool cropRectFitsInImage(const QRectF& rect) const;
+    // Re-fits a defined crop to the aspect ratio; drops it when it no longer fits.
+    void adjustCropRectIfNecessary();
+    // The crop aspect ratio as width / height; 0 for free or not defined.
+    double cropAspectRatioAsFloat() const;
+    // The same, for given settings and an original of the given picture or size.
+    static QImage croppedImage(const QImage& original, const ImageSettings& settings);
+    static QRectF cropRectFor(const ImageSettings& settings, QSizeF originalSize);
+    static double cropAspectRatioFor(const ImageSettings& settings, QSizeF originalSize);
 
     // The value of one information token of the file-name pattern ("camera model",
     // "date (YYYY-MM-DD)"...); tokenExists tells whether the text names a token at all.
@@ -183,6 +298,10 @@ signals:
     void isProcessingFullImageChanged();
     void isProcessingThumbnailChanged();
     void isAnalyzingOriginalImageChanged();
+    void settingsAboutToChange();
+    void settingsChanged();
+    void cropRectChanged();
+    void straightenAngleChanged();
 
 private:
     void storeImage(QImage& field, const QImage& image, bool* changed = nullptr);
@@ -190,7 +309,12 @@ private:
 
     mutable std::recursive_mutex m_mutex;
     std::unique_ptr<SerialQueue> m_processingSerialQueue;
-    std::unique_ptr<GLMCPP::ImageProcessor> m_previewThumbnailImageProcessor;
+    std::unique_ptr<GLMCPP::ImageProcessor> m_previewThumbnailImageProcessor; // under m_mutex
+    std::unique_ptr<Image> m_thumbnailSourceRecord; // of the processor, under m_mutex
+    std::unique_ptr<Image> m_thumbnailDestinationRecord;
+    QTimer* m_previewThumbnailReprocessTimer = nullptr; // GUI thread; child of this
+    QList<std::shared_ptr<ImageSettings>> m_imageSettingsUndoHistory; // under m_mutex
+    QList<std::shared_ptr<ImageSettings>> m_imageSettingsRedoHistory; // under m_mutex
     std::atomic<bool> m_needToAnalyzeOriginalImage { false };
     std::atomic<bool> m_isProcessingFullImage { false };
     std::atomic<bool> m_isProcessingThumbnail { false };

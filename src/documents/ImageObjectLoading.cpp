@@ -146,16 +146,6 @@ QImage ImageObject::createOrientedImage(const QImage& image, int o, float dpiW, 
     return CreateImageWithTransform(image, t);
 }
 
-QImage ImageObject::croppedOriginalImage() const
-{
-    return originalImage();
-}
-
-void ImageObject::incrementImageVersion()
-{
-    setVersion(version() + 1);
-}
-
 void ImageObject::analyzeOriginalImage()
 {
     setIsAnalyzingOriginalImage(true);
@@ -190,6 +180,7 @@ void ImageObject::analyzeOriginalImage()
     }
     releaseFinalImageData();
     incrementImageVersion();
+    preparePreviewThumbnailImageProcessor();
     setNeedToAnalyzeOriginalImage(false);
     setIsAnalyzingOriginalImage(false);
 }

@@ -3,10 +3,13 @@
 #include "platform/graphics/PictureSampler.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -229,15 +232,188 @@ template <bool SwapRedBlue> void sourceOver(uint32_t* dst, const uint32_t* row, 
 
 } // namespace
 
+namespace {
+
+// Colour components 0..1 in the order red, green, blue.
+struct Rgb {
+    float r, g, b;
+};
+
+inline float lum(Rgb c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+
+inline Rgb clipColor(Rgb c)
+{
+    const float l = lum(c);
+    const float n = std::min({ c.r, c.g, c.b });
+    const float x = std::max({ c.r, c.g, c.b });
+    if (n < 0.0f) {
+        const float d = l - n;
+        c = { l + (c.r - l) * l / d, l + (c.g - l) * l / d, l + (c.b - l) * l / d };
+    }
+    if (x > 1.0f) {
+        const float d = x - l;
+        c = { l + (c.r - l) * (1 - l) / d, l + (c.g - l) * (1 - l) / d, l + (c.b - l) * (1 - l) / d };
+    }
+    return c;
+}
+
+inline Rgb setLum(Rgb c, float l)
+{
+    const float d = l - lum(c);
+    return clipColor({ c.r + d, c.g + d, c.b + d });
+}
+
+inline float sat(Rgb c) { return std::max({ c.r, c.g, c.b }) - std::min({ c.r, c.g, c.b }); }
+
+// The colour with the saturation s, keeping the order of its components.
+inline Rgb setSat(Rgb c, float s)
+{
+    float* v[3] = { &c.r, &c.g, &c.b };
+    std::sort(v, v + 3, [](const float* a, const float* b) { return *a < *b; });
+    float& mn = *v[0];
+    float& mid = *v[1];
+    float& mx = *v[2];
+    if (mx > mn) {
+        mid = (mid - mn) * s / (mx - mn);
+        mx = s;
+    } else {
+        mid = mx = 0.0f;
+    }
+    mn = 0.0f;
+    return c;
+}
+
+inline float hardLight(float b, float s)
+{
+    return s <= 0.5f ? b * 2 * s : b + (2 * s - 1) - b * (2 * s - 1);
+}
+
+// The mixed colour of a backdrop component b and a source component s (both
+// unpremultiplied, 0..1) for the per-component modes.
+template <BlendMode M> inline float separable(float b, float s)
+{
+    if constexpr (M == BlendMode::Normal)
+        return s;
+    else if constexpr (M == BlendMode::Multiply)
+        return b * s;
+    else if constexpr (M == BlendMode::Screen)
+        return b + s - b * s;
+    else if constexpr (M == BlendMode::Overlay)
+        return hardLight(s, b);
+    else if constexpr (M == BlendMode::Darken)
+        return std::min(b, s);
+    else if constexpr (M == BlendMode::Lighten)
+        return std::max(b, s);
+    else if constexpr (M == BlendMode::ColorDodge)
+        return b <= 0.0f ? 0.0f : (s >= 1.0f ? 1.0f : std::min(1.0f, b / (1 - s)));
+    else if constexpr (M == BlendMode::ColorBurn)
+        return b >= 1.0f ? 1.0f : (s <= 0.0f ? 0.0f : 1 - std::min(1.0f, (1 - b) / s));
+    else if constexpr (M == BlendMode::HardLight)
+        return hardLight(b, s);
+    else if constexpr (M == BlendMode::SoftLight) {
+        if (s <= 0.5f)
+            return b - (1 - 2 * s) * b * (1 - b);
+        const float d = b <= 0.25f ? ((16 * b - 12) * b + 4) * b : std::sqrt(b);
+        return b + (2 * s - 1) * (d - b);
+    } else if constexpr (M == BlendMode::Difference)
+        return std::fabs(b - s);
+    else
+        return b + s - 2 * b * s; // Exclusion
+}
+
+template <BlendMode M> inline Rgb mix(Rgb b, Rgb s)
+{
+    if constexpr (M == BlendMode::Hue)
+        return setLum(setSat(s, sat(b)), lum(b));
+    else if constexpr (M == BlendMode::Saturation)
+        return setLum(setSat(b, sat(s)), lum(b));
+    else if constexpr (M == BlendMode::Color)
+        return setLum(s, lum(b));
+    else if constexpr (M == BlendMode::Luminosity)
+        return setLum(b, lum(s));
+    else
+        return { separable<M>(b.r, s.r), separable<M>(b.g, s.g), separable<M>(b.b, s.b) };
+}
+
+inline uint32_t toByte(float v)
+{
+    return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// Lays premultiplied source pixels (already in the canvas's byte order, red at
+// bit redShift) over the canvas with the opacity: the mixed colour where both are
+// covered, each alone where only one is.
+template <BlendMode M>
+void compose(uint32_t* dst, const uint32_t* row, int count, float opacity, int redShift, bool swapRedBlue)
+{
+    const int blueShift = 16 - redShift;
+    constexpr float k = 1.0f / 255.0f;
+    for (int i = 0; i < count; ++i) {
+        uint32_t s = row[i];
+        if (swapRedBlue)
+            s = (s & 0xFF00FF00u) | ((s >> 16) & 0xFFu) | ((s & 0xFFu) << 16);
+        const float sa = float(s >> 24) * k * opacity;
+        if (sa <= 0.0f)
+            continue;
+        const uint32_t d = dst[i];
+        const float da = float(d >> 24) * k;
+        const Rgb sc { float((s >> redShift) & 0xFFu) * k * opacity, float((s >> 8) & 0xFFu) * k * opacity,
+            float((s >> blueShift) & 0xFFu) * k * opacity };
+        const Rgb dc { float((d >> redShift) & 0xFFu) * k, float((d >> 8) & 0xFFu) * k,
+            float((d >> blueShift) & 0xFFu) * k };
+        Rgb out;
+        if (da <= 0.0f) {
+            out = sc;
+        } else {
+            const Rgb cs { std::min(1.0f, sc.r / sa), std::min(1.0f, sc.g / sa), std::min(1.0f, sc.b / sa) };
+            const Rgb cb { std::min(1.0f, dc.r / da), std::min(1.0f, dc.g / da), std::min(1.0f, dc.b / da) };
+            const Rgb m = mix<M>(cb, cs);
+            const float both = sa * da;
+            out = { sc.r * (1 - da) + dc.r * (1 - sa) + both * m.r, sc.g * (1 - da) + dc.g * (1 - sa) + both * m.g,
+                sc.b * (1 - da) + dc.b * (1 - sa) + both * m.b };
+        }
+        const float oa = sa + da - sa * da;
+        const uint32_t a = toByte(oa);
+        const uint32_t r = std::min(a, toByte(out.r));
+        const uint32_t g = std::min(a, toByte(out.g));
+        const uint32_t b = std::min(a, toByte(out.b));
+        dst[i] = (a << 24) | (r << redShift) | (g << 8) | (b << blueShift);
+    }
+}
+
+using ComposeFunction = void (*)(uint32_t*, const uint32_t*, int, float, int, bool);
+
+template <int... I> constexpr auto composeTable(std::integer_sequence<int, I...>)
+{
+    return std::array<ComposeFunction, sizeof...(I)> { &compose<BlendMode(I)>... };
+}
+
+constexpr auto kCompose = composeTable(std::make_integer_sequence<int, 16>());
+
+} // namespace
+
+void BitmapContext::setAlpha(double alpha)
+{
+    m_alpha = std::isnan(alpha) ? 0.0 : std::clamp(alpha, 0.0, 1.0);
+}
+
 void BitmapContext::blendRow(const uint32_t* row, int count, int x, int y, bool swapRedBlue)
 {
-    // Source over: the premultiplied pixel plus what it leaves of the canvas. Alpha is
-    // the top byte of the word in every canvas format.
+    // Alpha is the top byte of the word in every canvas format.
     auto* dst = reinterpret_cast<uint32_t*>(m_data + size_t(y) * m_bytesPerRow) + x;
-    if (swapRedBlue)
-        sourceOver<true>(dst, row, count);
-    else
-        sourceOver<false>(dst, row, count);
+    if (m_blendMode == BlendMode::Normal && m_alpha >= 1.0) {
+        // Source over: the premultiplied pixel plus what it leaves of the canvas.
+        if (swapRedBlue)
+            sourceOver<true>(dst, row, count);
+        else
+            sourceOver<false>(dst, row, count);
+        return;
+    }
+    if (m_alpha <= 0.0)
+        return;
+    // Red is the first byte in memory of the RGBA formats, the third of the ARGB ones.
+    const bool redFirst = premultipliedSibling(m_format) == QImage::Format_RGBA8888_Premultiplied;
+    kCompose[size_t(m_blendMode) & 15](dst, row, count, float(m_alpha), redFirst ? 0 : 16, swapRedBlue);
 }
 
 QImage BitmapContext::makeImage() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graphics/BitmapLayout.h"
+#include "platform/graphics/BlendMode.h"
 
 #include <QColor>
 #include <QImage>
@@ -56,10 +57,18 @@ public:
     InterpolationQuality interpolationQuality() const { return m_quality; }
     void setInterpolationQuality(InterpolationQuality q) { m_quality = q; }
 
+    // The opacity (0 to 1) and the mode with which drawn pictures are laid over the
+    // canvas; 1 and Normal at the start.
+    double alpha() const { return m_alpha; }
+    void setAlpha(double alpha); // clamped to 0..1; not a number counts as 0
+    BlendMode blendMode() const { return m_blendMode; }
+    void setBlendMode(BlendMode mode) { m_blendMode = mode; }
+
     // Makes every pixel of the rectangle's device box transparent black.
     void clearRect(const QRectF& rect);
     void fillRect(const QRectF& rect, const QColor& color);
-    // Draws the picture scaled into the rectangle, composited over the canvas.
+    // Draws the picture scaled into the rectangle, laid over the canvas with the
+    // context's alpha and blend mode.
     void drawImage(const QImage& image, const QRectF& rect);
 
     // A picture of the canvas with its own copy of the pixels.
@@ -84,4 +93,6 @@ private:
     QImage m_canvas; // over m_data
     QTransform m_transform;
     InterpolationQuality m_quality = InterpolationQuality::Default;
+    double m_alpha = 1.0;
+    BlendMode m_blendMode = BlendMode::Normal;
 };

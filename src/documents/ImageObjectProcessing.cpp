@@ -1,0 +1,298 @@
+// Full processing of a photo, its preview thumbnail with the coalescing timer, and
+// the compositing of its creative effects.
+#include "documents/ImageMetadata.h"
+#include "documents/ImageObject.h"
+#include "engine/Effect.h"
+#include "engine/Image.h"
+#include "engine/ImageProcessor.h"
+#include "graphics/BitmapFunctions.h"
+#include "platform/autoadjust/AutoAdjustment.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/MemoryBudget.h"
+#include "platform/dispatch/SerialQueue.h"
+#include "platform/graphics/BlendMode.h"
+#include "presets/EffectPreset.h"
+#include "presets/ImageSettings.h"
+#include "presets/ProcessingPreset.h"
+
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+// What full processing holds at its peak per pixel: the cropped original, the record's
+// RGBA bytes, its Lab planes and the working planes of the detail filters, and the result.
+constexpr uint64_t kProcessBytesPerPixel = 4 + 4 + 12 + 12 + 4;
+
+int isoSpeedOf(const std::shared_ptr<ImageMetadata>& meta)
+{
+    return meta ? int(meta->exifISOSpeedIfReasonable()) : 0;
+}
+
+} // namespace
+
+void ImageObject::processImageCompletionBlock(std::function<void(bool)> block)
+{
+    ImageObjectPtr self = weak_from_this().lock();
+    if (!self || !m_processingSerialQueue) {
+        processImageWorkerCompletionBlock(block);
+        return;
+    }
+    m_processingSerialQueue->async(
+        [self, block = std::move(block)] { self->processImageWorkerCompletionBlock(block); });
+}
+
+void ImageObject::processImageWorkerCompletionBlock(const std::function<void(bool)>& block)
+{
+    releaseFinalImageData();
+    setIsProcessingFullImage(true);
+    quint64 startVersion = version();
+    QImage image;
+    std::shared_ptr<ImageSettings> settings;
+    if (UserDefaults::standard().boolValue(QStringLiteral("useCoreImageAutoEnhancement"))) {
+        // The automatic filters work on the whole original; neither the analysis nor
+        // the settings' adjustments, crop and straighten take part.
+        image = createImageAutoEnhancedWithCoreImage();
+        settings = copyOfSettings();
+    } else {
+        if (needToAnalyzeOriginalImage()) {
+            analyzeOriginalImage();
+            startVersion = version();
+        }
+        // The run works from its own copy of the settings, so the GUI thread may go on
+        // editing; a result of settings that changed meanwhile fails the version check.
+        settings = copyOfSettings();
+        const QImage original = originalImage();
+        if (settings && !original.isNull()) {
+            MemoryBudget::Reservation reservation = MemoryBudget::photoWork().reserve(
+                uint64_t(original.width()) * uint64_t(original.height()) * kProcessBytesPerPixel);
+            std::unique_ptr<Image> record = CreateImageRecordFromCGImage(croppedImage(original, *settings));
+            if (record) {
+                std::unique_ptr<GLMCPP::ImageProcessor> processor(createImageProcessor(GLMCPP::ImageProcessorTypeSIMD,
+                    record.get(), settings->processingPreset()->cppProcessingPreset(), isoSpeedOf(metadata())));
+                if (processor)
+                    processor->process();
+                processor.reset();
+                image = CreateCGImageFromImageRecord(record.get());
+            }
+        }
+    }
+    if (!image.isNull() && settings && settings->definesEffects())
+        image = imageWithAppliedEffects(image, 1.0, *settings);
+
+    if (!image.isNull()) {
+        // Compared and stored in one step under the mutex: a settings update, which
+        // drops the final image and raises the version under the same mutex, comes
+        // either wholly before (the result is discarded) or wholly after.
+        std::lock_guard lock(m_mutex);
+        if (version() == startVersion) {
+            setFinalImage(image);
+            setFlippedFinalThumbnail(
+                CreateImageScaledToMaxSide(finalImage(), unsigned(imageBrowserThumbnailSize()), true));
+        }
+    }
+    image = QImage();
+    settings.reset();
+    setIsProcessingFullImage(false);
+    if (block)
+        block(true);
+}
+
+QImage ImageObject::createImageAutoEnhancedWithCoreImage() const
+{
+    const QImage original = originalImage();
+    if (original.isNull())
+        return {};
+    const auto filters = AutoAdjustment::filtersForImage(original);
+    const QImage enhanced = AutoAdjustment::applyFilters(filters, original);
+    if (enhanced.isNull())
+        return {};
+    // Rendered onto an opaque 8-bit sRGB canvas of the picture's extent.
+    std::unique_ptr<BitmapContext> context
+        = CreateRGBA8BitmapContext(unsigned(enhanced.width()), unsigned(enhanced.height()), false);
+    if (!context)
+        return {};
+    context->drawImage(enhanced, QRectF(0, 0, enhanced.width(), enhanced.height()));
+    return context->detachImage();
+}
+
+QImage ImageObject::imageWithAppliedEffects(const QImage& image, double scaleFactor) const
+{
+    const std::shared_ptr<ImageSettings> settings = copyOfSettings();
+    return settings ? imageWithAppliedEffects(image, scaleFactor, *settings) : image;
+}
+
+QImage ImageObject::imageWithAppliedEffects(const QImage& image, double scaleFactor, const ImageSettings& settings)
+{
+    if (image.isNull())
+        return image;
+    const int width = image.width();
+    const int height = image.height();
+    const QRectF whole(0, 0, width, height);
+    QImage current = image;
+    for (const std::shared_ptr<EffectPreset>& effect : settings.effects()) {
+        if (!effect)
+            continue;
+        // Each effect renders the result of the ones before it.
+        std::unique_ptr<Image> record = CreateImageRecordFromCGImage(current);
+        if (!record)
+            continue;
+        std::unique_ptr<GLMCPP::Effect> engine(createEffect(effect->cppEffectPreset(), record.get(), record.get()));
+        if (engine) {
+            engine->scaleFactor = float(scaleFactor);
+            engine->run();
+        }
+        engine.reset();
+        QImage rendered = CreateCGImageFromImageRecord(record.get());
+        record.reset();
+        if (rendered.isNull())
+            continue;
+        const Number opacity = effect->opacity();
+        const int mode = EffectPreset::blendingModeByName(effect->blendingMode());
+        if (opacity && opacity->toDouble() == 100.0 && effect->blendingMode() == QStringLiteral("Normal")) {
+            current = rendered;
+            continue;
+        }
+        std::unique_ptr<BitmapContext> context
+            = CreateBitmapContextForImage(current, unsigned(width), unsigned(height), false);
+        if (!context)
+            continue;
+        context->drawImage(current, whole);
+        // An effect without an opacity does not show.
+        context->setAlpha(opacity ? opacity->toDouble() / 100.0 : 0.0);
+        context->setBlendMode(BlendModeFromIndex(mode));
+        context->drawImage(rendered, whole);
+        current = context->detachImage();
+    }
+    return current;
+}
+
+void ImageObject::preparePreviewThumbnailImageProcessor()
+{
+    cleanThumbnailProcessor();
+    const std::shared_ptr<ImageSettings> settings = copyOfSettings();
+    if (!settings)
+        return;
+    const QImage thumbnail = CreateImageScaledToMaxSide(
+        croppedImage(originalImage(), *settings), unsigned(imageBrowserThumbnailSize()), true);
+    std::unique_ptr<Image> source = CreateImageRecordFromCGImage(thumbnail);
+    if (!source)
+        return;
+    auto destination = std::make_unique<Image>(*source, true);
+    std::unique_ptr<GLMCPP::ImageProcessor> processor(createImageProcessor(GLMCPP::ImageProcessorTypeSIMD,
+        source.get(), settings->processingPreset()->cppProcessingPreset(), isoSpeedOf(metadata())));
+    if (!processor)
+        return;
+    processor->destination = destination.get();
+    // Each run lends the processor the engine record of that run's settings.
+    processor->preset = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        m_thumbnailSourceRecord = std::move(source);
+        m_thumbnailDestinationRecord = std::move(destination);
+        m_previewThumbnailImageProcessor = std::move(processor);
+    }
+    reprocessPreviewThumbnail();
+}
+
+void ImageObject::reprocessPreviewThumbnail()
+{
+    // The processor and its records are replaced only on the photo's queue, where
+    // this runs, so they are used here without holding the mutex.
+    GLMCPP::ImageProcessor* processor = m_previewThumbnailImageProcessor.get();
+    if (!processor || !processor->source || !processor->destination)
+        return;
+    setIsProcessingThumbnail(true);
+    const std::shared_ptr<ImageSettings> settings = copyOfSettings();
+    ProcessingPreset* values = settings ? settings->processingPreset().get() : nullptr;
+    if (values) {
+        // The detail groups only take effect at full size.
+        values->temporarilyDisableDetailWithoutKVO();
+        processor->preset = values->cppProcessingPreset();
+        const double originalWidth = originalImageSize().width();
+        const float scale = originalWidth > 0 ? float(double(processor->source->width) / originalWidth) : 1.0f;
+        processor->scaleFactor = scale;
+        processor->destination->freeLab();
+        processor->process();
+        processor->destination->computeRgbHistograms();
+        processor->preset = nullptr;
+        values->enableTemporarilyDisabledDetailWithoutKVO();
+        QImage image = CreateCGImageFromImageRecord(processor->destination);
+        if (!image.isNull() && settings->definesEffects())
+            image = imageWithAppliedEffects(image, scale, *settings);
+        setFlippedFinalThumbnail(image);
+    }
+    setIsProcessingThumbnail(false);
+}
+
+bool ImageObject::hasPreviewThumbnailImageProcessor() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_previewThumbnailImageProcessor != nullptr;
+}
+
+void ImageObject::runPreviewThumbnailReprocessTimer(double seconds)
+{
+    if (!hasPreviewThumbnailImageProcessor())
+        return;
+    if (!MainQueue::isCurrent()) {
+        // The timer belongs to the GUI thread; a caller on the photo's queue arms it there.
+        std::weak_ptr<ImageObject> weak = weak_from_this();
+        MainQueue::async([weak, seconds] {
+            if (ImageObjectPtr self = weak.lock())
+                self->runPreviewThumbnailReprocessTimer(seconds);
+        });
+        return;
+    }
+    stopPreviewThumbnailReprocessTimer();
+    if (!m_previewThumbnailReprocessTimer) {
+        m_previewThumbnailReprocessTimer = new QTimer(this);
+        m_previewThumbnailReprocessTimer->setSingleShot(true);
+        m_previewThumbnailReprocessTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_previewThumbnailReprocessTimer, &QTimer::timeout, this,
+            &ImageObject::reprocessPreviewThumbnailFromTimer);
+    }
+    m_previewThumbnailReprocessTimer->start(std::max(0, int(std::lround(seconds * 1000.0))));
+}
+
+bool ImageObject::isPreviewThumbnailReprocessTimerActive() const
+{
+    return m_previewThumbnailReprocessTimer && m_previewThumbnailReprocessTimer->isActive();
+}
+
+void ImageObject::stopPreviewThumbnailReprocessTimer()
+{
+    if (m_previewThumbnailReprocessTimer)
+        m_previewThumbnailReprocessTimer->stop();
+}
+
+void ImageObject::reprocessPreviewThumbnailFromTimer()
+{
+    ImageObjectPtr self = weak_from_this().lock();
+    if (!self || !m_processingSerialQueue)
+        return;
+    if (needToAnalyzeOriginalImage()) {
+        // A changed crop needs a new analysis first, which also makes the thumbnail
+        // processor for the new crop; the timer waits for it.
+        m_processingSerialQueue->async([self] {
+            if (self->needToAnalyzeOriginalImage() && !self->isAnalyzingOriginalImage())
+                self->analyzeOriginalImage();
+        });
+        runPreviewThumbnailReprocessTimer(0.01);
+        return;
+    }
+    stopPreviewThumbnailReprocessTimer();
+    m_processingSerialQueue->async([self] {
+        if (!self->isProcessingThumbnail())
+            self->reprocessPreviewThumbnail();
+    });
+}
+
+void ImageObject::cleanThumbnailProcessor()
+{
+    std::lock_guard lock(m_mutex);
+    m_previewThumbnailImageProcessor.reset();
+    m_thumbnailDestinationRecord.reset();
+    m_thumbnailSourceRecord.reset();
+}

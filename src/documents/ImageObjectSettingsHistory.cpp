@@ -1,0 +1,308 @@
+// Settings changes of a photo, their undo and redo histories, the photo-level edits
+// built on them, and the place of the photo's settings file.
+#include "documents/ImageMetadata.h"
+#include "documents/ImageObject.h"
+#include "engine/Image.h"
+#include "engine/ImageProcessor.h"
+#include "export/ExportEngine.h"
+#include "graphics/BitmapFunctions.h"
+#include "presets/EffectPreset.h"
+#include "presets/ImageSettings.h"
+#include "presets/MetadataPreset.h"
+#include "presets/ProcessingPreset.h"
+#include "presets/UserPreset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace {
+
+// Copies the file through a temporary file in the target's folder that is renamed
+// over the target once complete, so an existing target is replaced whole or not at all.
+bool copyFileReplacing(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+        if (target.write(chunk) != chunk.size()) {
+            target.cancelWriting();
+            return false;
+        }
+    }
+    if (source.error() != QFileDevice::NoError) {
+        target.cancelWriting();
+        return false;
+    }
+    if (!target.commit())
+        return false;
+    // The copy keeps the original's permissions, as a file manager's copy would.
+    QFile::setPermissions(to, source.permissions());
+    return true;
+}
+
+bool isSameFile(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+std::shared_ptr<ImageSettings> ImageObject::copyOfSettings() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings ? m_settings->copySettings() : nullptr;
+}
+
+QList<std::shared_ptr<ImageSettings>> ImageObject::imageSettingsUndoHistory() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_imageSettingsUndoHistory;
+}
+
+QList<std::shared_ptr<ImageSettings>> ImageObject::imageSettingsRedoHistory() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_imageSettingsRedoHistory;
+}
+
+void ImageObject::incrementImageVersion()
+{
+    // Versions rise on the GUI thread and on the photo's queue: the version and the
+    // history entry it records change together.
+    std::lock_guard lock(m_mutex);
+    setVersion(version() + 1);
+    if (m_settings)
+        m_imageSettingsUndoHistory.append(m_settings->copySettings());
+    m_imageSettingsRedoHistory.clear();
+}
+
+void ImageObject::updateImageFromSettingsRefreshingAuto(bool refreshAuto)
+{
+    std::lock_guard lock(m_mutex);
+    releaseFinalImageData();
+    if (refreshAuto && m_settings && m_settings->processingPreset()) {
+        if (const std::shared_ptr<ProcessingPreset> analysed = autoProcessingPreset())
+            m_settings->processingPreset()->copyCompensatedAutoSettingsFromPreset(*analysed);
+    }
+    incrementImageVersion();
+    runPreviewThumbnailReprocessTimer(0.01);
+}
+
+void ImageObject::undoLastImageSettingsChange()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_imageSettingsUndoHistory.isEmpty())
+        return;
+    m_imageSettingsRedoHistory.append(m_imageSettingsUndoHistory.takeLast());
+    // The first entry is the settings of the photo's first state: nothing before it to restore.
+    if (m_imageSettingsUndoHistory.isEmpty() || !m_settings)
+        return;
+    emit settingsAboutToChange();
+    m_settings->copyDataFrom(*m_imageSettingsUndoHistory.last());
+    emit settingsChanged();
+    releaseFinalImageData();
+    setVersion(version() + 1);
+    runPreviewThumbnailReprocessTimer(0.01);
+}
+
+void ImageObject::redoLastImageSettingsChange()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_imageSettingsRedoHistory.isEmpty() || !m_settings)
+        return;
+    const std::shared_ptr<ImageSettings> entry = m_imageSettingsRedoHistory.last();
+    emit settingsAboutToChange();
+    m_settings->copyDataFrom(*entry);
+    emit settingsChanged();
+    m_imageSettingsUndoHistory.append(entry);
+    m_imageSettingsRedoHistory.removeLast();
+    releaseFinalImageData();
+    setVersion(version() + 1);
+    runPreviewThumbnailReprocessTimer(0.01);
+}
+
+void ImageObject::applyUserPreset(const UserPreset& preset)
+{
+    if (!m_settings)
+        return;
+    bool changed = false;
+    if (preset.definesProcessing() && m_settings->processingPreset()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_settings->processingPreset()->copyDefinedFieldsFromPreset(*preset.processingPreset());
+        }
+        adjustCropRectIfNecessary();
+        if (preset.processingPreset()->cropAspectRatio())
+            setNeedToAnalyzeOriginalImage(true);
+        changed = true;
+    }
+    if (preset.definesEffects()) {
+        std::lock_guard lock(m_mutex);
+        m_settings->addEffects(preset.effects(), UserPreset::kNotFound, false, true);
+        changed = true;
+    }
+    if (preset.definesMetadata()) {
+        // Metadata is no settings change: no version, no history entry.
+        if (const std::shared_ptr<ImageMetadata> meta = metadata())
+            preset.metadataPreset()->copyDefinedFieldsTo(*meta);
+    }
+    if (changed)
+        updateImageFromSettingsRefreshingAuto(true);
+}
+
+void ImageObject::setGrayImagePoint(QPointF point)
+{
+    if (!m_settings || !m_settings->processingPreset())
+        return;
+    std::unique_ptr<Image> record = CreateImageRecordFromCGImage(croppedOriginalImage());
+    if (!record)
+        return;
+    // The engine works on a copy of the processing values; the picked colour
+    // correction is then brought back into the settings under the mutex.
+    ProcessingPresetPtr values;
+    {
+        std::lock_guard lock(m_mutex);
+        values = m_settings->processingPreset()->copy();
+    }
+    const std::shared_ptr<ImageMetadata> meta = metadata();
+    std::unique_ptr<GLMCPP::ImageProcessor> processor(createImageProcessor(GLMCPP::ImageProcessorTypeSIMD,
+        record.get(), values->cppProcessingPreset(), meta ? int(meta->exifISOSpeedIfReasonable()) : 0));
+    if (!processor)
+        return;
+    processor->setGrayPoint(int(point.x()), int(point.y()));
+    values->updateFromCppProcessingPreset();
+    processor.reset();
+    record.reset();
+    {
+        std::lock_guard lock(m_mutex);
+        m_settings->processingPreset()->copyColorCorrectionSettingsFromPreset(*values);
+    }
+    incrementImageVersion();
+}
+
+void ImageObject::resetAdjustments()
+{
+    if (!m_settings || !m_settings->processingPreset())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_settings->processingPreset()->resetAllProcessing();
+    }
+    updateImageFromSettingsRefreshingAuto(true);
+}
+
+void ImageObject::restoreOriginal()
+{
+    if (!m_settings)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_settings->processingPreset())
+            m_settings->processingPreset()->resetAllProcessing();
+        m_settings->clearEffects();
+    }
+    resetTransformations();
+}
+
+void ImageObject::removeEffectsAtIndexes(const std::vector<quint64>& indexes)
+{
+    if (indexes.empty() || !m_settings)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_settings->removeEffectsAtIndexes(indexes);
+    }
+    updateImageFromSettingsRefreshingAuto(false);
+}
+
+void ImageObject::removeEffectsWithTypeIndexes(const std::vector<int32_t>& effectTypes)
+{
+    if (!m_settings)
+        return;
+    std::vector<quint64> positions;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto& effects = m_settings->effects();
+        for (qsizetype i = 0; i < effects.size(); ++i) {
+            if (effects[i]
+                && std::find(effectTypes.begin(), effectTypes.end(), effects[i]->effectType()) != effectTypes.end())
+                positions.push_back(quint64(i));
+        }
+    }
+    removeEffectsAtIndexes(positions);
+}
+
+void ImageObject::clearEffects()
+{
+    if (!m_settings || m_settings->effects().isEmpty())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_settings->clearEffects();
+    }
+    updateImageFromSettingsRefreshingAuto(false);
+}
+
+QString ImageObject::settingsFilePathForPath(const QString& path)
+{
+    return path + QStringLiteral(".glmconfig");
+}
+
+bool ImageObject::readSettingsFromFile()
+{
+    if (!m_settings)
+        return false;
+    const QString file = settingsFilePathForPath(path());
+    if (!QFileInfo::exists(file))
+        return false;
+    std::lock_guard lock(m_mutex);
+    return m_settings->readFromFileAtPath(file);
+}
+
+bool ImageObject::exportImageSettingsToDirectory(
+    const std::optional<QString>& directory, bool copyOriginalFile, quint64* fileOverwriteCode)
+{
+    // The text is made from a copy, so edits on the GUI thread meanwhile do not mix in.
+    const std::shared_ptr<ImageSettings> settings = copyOfSettings();
+    if (!settings)
+        return false;
+    const QString original = path();
+    if (!directory)
+        return settings->writeToFileAtPath(settingsFilePathForPath(original));
+
+    const QFileInfo folder(*directory);
+    if (!folder.exists() || !folder.isDir())
+        return false;
+    const QDir dir(*directory);
+    QString name = QFileInfo(original).fileName();
+    std::optional<QString> copied;
+    if (copyOriginalFile) {
+        const std::optional<QString> target
+            = ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(dir.filePath(name), fileOverwriteCode);
+        if (!target)
+            return true; // skipped: the photo counts as done
+        // A target that is the original itself (the original's own folder with
+        // "replace") already holds the copy: the original is never removed or rewritten.
+        if (!isSameFile(*target, original)) {
+            if (!copyFileReplacing(original, *target))
+                return false;
+            copied = *target;
+        }
+        name = QFileInfo(*target).fileName();
+    }
+    if (!settings->writeToFileAtPath(settingsFilePathForPath(dir.filePath(name)))) {
+        if (copied)
+            QFile::remove(*copied);
+        return false;
+    }
+    return true;
+}
