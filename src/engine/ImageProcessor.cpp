@@ -703,6 +703,24 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     }
 
     vdsp::divideScalar(plane, 100.0f, plane, n);
+
+    // The thresholding of a level waits for its noise estimate, which needs the
+    // whole level; it then runs band by band inside the next level's pass, just
+    // before that pass overwrites the band's details.
+    struct PendingThreshold {
+        bool active = false;
+        float* hp = nullptr;
+        const float* lp = nullptr;
+        float* accumulated = nullptr;  // null: the results replace the details (level 0, in buffer 0)
+        float t[5] = {};
+        float shrink[5] = {};
+        void run(size_t begin, size_t count, float keptFraction) const
+        {
+            thresholdDetails(hp + begin, lp + begin, count, t, shrink, keptFraction,
+                             accumulated ? accumulated + begin : nullptr);
+        }
+    } pending;
+
     int hpass = 0;
     for (int level = 0; level < kNoiseLevels; ++level) {
         const int lpass = (level % 2 == 0) ? 1 : 2;
@@ -719,6 +737,8 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
         size_t detailed = 0;
         for (size_t y0 = 0; y0 < h; y0 += kNoiseBandRows) {
             const size_t bandRows = std::min(kNoiseBandRows, h - y0);
+            if (pending.active)
+                pending.run(y0 * w, bandRows * w, keptFraction);
             for (size_t j = 0; j < bandRows + 2 * step; ++j) {
                 const int y = mirrorIndex(int(y0 + j) - int(step), int(h));
                 float* out = rows + j * w;
@@ -734,18 +754,18 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
                 separateDetails(hp + detailed * w, lp + detailed * w, w, thold, sum, count);
         }
 
-        float t[5], shrink[5];
-        for (int band = 0; band < 5; ++band) {
-            t[band] = float(std::sqrt(sum[band] / double(count[band] + 1)) * threshold);
-            shrink[band] = t[band] - t[band] * keptFraction;
-        }
+        pending.active = true;
+        pending.hp = hp;
+        pending.lp = lp;
         // The thresholded details of later levels only feed the sum in buffer 0.
-        if (hpass == 0)
-            thresholdDetails(hp, lp, n, t, shrink, keptFraction, nullptr);
-        else
-            thresholdDetails(hp, lp, n, t, shrink, keptFraction, buffers[0]);
+        pending.accumulated = hpass == 0 ? nullptr : buffers[0];
+        for (int band = 0; band < 5; ++band) {
+            pending.t[band] = float(std::sqrt(sum[band] / double(count[band] + 1)) * threshold);
+            pending.shrink[band] = pending.t[band] - pending.t[band] * keptFraction;
+        }
         hpass = lpass;
     }
+    pending.run(0, n, keptFraction);
     vdsp::add(plane, buffers[1], plane, n);
     vdsp::scale(plane, 100.0f, plane, n);
 
