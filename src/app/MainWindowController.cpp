@@ -6,3 +6,9 @@ MainWindowController::MainWindowController(QObject* parent)
     : QObject(parent)
 {
 }
+
+void MainWindowController::toggleShowExportPresetsManager(QObject* sender)
+{
+    Q_UNUSED(sender);
+    emit exportPresetsManagerToggleRequested();
+}

@@ -21,6 +21,13 @@ public:
     ImageBrowserViewController* browserController() const { return m_browserController; }
     void setBrowserController(ImageBrowserViewController* controller) { m_browserController = controller; }
 
+    // Opens the export presets manager window, or closes it when it is open.
+    // The window follows exportPresetsManagerToggleRequested.
+    void toggleShowExportPresetsManager(QObject* sender);
+
+signals:
+    void exportPresetsManagerToggleRequested();
+
 private:
     qint32 m_currentLayout = -1;
     QPointer<ImageBrowserViewController> m_browserController;
