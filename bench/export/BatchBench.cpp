@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     // Let the batch processor's last delayed passes report before the application goes.
     QEventLoop settle;
-    QTimer::singleShot(100, &settle, &QEventLoop::quit);
+    QTimer::singleShot(1000, &settle, &QEventLoop::quit);
     settle.exec();
     return 0;
 }
