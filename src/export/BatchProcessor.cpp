@@ -1,5 +1,6 @@
 #include "export/BatchProcessor.h"
 
+#include "documents/ImageObject.h"
 #include "export/StatusManager.h"
 #include "help/TipPage.h"
 #include "platform/appkit/AlertPresenter.h"
@@ -332,6 +333,6 @@ void BatchProcessor::showCannotOpenAlert(const QStringList& paths)
     Alert alert;
     alert.style = Alert::Style::Warning;
     alert.messageText = cannotOpenMessageText(paths);
-    alert.informativeText = cannotOpenInformativeText(paths, kMaxSupportedImageEdgeSize);
+    alert.informativeText = cannotOpenInformativeText(paths, ImageObject::maxSupportedImageEdgeSize());
     AlertPresenter::run(alert);
 }

@@ -53,8 +53,6 @@ public:
     // paths (ten at most) with the reasons.
     static QString cannotOpenMessageText(const QStringList& paths);
     static QString cannotOpenInformativeText(const QStringList& paths, quint64 maxEdgeSize);
-    // Longest edge of a photo that can be opened, in pixels.
-    static constexpr quint64 kMaxSupportedImageEdgeSize = 20000;
 
     // Limit on the jobs running at once, as the operating loop reads it.
     static quint64 operationLimit();
