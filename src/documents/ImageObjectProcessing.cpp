@@ -46,8 +46,10 @@ void ImageObject::processImageCompletionBlock(std::function<void(bool)> block)
 void ImageObject::processImageWorkerCompletionBlock(const std::function<void(bool)>& block)
 {
     releaseFinalImageData();
-    setIsProcessingFullImage(true);
+    // The version is noted before the run is announced, so that a change made by an
+    // observer of the announcement already counts as made during the run.
     quint64 startVersion = version();
+    setIsProcessingFullImage(true);
     QImage image;
     std::shared_ptr<ImageSettings> settings;
     if (UserDefaults::standard().boolValue(QStringLiteral("useCoreImageAutoEnhancement"))) {

@@ -1,0 +1,220 @@
+// Undo and redo of a photo's settings, the photo-level edits built on them, and the
+// placement of the settings file.
+#include "documents/ImageObject.h"
+#include "export/ExportEngine.h"
+#include "presets/EffectPreset.h"
+#include "presets/ImageSettings.h"
+#include "presets/ProcessingPreset.h"
+#include "presets/UserPreset.h"
+#include "support/PhotoFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+int exposureOf(const std::shared_ptr<ImageSettings>& s) { return s->processingPreset()->exposure(); }
+
+std::vector<int> exposures(const QList<std::shared_ptr<ImageSettings>>& history)
+{
+    std::vector<int> values;
+    for (const auto& entry : history)
+        values.push_back(exposureOf(entry));
+    return values;
+}
+
+// A photo right after its analysis: one history entry, the settings S0 (exposure 0).
+ImageObjectPtr analysedPhoto()
+{
+    auto p = ImageObject::create(QStringLiteral("/nonexistent/IMG_1.JPG"));
+    p->settings()->processingPreset()->resetAllProcessing();
+    p->incrementImageVersion();
+    return p;
+}
+
+void change(const ImageObjectPtr& p, int exposure)
+{
+    p->settings()->processingPreset()->setExposure(exposure);
+    p->updateImageFromSettingsRefreshingAuto(false);
+}
+
+TEST(SettingsHistory, UndoAndRedoSequences)
+{
+    // Steps: 'c' changes to the next exposure, 'u' undoes, 'r' redoes. After each step:
+    // the settings' exposure, the undo and redo histories, and the version's rise.
+    struct Step {
+        char op;
+        int exposure;
+        std::vector<int> undo;
+        std::vector<int> redo;
+        int versionRise;
+    };
+    struct Sequence {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Sequence sequences[] = {
+        { "undo back to the first entry, past it, and redo twice",
+            { { 'c', 10, { 0, 10 }, {}, 1 }, { 'u', 0, { 0 }, { 10 }, 1 }, { 'u', 0, {}, { 10, 0 }, 0 },
+                { 'u', 0, {}, { 10, 0 }, 0 }, { 'r', 0, { 0 }, { 10 }, 1 }, { 'r', 10, { 0, 10 }, {}, 1 },
+                { 'r', 10, { 0, 10 }, {}, 0 } } },
+        { "a change after an undo empties the redo history",
+            { { 'c', 10, { 0, 10 }, {}, 1 }, { 'c', 20, { 0, 10, 20 }, {}, 1 }, { 'u', 10, { 0, 10 }, { 20 }, 1 },
+                { 'c', 30, { 0, 10, 30 }, {}, 1 }, { 'r', 30, { 0, 10, 30 }, {}, 0 } } },
+    };
+    for (const Sequence& sequence : sequences) {
+        auto p = analysedPhoto();
+        int next = 0;
+        for (size_t i = 0; i < sequence.steps.size(); ++i) {
+            const Step& step = sequence.steps[i];
+            SCOPED_TRACE(testing::Message() << sequence.what << ", step " << i << " " << step.op);
+            const quint64 before = p->version();
+            if (step.op == 'c')
+                change(p, next = step.exposure);
+            else if (step.op == 'u')
+                p->undoLastImageSettingsChange();
+            else
+                p->redoLastImageSettingsChange();
+            EXPECT_EQ(p->settings()->processingPreset()->exposure(), step.exposure);
+            EXPECT_EQ(exposures(p->imageSettingsUndoHistory()), step.undo);
+            EXPECT_EQ(exposures(p->imageSettingsRedoHistory()), step.redo);
+            EXPECT_EQ(p->version() - before, quint64(step.versionRise));
+        }
+        (void)next;
+    }
+}
+
+TEST(SettingsHistory, EntriesAreSeparateFromTheSettings)
+{
+    auto p = analysedPhoto();
+    change(p, 10);
+    const ImageSettings* own = p->settingsObject();
+    p->settings()->processingPreset()->setExposure(99); // edited, not yet recorded
+    EXPECT_EQ(exposures(p->imageSettingsUndoHistory()), (std::vector<int> { 0, 10 }));
+    p->undoLastImageSettingsChange();
+    EXPECT_EQ(p->settingsObject(), own); // restored in place
+    EXPECT_EQ(p->settings()->processingPreset()->exposure(), 0);
+}
+
+TEST(SettingsHistory, EffectRemovalChangesOnlyWhenSomethingGoes)
+{
+    auto p = analysedPhoto();
+    p->settings()->addEffects({ std::make_shared<EffectPreset>(EffectTypeGrain),
+                                  std::make_shared<EffectPreset>(EffectTypeNegative),
+                                  std::make_shared<EffectPreset>(EffectTypeGrain) },
+        UserPreset::kNotFound, false, true);
+    quint64 before = p->version();
+    p->removeEffectsWithTypeIndexes({ EffectTypeVignetting });
+    p->removeEffectsAtIndexes({});
+    EXPECT_EQ(p->version(), before);
+    p->removeEffectsWithTypeIndexes({ EffectTypeGrain });
+    ASSERT_EQ(p->settings()->effects().size(), 1);
+    EXPECT_EQ(p->settings()->effects()[0]->effectType(), EffectTypeNegative);
+    EXPECT_EQ(p->version(), before + 1);
+    p->clearEffects();
+    before = p->version();
+    p->clearEffects();
+    EXPECT_EQ(p->version(), before);
+}
+
+TEST(SettingsHistory, UserPresetAppliesWhatItDefines)
+{
+    auto p = analysedPhoto();
+    p->settings()->addEffects({ std::make_shared<EffectPreset>(EffectTypeGrain) }, UserPreset::kNotFound, false, true);
+    quint64 before = p->version();
+    UserPreset nothing;
+    p->applyUserPreset(nothing);
+    EXPECT_EQ(p->version(), before);
+
+    // A defined but empty effects list removes the photo's effects.
+    UserPreset noEffects;
+    noEffects.setDefinesEffects(true);
+    p->applyUserPreset(noEffects);
+    EXPECT_TRUE(p->settings()->effects().isEmpty());
+    EXPECT_EQ(p->version(), before + 1);
+
+    UserPreset processing;
+    auto values = std::make_shared<ProcessingPreset>();
+    values->setAllProcessingToUndefined();
+    values->resetExposure();
+    values->setExposure(25);
+    processing.setProcessingPreset(values);
+    p->applyUserPreset(processing);
+    EXPECT_EQ(p->settings()->processingPreset()->exposure(), 25);
+    EXPECT_EQ(p->imageSettingsUndoHistory().size(), 3);
+}
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("photos"))));
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("out"))));
+        m_original = m_dir.filePath(QStringLiteral("photos/IMG_1.JPG"));
+        ASSERT_TRUE(fixtures::writeFile(m_original, QByteArrayLiteral("original bytes")));
+        m_photo = ImageObject::create(m_original);
+        m_photo->settings()->processingPreset()->setExposure(17);
+    }
+    QString out(const char* name) const { return m_dir.filePath(QStringLiteral("out/") + QLatin1String(name)); }
+    static QByteArray contents(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_original;
+    ImageObjectPtr m_photo;
+};
+
+TEST_F(SettingsFileTest, WrittenBesideTheOriginalAndReadBack)
+{
+    EXPECT_FALSE(m_photo->readSettingsFromFile());
+    ASSERT_TRUE(m_photo->exportImageSettingsToDirectory(std::nullopt, true, nullptr));
+    ASSERT_TRUE(QFile::exists(m_original + QStringLiteral(".glmconfig")));
+    auto again = ImageObject::create(m_original);
+    const quint64 version = again->version();
+    ASSERT_TRUE(again->readSettingsFromFile());
+    EXPECT_EQ(again->settings()->processingPreset()->exposure(), 17);
+    EXPECT_EQ(again->version(), version);
+    EXPECT_TRUE(again->imageSettingsUndoHistory().isEmpty());
+}
+
+TEST_F(SettingsFileTest, CopiesBesideTheOriginalsCopyWithItsName)
+{
+    EXPECT_FALSE(m_photo->exportImageSettingsToDirectory(out("missing"), true, nullptr));
+
+    quint64 word = FileOverwriteGenerateUnique | FileOverwriteDontAsk;
+    ASSERT_TRUE(m_photo->exportImageSettingsToDirectory(m_dir.filePath(QStringLiteral("out")), true, &word));
+    EXPECT_EQ(contents(out("IMG_1.JPG")), QByteArrayLiteral("original bytes"));
+    EXPECT_TRUE(QFile::exists(out("IMG_1.JPG.glmconfig")));
+    // A second export gets a numbered copy, and the settings file carries its name.
+    ASSERT_TRUE(m_photo->exportImageSettingsToDirectory(m_dir.filePath(QStringLiteral("out")), true, &word));
+    EXPECT_TRUE(QFile::exists(out("IMG_1-1.JPG")));
+    EXPECT_TRUE(QFile::exists(out("IMG_1-1.JPG.glmconfig")));
+
+    // Skipping an existing copy counts as done and writes nothing.
+    ASSERT_TRUE(QFile::remove(out("IMG_1.JPG.glmconfig")));
+    word = FileOverwriteSkip | FileOverwriteDontAsk;
+    EXPECT_TRUE(m_photo->exportImageSettingsToDirectory(m_dir.filePath(QStringLiteral("out")), true, &word));
+    EXPECT_FALSE(QFile::exists(out("IMG_1.JPG.glmconfig")));
+
+    // Replacing puts the whole original over the old copy.
+    ASSERT_TRUE(fixtures::writeFile(out("IMG_1.JPG"), QByteArrayLiteral("stale copy, longer than the original")));
+    word = FileOverwriteReplace | FileOverwriteDontAsk;
+    EXPECT_TRUE(m_photo->exportImageSettingsToDirectory(m_dir.filePath(QStringLiteral("out")), true, &word));
+    EXPECT_EQ(contents(out("IMG_1.JPG")), QByteArrayLiteral("original bytes"));
+    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), 4);
+}
+
+TEST_F(SettingsFileTest, ReplacingTheOriginalWithItselfKeepsIt)
+{
+    quint64 word = FileOverwriteReplace | FileOverwriteDontAsk;
+    ASSERT_TRUE(m_photo->exportImageSettingsToDirectory(m_dir.filePath(QStringLiteral("photos")), true, &word));
+    EXPECT_EQ(contents(m_original), QByteArrayLiteral("original bytes"));
+    EXPECT_TRUE(QFile::exists(m_original + QStringLiteral(".glmconfig")));
+}
+
+} // namespace
