@@ -364,7 +364,7 @@ TEST_F(PresetsManagerTest, ImportingExportPresetsAddsThemThroughTheController)
     PresetsManager store;
     QSignalSpy controllerMade(&store, &PresetsManager::exportPresetsControllerChanged);
     ExportPresetsController* controller = store.exportPresetsController();
-    QAbstractItemModelTester tester(controller, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(controller, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(controllerMade.count(), 1);
     EXPECT_EQ(store.exportPresetsController(), controller);
     store.importExamplePresetsOfType(PresetsFileTypeExportPresets);
