@@ -253,21 +253,23 @@ GLM_VEC_CLONES void separateDetailsChunk(float* __restrict hp, const float* __re
         hp[i] = d;
         const bool small = -thold < d && d < thold;
         const float square = small ? d * d : 0.0f;
-        // The band of lp[i] as five exclusive conditions, selected in float
-        // and widened to double only for the sums.
+        // The band of lp[i] as five exclusive 0/1 weights in float, so each
+        // band's share is an exact float product widened only for the sum.
         const float v = lp[i];
-        const bool g1 = v > 0.2f, g2 = v > 0.4f, g3 = v > 0.6f, g4 = v > 0.8f;
-        const bool in0 = !g1, in1 = g1 && !g2, in2 = g2 && !g3, in3 = g3 && !g4, in4 = g4;
-        s0 += double(in0 ? square : 0.0f);
-        s1 += double(in1 ? square : 0.0f);
-        s2 += double(in2 ? square : 0.0f);
-        s3 += double(in3 ? square : 0.0f);
-        s4 += double(in4 ? square : 0.0f);
-        c0 += (in0 && small) ? 1u : 0u;
-        c1 += (in1 && small) ? 1u : 0u;
-        c2 += (in2 && small) ? 1u : 0u;
-        c3 += (in3 && small) ? 1u : 0u;
-        c4 += (in4 && small) ? 1u : 0u;
+        const float g1 = v > 0.2f ? 1.0f : 0.0f, g2 = v > 0.4f ? 1.0f : 0.0f;
+        const float g3 = v > 0.6f ? 1.0f : 0.0f, g4 = v > 0.8f ? 1.0f : 0.0f;
+        const float w0 = 1.0f - g1, w1 = g1 - g2, w2 = g2 - g3, w3 = g3 - g4, w4 = g4;
+        s0 += double(square * w0);
+        s1 += double(square * w1);
+        s2 += double(square * w2);
+        s3 += double(square * w3);
+        s4 += double(square * w4);
+        const uint32_t one = small ? 1u : 0u;
+        c0 += w0 != 0.0f ? one : 0u;
+        c1 += w1 != 0.0f ? one : 0u;
+        c2 += w2 != 0.0f ? one : 0u;
+        c3 += w3 != 0.0f ? one : 0u;
+        c4 += w4 != 0.0f ? one : 0u;
     }
     sum[0] += s0, sum[1] += s1, sum[2] += s2, sum[3] += s3, sum[4] += s4;
     count[0] += c0, count[1] += c1, count[2] += c2, count[3] += c3, count[4] += c4;
