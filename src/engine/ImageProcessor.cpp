@@ -232,12 +232,15 @@ GLM_VEC_CLONES void saturateProtectingSkin(float* __restrict a, float* __restric
 // Rows of the low pass made together by the noise reduction.
 constexpr size_t kNoiseBandRows = 128;
 
-// One output row of the column pass: the hat filter of three rows, times 0.25.
+// One output row of the column pass: the hat filter of three rows filtered
+// along the row but not yet scaled. Both passes' factors of 0.25 are applied
+// at once; scaling by a power of two is exact, so this equals scaling each
+// pass's output.
 GLM_VEC_CLONES void filterColumnsStep(const float* __restrict up, const float* __restrict mid,
                                       const float* __restrict down, float* __restrict out, size_t n)
 {
     for (size_t k = 0; k < n; ++k)
-        out[k] = (2.0f * mid[k] + up[k] + down[k]) * 0.25f;
+        out[k] = (2.0f * mid[k] + up[k] + down[k]) * 0.0625f;
 }
 
 // Stores the details hp - lp into hp and sums, per brightness band of lp, the
@@ -745,7 +748,6 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
                 const int y = mirrorIndex(int(y0 + j) - int(step), int(h));
                 float* out = rows + j * w;
                 filterRowATrous(out, hp + size_t(y) * w, 1, int(w), int(step));
-                vdsp::scale(out, 0.25f, out, w);
             }
             for (size_t k = 0; k < bandRows; ++k)
                 filterColumnsStep(rows + k * w, rows + (k + step) * w, rows + (k + 2 * step) * w,
