@@ -80,6 +80,100 @@ void forBlocks(size_t n, Block&& block, Pixel&& pixel)
         pixel(i);
 }
 
+// The whole blocks of the RGB to Lab conversion. A function of its own so that
+// its table look-ups, too, get an AVX2 version.
+GLM_VEC_CLONES void rgbToLabBlocks(const uint8_t* src, size_t whole, float* Lp, float* ap, float* bp, uint32_t* histL,
+                                   uint32_t* histA, uint32_t* histB, const LabTables& tables, const float* M)
+{
+    for (size_t i = 0; i < whole; i += kBlock) {
+        float r[kBlock], g[kBlock], bl[kBlock], X[kBlock], Y[kBlock], Z[kBlock], fy[kBlock], f[kBlock];
+        int32_t idx[kBlock];
+        const uint8_t* px = src + 4 * i;
+        for (size_t k = 0; k < kBlock; ++k) {
+            r[k] = tables.D[px[4 * k]];
+            g[k] = tables.D[px[4 * k + 1]];
+            bl[k] = tables.D[px[4 * k + 2]];
+        }
+        vdsp::scale(r, M[0], X, kBlock);
+        vdsp::scaleAdd(g, M[1], X, X, kBlock);
+        vdsp::scaleAdd(bl, M[2], X, X, kBlock);
+        vdsp::scale(r, M[3], Y, kBlock);
+        vdsp::scaleAdd(g, M[4], Y, Y, kBlock);
+        vdsp::scaleAdd(bl, M[5], Y, Y, kBlock);
+        vdsp::scale(r, M[6], Z, kBlock);
+        vdsp::scaleAdd(g, M[7], Z, Z, kBlock);
+        vdsp::scaleAdd(bl, M[8], Z, Z, kBlock);
+
+        vdsp::scale(Y, 1000.0f, f, kBlock);
+        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
+        vdsp::truncToInt32(f, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            fy[k] = tables.F[tableIndex(idx[k])];
+        float* L = Lp + i;
+        vdsp::scaleAddScalar(fy, 116.0f, -16.0f, L, kBlock);
+        vdsp::clip(L, 0.0f, 100.0f, L, kBlock);
+        vdsp::truncToInt32(L, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            ++histL[idx[k]];
+
+        vdsp::divideScalar(X, 0.000950456f, f, kBlock);
+        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
+        vdsp::truncToInt32(f, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            f[k] = tables.F[tableIndex(idx[k])];
+        float* a = ap + i;
+        vdsp::subtractScale(f, fy, 500.0f, a, kBlock);
+        vdsp::clip(a, -128.0f, 127.0f, a, kBlock);
+        vdsp::truncToInt32(a, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            ++histA[idx[k] + 128];
+
+        vdsp::divideScalar(Z, 0.001088754f, f, kBlock);
+        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
+        vdsp::truncToInt32(f, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            f[k] = tables.F[tableIndex(idx[k])];
+        float* b = bp + i;
+        vdsp::subtractScale(fy, f, 200.0f, b, kBlock);
+        vdsp::clip(b, -128.0f, 127.0f, b, kBlock);
+        vdsp::truncToInt32(b, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            ++histB[idx[k] + 128];
+    }
+}
+
+// count <= kBlock pixels of the Lab to RGB conversion. A function of its own
+// so that its per-element steps and look-ups, too, get an AVX2 version.
+GLM_VEC_CLONES void labToRgbBlock(const float* Lp, const float* ap, const float* bp, uint8_t* px, size_t count,
+                                  const LabTables& tables, const float* M)
+{
+    float fy[kBlock], fx[kBlock], fz[kBlock], X[kBlock], Y[kBlock], Z[kBlock], c[kBlock];
+    int32_t idx[kBlock];
+    vdsp::scaleAddScalar(Lp, 1.0f / 116.0f, 16.0f / 116.0f, fy, count);
+    vdsp::scaleAdd(ap, 0.002f, fy, fx, count);
+    vdsp::scaleAdd(bp, -0.005f, fy, fz, count);
+    for (size_t k = 0; k < count; ++k) {
+        X[k] = labInverse(fx[k]);
+        Y[k] = labInverse(fy[k]);
+        Z[k] = labInverse(fz[k]);
+    }
+    vdsp::scale(X, 0.950456f, X, count);
+    vdsp::scale(Z, 1.088754f, Z, count);
+    for (int channel = 0; channel < 3; ++channel) {
+        const float* row = M + 3 * channel;
+        vdsp::scale(X, row[0], c, count);
+        vdsp::scaleAdd(Y, row[1], c, c, count);
+        vdsp::scaleAdd(Z, row[2], c, c, count);
+        vdsp::scale(c, 1000.0f, c, count);
+        vdsp::clip(c, 0.0f, 1000.0f, c, count);
+        vdsp::truncToInt32(c, idx, count);
+        for (size_t k = 0; k < count; ++k)
+            c[k] = tables.E[tableIndex(idx[k])];
+        vdsp::scale(c, 255.0f, c, count);
+        vdsp::truncToUInt8(c, px + channel, 4, count);
+    }
+}
+
 }  // namespace
 
 int ImageProcessorSIMD::processorType() const { return ImageProcessorTypeSIMD; }
@@ -256,61 +350,7 @@ void ImageProcessorSIMD::convertRgbToLab()
     uint32_t* histB = destination->histB;
     const size_t n = destination->pixelCount();
     const size_t whole = n - n % kBlock;
-    for (size_t i = 0; i < whole; i += kBlock) {
-        float r[kBlock], g[kBlock], bl[kBlock], X[kBlock], Y[kBlock], Z[kBlock], fy[kBlock], f[kBlock];
-        int32_t idx[kBlock];
-        const uint8_t* px = src + 4 * i;
-        for (size_t k = 0; k < kBlock; ++k) {
-            r[k] = tables.D[px[4 * k]];
-            g[k] = tables.D[px[4 * k + 1]];
-            bl[k] = tables.D[px[4 * k + 2]];
-        }
-        vdsp::scale(r, M[0], X, kBlock);
-        vdsp::scaleAdd(g, M[1], X, X, kBlock);
-        vdsp::scaleAdd(bl, M[2], X, X, kBlock);
-        vdsp::scale(r, M[3], Y, kBlock);
-        vdsp::scaleAdd(g, M[4], Y, Y, kBlock);
-        vdsp::scaleAdd(bl, M[5], Y, Y, kBlock);
-        vdsp::scale(r, M[6], Z, kBlock);
-        vdsp::scaleAdd(g, M[7], Z, Z, kBlock);
-        vdsp::scaleAdd(bl, M[8], Z, Z, kBlock);
-
-        vdsp::scale(Y, 1000.0f, f, kBlock);
-        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
-        vdsp::truncToInt32(f, idx, kBlock);
-        for (size_t k = 0; k < kBlock; ++k)
-            fy[k] = tables.F[tableIndex(idx[k])];
-        float* L = Lp + i;
-        vdsp::scaleAddScalar(fy, 116.0f, -16.0f, L, kBlock);
-        vdsp::clip(L, 0.0f, 100.0f, L, kBlock);
-        vdsp::truncToInt32(L, idx, kBlock);
-        for (size_t k = 0; k < kBlock; ++k)
-            ++histL[idx[k]];
-
-        vdsp::divideScalar(X, 0.000950456f, f, kBlock);
-        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
-        vdsp::truncToInt32(f, idx, kBlock);
-        for (size_t k = 0; k < kBlock; ++k)
-            f[k] = tables.F[tableIndex(idx[k])];
-        float* a = ap + i;
-        vdsp::subtractScale(f, fy, 500.0f, a, kBlock);
-        vdsp::clip(a, -128.0f, 127.0f, a, kBlock);
-        vdsp::truncToInt32(a, idx, kBlock);
-        for (size_t k = 0; k < kBlock; ++k)
-            ++histA[idx[k] + 128];
-
-        vdsp::divideScalar(Z, 0.001088754f, f, kBlock);
-        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
-        vdsp::truncToInt32(f, idx, kBlock);
-        for (size_t k = 0; k < kBlock; ++k)
-            f[k] = tables.F[tableIndex(idx[k])];
-        float* b = bp + i;
-        vdsp::subtractScale(fy, f, 200.0f, b, kBlock);
-        vdsp::clip(b, -128.0f, 127.0f, b, kBlock);
-        vdsp::truncToInt32(b, idx, kBlock);
-        for (size_t k = 0; k < kBlock; ++k)
-            ++histB[idx[k] + 128];
-    }
+    rgbToLabBlocks(src, whole, Lp, ap, bp, histL, histA, histB, tables, M);
     convertRgbToLabRange(kSIMDMatrices, whole, n);
 }
 
@@ -338,34 +378,8 @@ void ImageProcessorSIMD::convertLabToRgb()
 // the same element-wise steps, so every pixel gets the same formula.
 void ImageProcessorSIMD::convertLabToRgbBlock(size_t begin, size_t count)
 {
-    const LabTables& tables = labTables();
-    const float* M = kSIMDMatrices.toRGB;
-    float fy[kBlock], fx[kBlock], fz[kBlock], X[kBlock], Y[kBlock], Z[kBlock], c[kBlock];
-    int32_t idx[kBlock];
-    vdsp::scaleAddScalar(destination->L + begin, 1.0f / 116.0f, 16.0f / 116.0f, fy, count);
-    vdsp::scaleAdd(destination->a + begin, 0.002f, fy, fx, count);
-    vdsp::scaleAdd(destination->b + begin, -0.005f, fy, fz, count);
-    for (size_t k = 0; k < count; ++k) {
-        X[k] = labInverse(fx[k]);
-        Y[k] = labInverse(fy[k]);
-        Z[k] = labInverse(fz[k]);
-    }
-    vdsp::scale(X, 0.950456f, X, count);
-    vdsp::scale(Z, 1.088754f, Z, count);
-    uint8_t* px = destination->rgba + 4 * begin;
-    for (int channel = 0; channel < 3; ++channel) {
-        const float* row = M + 3 * channel;
-        vdsp::scale(X, row[0], c, count);
-        vdsp::scaleAdd(Y, row[1], c, c, count);
-        vdsp::scaleAdd(Z, row[2], c, c, count);
-        vdsp::scale(c, 1000.0f, c, count);
-        vdsp::clip(c, 0.0f, 1000.0f, c, count);
-        vdsp::truncToInt32(c, idx, count);
-        for (size_t k = 0; k < count; ++k)
-            c[k] = tables.E[tableIndex(idx[k])];
-        vdsp::scale(c, 255.0f, c, count);
-        vdsp::truncToUInt8(c, px + channel, 4, count);
-    }
+    labToRgbBlock(destination->L + begin, destination->a + begin, destination->b + begin,
+                  destination->rgba + 4 * begin, count, labTables(), kSIMDMatrices.toRGB);
 }
 
 void ImageProcessorSIMD::smoothPlane3x3(float* plane)
