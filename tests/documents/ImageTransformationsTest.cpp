@@ -160,4 +160,22 @@ TEST(ImageTransformations, StraightenSetterChangesOnlyOnANewValue)
     EXPECT_NEAR(cropped.height(), crop.height(), 2.0);
 }
 
+TEST(ImageTransformations, ResetReadsTheOriginalAgainOnTheQueue)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("IMG_1.JPG"));
+    ASSERT_TRUE(numbered(60, 40).save(path, "JPEG", 95));
+    auto p = ImageObject::create(path);
+    bool loaded = false;
+    p->loadImageFromDiskWorkerWithCompletionBlock([&](bool ok) { loaded = ok; });
+    ASSERT_TRUE(loaded);
+    p->applyTransformation(ImageObject::ImageTransformationRotateClockwise, nullptr);
+    p->setStraightenAngle(Decimal(3)); // on the GUI thread, while the queue may still turn
+    p->resetTransformations();
+    EXPECT_EQ(p->originalImage().size(), QSize(60, 40));
+    EXPECT_FALSE(p->settings()->requiresCropStraighten());
+    EXPECT_TRUE(p->hasPreviewThumbnailImageProcessor());
+    EXPECT_TRUE(p->needToAnalyzeOriginalImage()); // for the reset straighten
+}
+
 } // namespace
