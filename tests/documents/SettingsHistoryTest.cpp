@@ -146,6 +146,32 @@ TEST(SettingsHistory, UserPresetAppliesWhatItDefines)
     EXPECT_EQ(p->imageSettingsUndoHistory().size(), 3);
 }
 
+TEST(SettingsHistory, GrayPointMakesThePickedPixelNeutral)
+{
+    // Warm on the left, cool on the right; the pick is on the left.
+    QImage picture(40, 20, QImage::Format_RGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            picture.setPixel(x, y, x < 20 ? qRgb(170, 140, 100) : qRgb(100, 120, 160));
+    auto p = ImageObject::create(QStringLiteral("/nonexistent/IMG_1.JPG"));
+    p->setOriginalImage(picture);
+    p->settings()->processingPreset()->resetAllProcessing();
+    p->analyzeOriginalImage();
+    const quint64 before = p->version();
+    const qsizetype entries = p->imageSettingsUndoHistory().size();
+    p->setGrayImagePoint(QPointF(5.7, 10.2));
+    EXPECT_EQ(p->version(), before + 1);
+    EXPECT_EQ(p->imageSettingsUndoHistory().size(), entries + 1);
+    const ProcessingPreset& values = *p->settings()->processingPreset();
+    EXPECT_EQ(values.colorCorrectionConfiguration(), ProcessingConfigurationManual);
+    EXPECT_NE(values.blueYellowShift(), 0);
+
+    p->processImageWorkerCompletionBlock(nullptr);
+    const QRgb picked = p->finalImage().pixel(5, 10);
+    EXPECT_LE(std::abs(qRed(picked) - qBlue(picked)), 6);
+    EXPECT_LE(std::abs(qRed(picked) - qGreen(picked)), 6);
+}
+
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override
