@@ -18,6 +18,7 @@
 
 #include "platform/foundation/Decimal.h"
 
+class ExportPreset;
 class Image;
 class ImageMetadata;
 class ImageSettings;
@@ -281,6 +282,24 @@ public:
     // The value of one information token of the file-name pattern ("camera model",
     // "date (YYYY-MM-DD)"...); tokenExists tells whether the text names a token at all.
     std::optional<QString> stringForInfoToken(const QString& token, bool* tokenExists) const;
+
+    // ---- Export (ImageObjectExport.cpp) ----
+
+    // Writes one exported file: the final image resized for the preset, then
+    // written by exportImage. The social-media limit reaches it through the preset.
+    bool exportImageToPath(const QString& path, const ExportPreset& preset, bool forSocialMedia);
+    // The final image (taken under the lock) sized for the preset's constraint:
+    // itself when it need not shrink; null without a final image or when the
+    // constraint gives no size (the export of the photo then fails).
+    QImage resizedExportImage(const ExportPreset& preset);
+    // Writes the image in the preset's format with the photo's metadata, upright
+    // (orientation 1), with the preset's quality and TIFF compression; the
+    // file replaces an existing one only once it is complete. Optionally gives
+    // the file the original's date. False when nothing could be written.
+    bool exportImage(const QImage& image, const QString& path, const ExportPreset& preset);
+    // The picture the browser puts on the clipboard and drags out: the final
+    // image, or the original while there is none.
+    QImage generatePasteboardImage() const;
 
     // The picture corrected for an EXIF orientation (1 to 8) and unequal horizontal
     // and vertical resolutions; null when the drawing fails.

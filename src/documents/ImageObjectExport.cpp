@@ -1,0 +1,74 @@
+// The export half of the photo document: the resized export image, the writer
+// of exported files and the clipboard picture.
+#include "app/AppController.h"
+#include "documents/ImageMetadata.h"
+#include "documents/ImageObject.h"
+#include "export/ResizeEngine.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/imageio/ImageEncoder.h"
+#include "presets/ExportPreset.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+bool ImageObject::exportImageToPath(const QString& path, const ExportPreset& preset, bool forSocialMedia)
+{
+    Q_UNUSED(forSocialMedia);  // the social-media limit is part of the preset the engine made
+    return exportImage(resizedExportImage(preset), path, preset);
+}
+
+QImage ImageObject::resizedExportImage(const ExportPreset& preset)
+{
+    const QImage image = finalImage();
+    if (image.isNull())
+        return image;
+    return ResizeEngine::resizedImage(image, preset,
+        [this](const QImage& trial, const QString& path, const ExportPreset& trialPreset) {
+            return exportImage(trial, path, trialPreset);
+        });
+}
+
+bool ImageObject::exportImage(const QImage& image, const QString& path, const ExportPreset& preset)
+{
+    if (image.isNull())
+        return false;
+    const QString originalPath = m_hasPath ? this->path() : QString();
+    const std::optional<QString> type = preset.imageFormatUTI(originalPath);
+    if (!type || !ImageEncoder::isSupportedType(*type))
+        return false;
+
+    // The changes stay on the photo's own metadata, as the exported files show them.
+    std::shared_ptr<ImageMetadata> properties = metadata();
+    if (!properties)
+        properties = std::make_shared<ImageMetadata>();
+    properties->setOrientation(1);  // the pixels are upright already
+    const Number quality = preset.jpegQuality();
+    properties->setCompressionQuality(double(float(quality ? quality->toDouble() : 80.0) / 100.0f));
+    properties->setTiffSoftware(AppController::applicationName(true, true));
+    properties->setTiffCompression(preset.tiffCompressionLZW() ? 5 : 1);
+
+    const bool written = ImageEncoder::writeImageToFile(image, path, *type, properties->imagePropertiesDictionary());
+
+    // Linux keeps no settable creation date: the exported file takes the
+    // original's date as its modification time. Best effort.
+    if (written && m_hasPath
+        && UserDefaults::standard().boolValue(QStringLiteral("exportPreserveOriginalFileCreationDate"))) {
+        const QFileInfo original(originalPath);
+        if (original.exists()) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadWrite))
+                file.setFileTime(original.lastModified(), QFileDevice::FileModificationTime);
+        }
+    }
+    return written;
+}
+
+QImage ImageObject::generatePasteboardImage() const
+{
+    std::lock_guard lock(m_mutex);
+    QImage image = m_finalImage.isNull() ? m_originalImage : m_finalImage;
+    if (!image.isNull())
+        image.setDevicePixelRatio(1.0);  // one point per pixel
+    return image;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QVariantMap>
+
+// The encoding half of the image IO layer: a picture encoded in memory as JPEG,
+// TIFF, PNG, GIF or BMP (file types named by their MIME names), the property
+// dictionary written into it, then one atomic write of the whole file. The
+// dictionary's top level gives the encoder its settings: the lossy quality
+// (0..1), the TIFF compression (5 LZW, else none) from the TIFF group, and the
+// resolution. Failures give false or an empty result and one "ERROR: " line.
+class ImageEncoder {
+public:
+    static bool isSupportedType(const QString& type);
+
+    // The picture alone in the type's encoding, with the sRGB profile embedded
+    // where the format takes one; empty when it cannot be encoded.
+    static QByteArray encode(const QImage& image, const QString& type, const QVariantMap& properties);
+
+    // Encodes the picture, writes the dictionary into it (with the picture's own
+    // size; GIF and BMP carry no metadata) and replaces the file at path in one
+    // step: a temporary file in the same folder renamed over the target, so a
+    // failed write leaves an existing file as it was.
+    static bool writeImageToFile(const QImage& image, const QString& path, const QString& type,
+        const QVariantMap& properties);
+
+    // The sRGB profile embedded in exported files.
+    static const QByteArray& srgbProfile();
+};
