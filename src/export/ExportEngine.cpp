@@ -1,13 +1,24 @@
 #include "export/ExportEngine.h"
 
+#include "app/AppController.h"
+#include "export/BatchProcessor.h"
+#include "export/ExportProgressView.h"
+#include "export/ExportSheet.h"
+#include "graphics/BitmapFunctions.h"
 #include "platform/appkit/AlertPresenter.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/GlobalQueue.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/FilePath.h"
+#include "platform/foundation/Log.h"
 #include "presets/ExportPreset.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -45,6 +56,13 @@ ExportEngine& ExportEngine::sharedExportEngine()
     static ExportEngine* engine = new ExportEngine;
     return *engine;
 }
+
+ExportEngine::ExportEngine()
+    : m_isProcessing([] { return BatchProcessor::sharedBatchProcessor()->isProcessing(); })
+{
+}
+
+ExportEngine::~ExportEngine() = default;
 
 ExportPresetPtr ExportEngine::defaultExportConfiguration()
 {
@@ -187,4 +205,383 @@ QStringList ExportEngine::uniqueOutputFilenamesForImages(const QList<ImageObject
         names << FilePath::lastPathComponent(chosen);
     }
     return names;
+}
+
+// ---- Entry points ----
+
+namespace {
+
+void showAlertLater(Alert::Style style, const QString& message, const QString& informative)
+{
+    MainQueue::async([style, message, informative] {
+        Alert alert;
+        alert.style = style;
+        alert.messageText = message;
+        alert.informativeText = informative;
+        AlertPresenter::run(alert);
+    });
+}
+
+}  // namespace
+
+bool ExportEngine::refuseWhileExporting()
+{
+    // The engine holds the state of one run only: a second one (a drag out of the
+    // browser during an export) would take over its photos, map and handler.
+    if (!isExportInProgress())
+        return false;
+    showAlertLater(Alert::Style::Warning, QStringLiteral("An export is already in progress"),
+                   QStringLiteral("Please wait until the current export has finished, or stop it, and export again."));
+    return true;
+}
+
+void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, CompletionHandler completionHandler)
+{
+    if (refuseWhileExporting())
+        return;
+    const std::optional<QString> directory = directoryOfType(0, QStringLiteral("Please choose the export directory"));
+    if (!directory)
+        return;
+    processUnfinishedImages(images);
+    m_exportCompletionHandler = std::move(completionHandler);
+    m_exportForSocialMedia = false;
+    if (!m_exportFilePanel) {
+        if (!m_sheetFactory) {
+            Log::line(QStringLiteral("ERROR: the export sheet is not available"));
+            return;
+        }
+        m_exportFilePanel = m_sheetFactory();
+        if (!m_exportFilePanel)
+            return;
+    }
+    m_exportFilePanel->setExportDirectory(*directory);
+    m_exportFilePanel->begin([this, images](int returnCode) {
+        // A held sheet's type decides the names even of exports started elsewhere.
+        if (m_exportFilePanel && !isExportInProgress())
+            m_heldSheetExportType = m_exportFilePanel->exportType();
+        if (returnCode == 1)
+            continueAfterExportFilePanelWithImages(images);
+    });
+}
+
+void ExportEngine::continueAfterExportFilePanelWithImages(const QList<ImageObjectPtr>& images)
+{
+    if (!m_exportFilePanel || refuseWhileExporting())
+        return;
+    UserDefaults& defaults = UserDefaults::standard();
+    const QString type = m_exportFilePanel->exportType();
+    std::optional<QString> directory;
+    if (type == FileExportTypeDirectory)
+        directory = m_exportFilePanel->exportDirectory();
+    std::optional<QString> root;
+    if (defaults.boolValue(QStringLiteral("fileExportReplicateOriginalDirStructure")))
+        root = defaults.stringValue(QStringLiteral("fileExportReplicationStartDirectory"));
+    // No directory removes the user's value: the next export offers the registered one.
+    defaults.setValue(QStringLiteral("fileExportDirectory"), directory ? QVariant(*directory) : QVariant());
+
+    ExportPresetPtr preset;
+    if (defaults.boolValue(QStringLiteral("fileExportAdvancedMode")) && m_currentExportPreset)
+        preset = m_currentExportPreset();
+    if (!preset) {
+        root.reset();  // replication and the preset choice exist only in the advanced view
+        preset = defaultExportConfiguration();
+    }
+
+    if (type != FileExportTypeReplaceOriginals) {
+        exportImages(images, directory, root, preset, FileOverwriteAsk);
+        return;
+    }
+    for (const ImageObjectPtr& image : images) {
+        const auto uti = ExportPreset::utiForFileExtension(FilePath::pathExtension(image->path()));
+        if (!ExportPreset::isUtiSupported(uti)) {
+            showAlertLater(Alert::Style::Warning, QStringLiteral("Export failed"),
+                           QStringLiteral("Cannot replace some of the original files because their format is not "
+                                          "supported. Please export again without replacing originals."));
+            return;
+        }
+    }
+    preset->setFilenameTokens({ QStringLiteral("filename") });
+    if (preset->imageFormat() != QStringLiteral("Original"))
+        preset->setImageFormat(QStringLiteral("Original"));
+    exportImages(images, std::nullopt, std::nullopt, preset, FileOverwriteReplace | FileOverwriteDontAsk);
+}
+
+void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, const QString& directory,
+                                CompletionHandler completionHandler)
+{
+    if (refuseWhileExporting())
+        return;
+    processUnfinishedImages(images);
+    m_exportCompletionHandler = std::move(completionHandler);
+    m_exportForSocialMedia = false;
+    exportImages(images, directory, std::nullopt, defaultExportConfiguration(),
+                 FileOverwriteGenerateUnique | FileOverwriteDontAsk);
+}
+
+void ExportEngine::exportImagesToTemporaryLocation(const QList<ImageObjectPtr>& images, qint64 quality,
+                                                   CompletionHandler completionHandler)
+{
+    if (refuseWhileExporting())
+        return;
+    processUnfinishedImages(images);
+    m_exportCompletionHandler = std::move(completionHandler);
+    m_exportForSocialMedia = quality == TemporaryExportQualitySocialMedia;
+    const QString directory = FilePath::appendingPathComponent(AppController::temporaryDirectory(), "Export");
+    ExportPresetPtr preset = defaultExportConfiguration();
+    if (quality == TemporaryExportQualityTIFF) {
+        preset->setImageFormat(QStringLiteral("TIFF"));
+        preset->setTiffCompressionLZW(false);
+    } else if (quality == TemporaryExportQualitySocialMedia) {
+        preset->setConstrainImageSize(true);
+        preset->setConstrainType(QStringLiteral("long edge"));
+        preset->setDimension2(Decimal(qint64(maxSocialMediaExportEdgeSize())));
+    }
+    exportImages(images, directory, std::nullopt, preset, FileOverwriteGenerateUnique | FileOverwriteDontAsk);
+}
+
+void ExportEngine::exportSettingsForImages(const QList<ImageObjectPtr>& images, bool copyOriginalFiles,
+                                           const std::optional<QString>& directory,
+                                           SettingsCompletionHandler completionHandler)
+{
+    const SettingsWriter writer = m_settingsWriter;
+    GlobalQueue::async([images, copyOriginalFiles, directory, writer, completionHandler] {
+        // One decision at a collision (with the prompt's checkbox on) holds for the whole call.
+        quint64 word = FileOverwriteAsk;
+        bool success = true;
+        for (const ImageObjectPtr& image : images) {
+            if (!writer || !writer(image, directory, copyOriginalFiles, &word)) {
+                success = false;
+                break;
+            }
+        }
+        if (completionHandler)
+            completionHandler(success);
+    });
+}
+
+void ExportEngine::abortExport()
+{
+    if (isExportInProgress())
+        m_abortOperation = true;
+}
+
+std::optional<QString> ExportEngine::directoryOfType(qint32 type, const QString& panelMessage)
+{
+    Q_UNUSED(panelMessage);
+    if (type != 0)
+        return std::nullopt;
+    const QString remembered = UserDefaults::standard().stringValue(QStringLiteral("fileExportDirectory"));
+    if (!remembered.isEmpty())
+        return remembered;
+    return std::nullopt;
+}
+
+void ExportEngine::setExportSheetFactory(std::function<std::unique_ptr<ExportSheet>()> factory)
+{
+    m_sheetFactory = std::move(factory);
+}
+
+void ExportEngine::setImageProcessing(std::function<void(const QList<ImageObjectPtr>&)> processImages,
+                                      std::function<bool()> isProcessing)
+{
+    m_processImages = std::move(processImages);
+    m_isProcessing = std::move(isProcessing);
+}
+
+void ExportEngine::setCurrentExportPresetProvider(std::function<ExportPresetPtr()> provider)
+{
+    m_currentExportPreset = std::move(provider);
+}
+
+void ExportEngine::setSettingsWriter(SettingsWriter writer) { m_settingsWriter = std::move(writer); }
+
+// ---- The run ----
+
+QList<ImageObjectPtr> ExportEngine::unfinishedImagesWithinImages(const QList<ImageObjectPtr>& images)
+{
+    QList<ImageObjectPtr> unfinished;
+    for (const ImageObjectPtr& image : images)
+        if (image && image->finalImage().isNull())
+            unfinished << image;
+    return unfinished;
+}
+
+void ExportEngine::askForProcessing(const QList<ImageObjectPtr>& images)
+{
+    if (!images.isEmpty() && m_processImages)
+        m_processImages(images);
+}
+
+void ExportEngine::processUnfinishedImages(const QList<ImageObjectPtr>& images)
+{
+    askForProcessing(unfinishedImagesWithinImages(images));
+}
+
+void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, const std::optional<QString>& directory,
+                                const std::optional<QString>& replicationRoot, const ExportPresetPtr& exportPreset,
+                                quint64 fileOverwriteCode)
+{
+    if (isExportInProgress() || !exportPreset)
+        return;
+    if (directory && !AppController::ensureDirectoryExistsAtPath(*directory)) {
+        showAlertLater(Alert::Style::Critical, QStringLiteral("Export failure!"),
+                       QStringLiteral("Cannot create the output directory %1. Possibly you do not have write "
+                                      "permissions at this location.")
+                           .arg(*directory));
+        return;
+    }
+    m_imagesToExport = images;
+    m_heldSheetExportType
+        = m_exportFilePanel ? std::optional<QString>(m_exportFilePanel->exportType()) : std::optional<QString>();
+    showExportProgressViewWithImageCount(quint64(images.size()));
+    m_isExportInProgress = true;
+    m_abortOperation = false;
+    m_failedImages.clear();
+    m_outputFileMap.clear();
+    GlobalQueue::async([this, directory, replicationRoot, exportPreset, fileOverwriteCode] {
+        waitUntilFinalImagesAreReady();
+        performExportImages(directory, replicationRoot, exportPreset, fileOverwriteCode);
+    });
+}
+
+bool ExportEngine::waitWhileProcessing()
+{
+    while (!m_abortOperation && m_isProcessing && m_isProcessing()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (unfinishedImagesWithinImages(m_imagesToExport).isEmpty())
+            break;
+    }
+    return !m_abortOperation;
+}
+
+void ExportEngine::waitUntilFinalImagesAreReady()
+{
+    bool waiting = false;
+    const auto showWaiting = [this, &waiting] {
+        if (waiting)
+            return;
+        waiting = true;
+        MainQueue::async([this] {
+            if (!m_progressView)
+                return;
+            m_progressView->setExportProgressIndeterminate(true);
+            m_progressView->setExportMessage(QStringLiteral("Processing images, please wait..."));
+        });
+    };
+    const bool processing = m_isProcessing && m_isProcessing();
+    if (!unfinishedImagesWithinImages(m_imagesToExport).isEmpty() && processing) {
+        showWaiting();
+        waitWhileProcessing();
+    }
+    // Photos still without a final image once the processor is idle (their
+    // processing was dropped or never asked for) are queued once more and
+    // waited for, instead of failing at once.
+    const QList<ImageObjectPtr> unfinished = unfinishedImagesWithinImages(m_imagesToExport);
+    if (!unfinished.isEmpty() && !m_abortOperation && m_processImages) {
+        MainQueue::sync([this, &unfinished] { askForProcessing(unfinished); });
+        if (m_isProcessing && m_isProcessing()) {
+            showWaiting();
+            waitWhileProcessing();
+        }
+    }
+    MainQueue::async([this] {
+        if (m_progressView)
+            m_progressView->setExportProgressIndeterminate(false);
+    });
+}
+
+void ExportEngine::performExportImages(const std::optional<QString>& directory,
+                                       const std::optional<QString>& replicationRoot,
+                                       const ExportPresetPtr& exportPreset, quint64 fileOverwriteCode)
+{
+    quint64 word = fileOverwriteCode;  // a decision at a collision holds for the rest of this run
+    const bool forSocialMedia = m_exportForSocialMedia;
+    for (qsizetype i = 0; i < m_imagesToExport.size(); ++i) {
+        if (m_abortOperation)
+            break;
+        MainQueue::async([this, i] { updateExportProgress(quint64(i)); });
+        const ImageObjectPtr& image = m_imagesToExport[i];
+        const QString originalPath = image->path();
+        const QString folder = targetDirectoryForOriginalPath(originalPath, directory, replicationRoot);
+        const QString name = filenameForImage(*image, *exportPreset, quint64(i) + 1);
+        const std::optional<QString> path
+            = finalExportPathWithUserOverwriteHandlingForPath(FilePath::appendingPathComponent(folder, name), &word);
+        if (!path)
+            continue;
+        if (image->exportImageToPath(*path, *exportPreset, forSocialMedia))
+            m_outputFileMap.insert(*path, originalPath);
+        else
+            m_failedImages << FilePath::lastPathComponent(originalPath);
+    }
+    MainQueue::async([this] { finishedExport(); });
+}
+
+void ExportEngine::showExportProgressViewWithImageCount(quint64 count)
+{
+    if (!m_progressView)
+        return;
+    m_progressView->showExportProgressView();
+    m_progressView->setExportProgressMaximum(double(count));
+    m_progressView->setExportProgressValue(0.0);
+    m_progressView->setExportImage(QImage());
+    m_progressView->setExportMessage(QStringLiteral("Exporting images..."));
+}
+
+void ExportEngine::updateExportProgress(quint64 index)
+{
+    if (!m_progressView || index >= quint64(m_imagesToExport.size()))
+        return;
+    const ImageObjectPtr& image = m_imagesToExport[qsizetype(index)];
+    const QImage finalImage = image->finalImage();
+    if (!finalImage.isNull())
+        m_progressView->setExportImage(CreateImageScaledToMaxSide(finalImage, 180, false));
+    m_progressView->setExportMessage(QStringLiteral("Exporting image %1 out of %2:\n%3")
+                                         .arg(index + 1)
+                                         .arg(m_imagesToExport.size())
+                                         .arg(image->filename()));
+    m_progressView->setExportProgressValue(double(index));
+}
+
+void ExportEngine::hideExportProgressView()
+{
+    if (m_progressView)
+        m_progressView->hideExportProgressView();
+}
+
+QString ExportEngine::failedExportMessageText(qint64 count)
+{
+    return QStringLiteral("Failed to export %1 image(s)!").arg(count);
+}
+
+QString ExportEngine::failedExportInformativeText(QStringList& failedImages)
+{
+    const qsizetype n = failedImages.size();
+    if (n > 10)
+        failedImages.erase(failedImages.begin() + 10, failedImages.end());
+    QString list = failedImages.join(QLatin1Char('\n'));
+    if (n > 10)
+        list += QStringLiteral("\n  ...and %1 more...").arg(n - 10);
+    return QStringLiteral("Sorry, could not export the following image(s). Possibly the original image format is not "
+                          "supported, or missing write permissions on the destination:\n%1")
+        .arg(list);
+}
+
+void ExportEngine::finishedExport()
+{
+    const qsizetype failures = m_failedImages.size();
+    if (failures != 0) {
+        Alert alert;
+        alert.style = Alert::Style::Critical;
+        alert.messageText = failedExportMessageText(failures);
+        alert.informativeText = failedExportInformativeText(m_failedImages);
+        AlertPresenter::run(alert);
+        m_failedImages.clear();
+    }
+    const CompletionHandler handler = m_exportCompletionHandler;
+    if (handler)
+        handler(m_outputFileMap, m_failedImages);
+    hideExportProgressView();
+    m_exportFilePanel.reset();
+    m_heldSheetExportType.reset();
+    m_isExportInProgress = false;
 }
