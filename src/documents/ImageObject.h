@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "export/BatchImage.h"
 #include "platform/foundation/Decimal.h"
 
 class ExportPreset;
@@ -39,7 +40,7 @@ using ImageObjectPtr = std::shared_ptr<ImageObject>;
 // mutex), the version counter that rises on every change of the result, the processing
 // flags, and the photo's own serial queue on which its loading, analysis and processing
 // run. Always held by an ImageObjectPtr: the work on the queue keeps the photo alive.
-class ImageObject : public QObject, public std::enable_shared_from_this<ImageObject> {
+class ImageObject : public QObject, public BatchImage, public std::enable_shared_from_this<ImageObject> {
     Q_OBJECT
     Q_PROPERTY(QString path READ path NOTIFY pathChanged)
     Q_PROPERTY(QString filename READ filename WRITE setFilename NOTIFY pathChanged)

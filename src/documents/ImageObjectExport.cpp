@@ -33,7 +33,7 @@ bool ImageObject::exportImage(const QImage& image, const QString& path, const Ex
 {
     if (image.isNull())
         return false;
-    const QString originalPath = m_hasPath ? this->path() : QString();
+    const QString originalPath = this->path();
     const std::optional<QString> type = preset.imageFormatUTI(originalPath);
     if (!type || !ImageEncoder::isSupportedType(*type))
         return false;
@@ -52,7 +52,7 @@ bool ImageObject::exportImage(const QImage& image, const QString& path, const Ex
 
     // Linux keeps no settable creation date: the exported file takes the
     // original's date as its modification time. Best effort.
-    if (written && m_hasPath
+    if (written && !originalPath.isEmpty()
         && UserDefaults::standard().boolValue(QStringLiteral("exportPreserveOriginalFileCreationDate"))) {
         const QFileInfo original(originalPath);
         if (original.exists()) {

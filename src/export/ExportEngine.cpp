@@ -58,7 +58,14 @@ ExportEngine& ExportEngine::sharedExportEngine()
 }
 
 ExportEngine::ExportEngine()
-    : m_isProcessing([] { return BatchProcessor::sharedBatchProcessor()->isProcessing(); })
+    : m_processImages([](const QList<ImageObjectPtr>& images) {
+        BatchProcessor::sharedBatchProcessor()->processImages(QList<BatchImagePtr>(images.begin(), images.end()));
+    })
+    , m_isProcessing([] { return BatchProcessor::sharedBatchProcessor()->isProcessing(); })
+    , m_settingsWriter([](const ImageObjectPtr& image, const std::optional<QString>& directory, bool copyOriginalFile,
+                          quint64* fileOverwriteCode) {
+        return image && image->exportImageSettingsToDirectory(directory, copyOriginalFile, fileOverwriteCode);
+    })
 {
 }
 
