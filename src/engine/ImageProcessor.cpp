@@ -229,6 +229,16 @@ GLM_VEC_CLONES void saturateProtectingSkin(float* __restrict a, float* __restric
     }
 }
 
+// out[i] = 2 in[i] + in[i - step] + in[i + step] for i in [0, n), where every
+// neighbour lies inside the line.
+GLM_VEC_CLONES void hatFilterInside(float* __restrict out, const float* __restrict in, size_t n, int step)
+{
+    const float* before = in - step;
+    const float* after = in + step;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = 2.0f * in[i] + before[i] + after[i];
+}
+
 // Rows of the low pass made together by the noise reduction.
 constexpr size_t kNoiseBandRows = 128;
 
@@ -675,8 +685,7 @@ void ImageProcessor::filterRowATrous(float* out, const float* in, int stride, in
     for (int i = 0; i < head; ++i)
         out[i] = 2.0f * in[ptrdiff_t(i) * s] + at(i - step) + at(i + step);
     if (s == 1) {
-        for (int i = head; i < tail; ++i)
-            out[i] = 2.0f * in[i] + in[i - step] + in[i + step];
+        hatFilterInside(out + head, in + head, size_t(tail - head), step);
     } else {
         for (int i = head; i < tail; ++i)
             out[i] = 2.0f * in[ptrdiff_t(i) * s] + in[ptrdiff_t(i - step) * s] + in[ptrdiff_t(i + step) * s];
