@@ -7,13 +7,12 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/SerialQueue.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -50,7 +49,7 @@ private:
     {
         m_queue.async([completion = std::move(completion)] { completion(true); });
     }
-    SerialQueue m_queue{QStringLiteral("com.orvane.processingSerialQueue")};
+    SerialQueue m_queue { QStringLiteral("com.orvane.processingSerialQueue") };
 };
 
 // Loads of photos whose jobs do nothing, with the limit as argument 1.
@@ -72,9 +71,14 @@ void BM_BatchOfNoOpLoads(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_BatchOfNoOpLoads)->Args({100, 1})->Args({100, 4})->Args({100, 15})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchOfNoOpLoads)
+    ->Args({ 100, 1 })
+    ->Args({ 100, 4 })
+    ->Args({ 100, 15 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -9,7 +9,6 @@
 #include "platform/dispatch/SerialQueue.h"
 
 #include <QCoreApplication>
-
 #include <chrono>
 #include <vector>
 
@@ -22,7 +21,7 @@ bool isKnownType(qint32 type)
     return type >= BatchOperationProcess && type <= BatchOperationLoad;
 }
 
-}  // namespace
+} // namespace
 
 BatchProcessor* BatchProcessor::sharedBatchProcessor()
 {
@@ -68,13 +67,13 @@ void BatchProcessor::transformImages(const QList<BatchImagePtr>& images, qint32 
     enqueueOperation(BatchOperationTransform, images, transformation, false);
 }
 
-void BatchProcessor::enqueueOperation(qint32 type, const QList<BatchImagePtr>& images, qint32 transformation,
-                                      bool unique)
+void BatchProcessor::enqueueOperation(
+    qint32 type, const QList<BatchImagePtr>& images, qint32 transformation, bool unique)
 {
     for (const BatchImagePtr& image : images) {
         if (!image)
             continue;
-        BatchOperation operation{type, transformation, image};
+        BatchOperation operation { type, transformation, image };
         {
             std::lock_guard lock(m_stateMutex);
             operation.generation = m_generation;
@@ -121,7 +120,8 @@ void BatchProcessor::runEnqueuedOperations()
             break;
         const BatchImagePtr& image = operation->image;
         const bool startable = operation->operation == BatchOperationLoad
-            || ((operation->operation == BatchOperationProcess || operation->operation == BatchOperationTransform)
+            || ((operation->operation == BatchOperationProcess
+                    || operation->operation == BatchOperationTransform)
                 && image->isOriginalImageLoaded());
         if (!startable)
             continue;
@@ -236,8 +236,9 @@ void BatchProcessor::dropOperationsWaitingFor(const BatchImagePtr& image)
         if (!operation || operation->image != image)
             continue;
         if (operation->operation == BatchOperationLoad)
-            return;  // a later load of the same photo may still succeed
-        if (operation->operation == BatchOperationProcess || operation->operation == BatchOperationTransform) {
+            return; // a later load of the same photo may still succeed
+        if (operation->operation == BatchOperationProcess
+            || operation->operation == BatchOperationTransform) {
             indexes.push_back(index);
             dropped.append(*operation);
         }
@@ -322,8 +323,9 @@ QString BatchProcessor::cannotOpenInformativeText(const QStringList& paths, quin
     QString text = paths.mid(0, kListed).join(QLatin1Char('\n'));
     if (paths.size() > kListed)
         text += QStringLiteral("\n  ...and %1 more...").arg(paths.size() - kListed);
-    text += QStringLiteral("\n\nPossible reasons:\n \u2022 unsupported file format\n \u2022 insufficient file access "
-                           "permissions\n \u2022 the image is too large: the maximum supported edge size is %1 pixels")
+    text += QStringLiteral(
+        "\n\nPossible reasons:\n \u2022 unsupported file format\n \u2022 insufficient file access "
+        "permissions\n \u2022 the image is too large: the maximum supported edge size is %1 pixels")
                 .arg(maxEdgeSize);
     return text;
 }

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -36,7 +35,8 @@ public:
     void processImages(const QList<BatchImagePtr>& images);
     // Transformation code 0 does nothing at all.
     void transformImages(const QList<BatchImagePtr>& images, qint32 transformation);
-    void enqueueOperation(qint32 type, const QList<BatchImagePtr>& images, qint32 transformation, bool unique);
+    void enqueueOperation(
+        qint32 type, const QList<BatchImagePtr>& images, qint32 transformation, bool unique);
 
     // Asks the operating loop to drop every waiting job; jobs already running
     // finish and report as usual.
@@ -79,19 +79,19 @@ private:
     StatusManager* statusManager() const;
 
     ThreadSafeMutableArray<BatchOperation> m_queue;
-    SerialQueue* m_operatingQueue = nullptr;  // never destroyed, like the processor itself
+    SerialQueue* m_operatingQueue = nullptr; // never destroyed, like the processor itself
     QPointer<StatusManager> m_statusManager;
 
-    std::atomic<bool> m_isOperatingLoopRunning{false};
-    std::atomic<bool> m_terminateOperations{false};
-    std::atomic<quint64> m_numRunningOperations{0};
+    std::atomic<bool> m_isOperatingLoopRunning { false };
+    std::atomic<bool> m_terminateOperations { false };
+    std::atomic<quint64> m_numRunningOperations { 0 };
 
     // Guards the per-type counters, the failed-load list and the generation,
     // so that a reset on the operating queue and an enqueue or finish on the
     // GUI thread never interleave.
     mutable std::mutex m_stateMutex;
     quint64 m_generation = 0;
-    std::array<quint64, 3> m_numEnqueuedOperationsByType{};
-    std::array<quint64, 3> m_numFinishedOperationsByType{};
+    std::array<quint64, 3> m_numEnqueuedOperationsByType {};
+    std::array<quint64, 3> m_numFinishedOperationsByType {};
     QStringList m_importFailedImages;
 };

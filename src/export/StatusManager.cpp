@@ -41,7 +41,7 @@ void StatusManager::startOperation(qint32 operation)
         setSaving(true);
     if (isPerformingOperation(operation))
         return;
-    m_currentOperations.append({operation, 0.0f});
+    m_currentOperations.append({ operation, 0.0f });
     updateStatusLine();
     setStopButtonActive(true);
 }
@@ -112,7 +112,7 @@ void StatusManager::updateStatusLine()
         const OperationStatus& first = m_currentOperations.first();
         m_progressIndicator->setVisible(first.operation != StatusOperationNone);
         if (first.operation == StatusOperationCounting) {
-            m_progressIndicator->setRange(0, 0);  // indeterminate: the bar animates by itself
+            m_progressIndicator->setRange(0, 0); // indeterminate: the bar animates by itself
         } else {
             m_progressIndicator->setRange(0, kProgressSteps);
             m_progressIndicator->setValue(int(qBound(0.0, double(first.progress), 1.0) * kProgressSteps));
@@ -120,7 +120,7 @@ void StatusManager::updateStatusLine()
         return;
     }
 
-    const ImageCounts counts = m_countsProvider ? m_countsProvider() : ImageCounts{};
+    const ImageCounts counts = m_countsProvider ? m_countsProvider() : ImageCounts {};
     QString text;
     if (counts.all == 0)
         text = QStringLiteral("No images");

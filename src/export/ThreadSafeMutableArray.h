@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtGlobal>
-
 #include <algorithm>
 #include <mutex>
 #include <optional>
@@ -15,8 +14,7 @@
 // Changes take the lock exclusively and are done when the call returns, so a
 // read made after a change, from any thread, sees it. The array gives no
 // atomicity across calls: a count followed by objectAtIndex is two steps.
-template <typename T>
-class ThreadSafeMutableArray {
+template <typename T> class ThreadSafeMutableArray {
 public:
     ThreadSafeMutableArray() = default;
     ThreadSafeMutableArray(const ThreadSafeMutableArray&) = delete;

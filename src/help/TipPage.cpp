@@ -9,19 +9,20 @@ namespace {
 
 QPointer<TipPage> g_openPage;
 quint64 g_tipPagesShownInSession = 0;
-double g_lastTipPageCloseTime = 0.0;  // 0 until the first close
+double g_lastTipPageCloseTime = 0.0; // 0 until the first close
 
 double secondsNow()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
-}  // namespace
+} // namespace
 
 TipPage* TipPage::showPage(qint32 page, bool forced, double minDelay)
 {
     const qint64 tipPagesToHide = UserDefaults::standard().integerValue(QStringLiteral("tipPagesToHide"));
-    const bool delaySatisfied = g_lastTipPageCloseTime == 0.0 || minDelay <= secondsNow() - g_lastTipPageCloseTime;
+    const bool delaySatisfied
+        = g_lastTipPageCloseTime == 0.0 || minDelay <= secondsNow() - g_lastTipPageCloseTime;
     const quint64 bit = quint64(quint32(page));
     if (!forced && ((quint64(tipPagesToHide) & bit) || (g_tipPagesShownInSession & bit) || !delaySatisfied))
         return nullptr;

@@ -7,12 +7,11 @@
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/defaults/UserDefaults.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -48,7 +47,7 @@ TEST(BatchProcessorPhotos, LoadsAndProcessesPhotoDocumentsAndReportsTheUnreadabl
     }
     for (int i = 0; i < 12; ++i) {
         const QString path = dir.filePath(QStringLiteral("BROKEN_%1.jpg").arg(i));
-        if (i % 2) {  // half are missing, half hold no picture
+        if (i % 2) { // half are missing, half hold no picture
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("not a picture");
@@ -60,11 +59,11 @@ TEST(BatchProcessorPhotos, LoadsAndProcessesPhotoDocumentsAndReportsTheUnreadabl
 
     QList<BatchImagePtr> removed;
     QObject::connect(processor, &BatchProcessor::imageLoadFailed, &status,
-                     [&](const BatchImagePtr& photo) { removed.append(photo); });
+        [&](const BatchImagePtr& photo) { removed.append(photo); });
     processor->loadOriginalImages(all);
     processor->processImages(all);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !processor->isProcessing() && status.currentOperations().isEmpty(); },
-                                120000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !processor->isProcessing() && status.currentOperations().isEmpty(); }, 120000));
 
     for (const ImageObjectPtr& photo : readable) {
         EXPECT_TRUE(photo->isOriginalImageLoaded()) << photo->path().toStdString();
@@ -87,4 +86,4 @@ TEST(BatchProcessorPhotos, LoadsAndProcessesPhotoDocumentsAndReportsTheUnreadabl
     TipPage::resetSession();
 }
 
-}  // namespace
+} // namespace

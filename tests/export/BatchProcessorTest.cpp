@@ -6,8 +6,6 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/SerialQueue.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QImage>
 #include <QProgressBar>
@@ -16,17 +14,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
 #include <atomic>
 #include <condition_variable>
+#include <gtest/gtest.h>
 #include <mutex>
 
 namespace {
 
 // How many jobs of the fake photos are inside their work at once.
 struct Concurrency {
-    std::atomic<int> now{0};
-    std::atomic<int> max{0};
+    std::atomic<int> now { 0 };
+    std::atomic<int> max { 0 };
     void enter()
     {
         const int n = ++now;
@@ -42,7 +40,9 @@ struct Concurrency {
 class FakePhoto : public BatchImage {
 public:
     FakePhoto(QString path, Concurrency& concurrency, bool gated = false)
-        : m_path(std::move(path)), m_concurrency(concurrency), m_gateOpen(!gated)
+        : m_path(std::move(path))
+        , m_concurrency(concurrency)
+        , m_gateOpen(!gated)
     {
     }
 
@@ -96,8 +96,7 @@ public:
     }
 
 private:
-    template <typename Work>
-    void run(Completion completion, Work work)
+    template <typename Work> void run(Completion completion, Work work)
     {
         m_started = true;
         m_concurrency.enter();
@@ -114,15 +113,15 @@ private:
 
     const QString m_path;
     Concurrency& m_concurrency;
-    SerialQueue m_queue{QStringLiteral("com.orvane.processingSerialQueue")};
+    SerialQueue m_queue { QStringLiteral("com.orvane.processingSerialQueue") };
     mutable std::mutex m_mutex;
     std::condition_variable m_gate;
     bool m_gateOpen;
     QImage m_image;
-    std::atomic<bool> m_loaded{false};
-    std::atomic<bool> m_started{false};
-    std::atomic<bool> m_processedUnloaded{false};
-    std::atomic<int> m_processed{0};
+    std::atomic<bool> m_loaded { false };
+    std::atomic<bool> m_started { false };
+    std::atomic<bool> m_processedUnloaded { false };
+    std::atomic<int> m_processed { 0 };
     QList<qint32> m_transformations;
 };
 
@@ -189,7 +188,8 @@ protected:
 
     bool waitForIdle()
     {
-        return waitFor([this] { return !m_processor->isProcessing() && m_status.currentOperations().isEmpty(); });
+        return waitFor(
+            [this] { return !m_processor->isProcessing() && m_status.currentOperations().isEmpty(); });
     }
 
     int startedCount(const QList<BatchImagePtr>& photos)
@@ -211,12 +211,15 @@ protected:
 
 TEST_F(BatchProcessorTest, LoadsAndProcessesEveryPhotoWithinTheLimit)
 {
-    std::atomic<int> reportsOffGuiThread{0};
+    std::atomic<int> reportsOffGuiThread { 0 };
     int progressReports = 0;
-    QObject::connect(m_status.progressIndicator(), &QProgressBar::valueChanged, &m_status, [&] {
-        ++progressReports;
-        reportsOffGuiThread += QThread::currentThread() != qApp->thread();
-    }, Qt::DirectConnection);
+    QObject::connect(
+        m_status.progressIndicator(), &QProgressBar::valueChanged, &m_status,
+        [&] {
+            ++progressReports;
+            reportsOffGuiThread += QThread::currentThread() != qApp->thread();
+        },
+        Qt::DirectConnection);
 
     const QList<BatchImagePtr> photos = makePhotos(200);
     m_processor->loadOriginalImages(photos);
@@ -246,7 +249,7 @@ TEST_F(BatchProcessorTest, LoadsAndProcessesEveryPhotoWithinTheLimit)
 // limit below 1 counts as 1.
 TEST_F(BatchProcessorTest, NeverRunsMoreThanTheLimit)
 {
-    const std::pair<qint64, int> cases[] = {{2, 2}, {0, 1}, {-4, 1}};
+    const std::pair<qint64, int> cases[] = { { 2, 2 }, { 0, 1 }, { -4, 1 } };
     for (const auto& [setting, limit] : cases) {
         setLimit(setting);
         m_concurrency.max = 0;
@@ -276,23 +279,24 @@ struct FailedLoadsCase {
 
 TEST_F(BatchProcessorTest, FailedLoadsAreReportedTogetherAndTheirJobsDropped)
 {
-    setLimit(1);  // one at a time, so the failures come in their order
-    for (const FailedLoadsCase c : {FailedLoadsCase{12, true}, FailedLoadsCase{10, false}}) {
+    setLimit(1); // one at a time, so the failures come in their order
+    for (const FailedLoadsCase c : { FailedLoadsCase { 12, true }, FailedLoadsCase { 10, false } }) {
         m_alerts.alerts.clear();
         const QList<BatchImagePtr> good = makePhotos(3);
         const QList<BatchImagePtr> missing = makePhotos(c.failures, false);
         QList<BatchImagePtr> all = good + missing;
         QList<BatchImagePtr> removed;
-        const auto connection = QObject::connect(m_processor, &BatchProcessor::imageLoadFailed, &m_status,
-                                                 [&](const BatchImagePtr& photo) {
-                                                     EXPECT_EQ(QThread::currentThread(), qApp->thread());
-                                                     removed.append(photo);
-                                                 });
+        const auto connection = QObject::connect(
+            m_processor, &BatchProcessor::imageLoadFailed, &m_status, [&](const BatchImagePtr& photo) {
+                EXPECT_EQ(QThread::currentThread(), qApp->thread());
+                removed.append(photo);
+            });
         // Processing queued before the loads waits for them; that of the failed photos can never start.
         m_processor->processImages(all);
         m_processor->loadOriginalImages(all);
-        ASSERT_TRUE(waitForIdle()) << c.failures << " waiting " << m_processor->waitingOperationCount() << " processing "
-                                   << m_processor->isProcessing() << " ops " << m_status.currentOperations().size();
+        ASSERT_TRUE(waitForIdle()) << c.failures << " waiting " << m_processor->waitingOperationCount()
+                                   << " processing " << m_processor->isProcessing() << " ops "
+                                   << m_status.currentOperations().size();
         QObject::disconnect(connection);
 
         EXPECT_EQ(removed, missing);
@@ -311,9 +315,10 @@ TEST_F(BatchProcessorTest, FailedLoadsAreReportedTogetherAndTheirJobsDropped)
         QString expected = listed.join('\n');
         if (c.listsMore)
             expected += "\n  ...and 2 more...";
-        expected += QString::fromUtf8("\n\nPossible reasons:\n \u2022 unsupported file format\n \u2022 insufficient "
-                                      "file access permissions\n \u2022 the image is too large: the maximum "
-                                      "supported edge size is 20000 pixels");
+        expected += QString::fromUtf8(
+            "\n\nPossible reasons:\n \u2022 unsupported file format\n \u2022 insufficient "
+            "file access permissions\n \u2022 the image is too large: the maximum "
+            "supported edge size is 20000 pixels");
         EXPECT_EQ(alert.informativeText, expected);
     }
 }
@@ -334,7 +339,7 @@ TEST_F(BatchProcessorTest, StopDropsWaitingJobsAndOldFinishesStayOutOfTheNextBat
     EXPECT_TRUE(m_status.currentOperations().isEmpty());
     fake(running[0])->openGate();
     ASSERT_TRUE(waitFor([&] { return m_processor->waitingOperationCount() == 0; }));
-    EXPECT_TRUE(m_processor->isProcessing());  // the other load still runs
+    EXPECT_TRUE(m_processor->isProcessing()); // the other load still runs
 
     // A new batch while a load of the stopped one still runs: it starts with the one free slot.
     const QList<BatchImagePtr> second = makePhotos(3, true, true);
@@ -363,7 +368,7 @@ TEST_F(BatchProcessorTest, StopWithNothingRunningIsCarriedOut)
     QSignalSpy drained(m_processor, &BatchProcessor::queueDrained);
     m_status.terminateAllOperations();
     ASSERT_TRUE(waitForIdle());
-    ASSERT_TRUE(waitFor([&] { return drained.count() > 0; }));  // the toolbar comes back
+    ASSERT_TRUE(waitFor([&] { return drained.count() > 0; })); // the toolbar comes back
     EXPECT_EQ(m_processor->waitingOperationCount(), 0u);
     EXPECT_EQ(fake(photos[0])->processed(), 0);
 }
@@ -393,7 +398,7 @@ TEST_F(BatchProcessorTest, QueueingRules)
     // The loads behind the waiting jobs start first.
     m_processor->loadOriginalImages(photos);
     ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(fake(photos[0])->transformations(), (QList<qint32>{1, 2}));
+    EXPECT_EQ(fake(photos[0])->transformations(), (QList<qint32> { 1, 2 }));
     for (const BatchImagePtr& photo : photos) {
         EXPECT_EQ(fake(photo)->processed(), 1);
         EXPECT_FALSE(fake(photo)->processedUnloaded());
@@ -403,10 +408,11 @@ TEST_F(BatchProcessorTest, QueueingRules)
 TEST(BatchProcessorStatus, OperationTypesMapToStatusOperations)
 {
     EXPECT_EQ(BatchProcessor::statusManagerOperationFor(BatchOperationProcess), StatusOperationProcessing);
-    EXPECT_EQ(BatchProcessor::statusManagerOperationFor(BatchOperationTransform), StatusOperationTransforming);
+    EXPECT_EQ(
+        BatchProcessor::statusManagerOperationFor(BatchOperationTransform), StatusOperationTransforming);
     EXPECT_EQ(BatchProcessor::statusManagerOperationFor(BatchOperationLoad), StatusOperationImporting);
     EXPECT_EQ(BatchProcessor::statusManagerOperationFor(-1), StatusOperationNone);
     EXPECT_EQ(BatchProcessor::statusManagerOperationFor(3), StatusOperationNone);
 }
 
-}  // namespace
+} // namespace

@@ -1,11 +1,10 @@
 #include "export/StatusManager.h"
 
-#include <gtest/gtest.h>
-
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,11 +16,11 @@ struct IdleTextCase {
 TEST(StatusManager, IdleTextCountsPhotosShownAndSelected)
 {
     const IdleTextCase cases[] = {
-        {{0, 0, 0}, "No images"},
-        {{5, 5, 2}, "5 images (2 selected)"},
-        {{5, 3, 0}, "3 out of 5 images"},
-        {{5, 3, 1}, "3 out of 5 images (1 selected)"},
-        {{1, 1, 0}, "1 images"},
+        { { 0, 0, 0 }, "No images" },
+        { { 5, 5, 2 }, "5 images (2 selected)" },
+        { { 5, 3, 0 }, "3 out of 5 images" },
+        { { 5, 3, 1 }, "3 out of 5 images (1 selected)" },
+        { { 1, 1, 0 }, "1 images" },
     };
     for (const IdleTextCase& c : cases) {
         StatusManager status;
@@ -64,7 +63,7 @@ TEST(StatusManager, CountingShowsItsTruncatedCountAndAnIndeterminateBar)
     status.setProgress(12.7f, StatusOperationCounting);
     status.startOperation(StatusOperationSaving);
     EXPECT_EQ(status.statusText()->text(), "Counting images to import (12) & Saving images...");
-    EXPECT_EQ(status.progressIndicator()->maximum(), 0);  // busy indicator
+    EXPECT_EQ(status.progressIndicator()->maximum(), 0); // busy indicator
     EXPECT_FALSE(status.progressIndicator()->isHidden());
 }
 
@@ -74,7 +73,7 @@ TEST(StatusManager, UnknownOperationsChangeNothing)
     StatusManager status;
     status.setImageCountsProvider([&] {
         ++rebuilds;
-        return StatusManager::ImageCounts{3, 3, 0};
+        return StatusManager::ImageCounts { 3, 3, 0 };
     });
     const int before = rebuilds;
     EXPECT_FALSE(status.endOperation(StatusOperationProcessing));
@@ -117,4 +116,4 @@ TEST(StatusManager, SavingFlagAndTheStopButton)
     EXPECT_FALSE(status.isSaving());
 }
 
-}  // namespace
+} // namespace

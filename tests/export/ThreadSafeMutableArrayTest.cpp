@@ -1,7 +1,6 @@
 #include "export/ThreadSafeMutableArray.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
 
@@ -25,14 +24,14 @@ TEST(ThreadSafeMutableArray, PushIfUniqueAppendsOnlyNewElements)
     array.pushObject(1);
     array.pushObject(2);
     EXPECT_FALSE(array.pushObjectIfUnique(2));
-    EXPECT_EQ(contents(array), (std::vector<int>{1, 2}));
+    EXPECT_EQ(contents(array), (std::vector<int> { 1, 2 }));
     EXPECT_TRUE(array.pushObjectIfUnique(3));
-    EXPECT_EQ(contents(array), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(contents(array), (std::vector<int> { 1, 2, 3 }));
     EXPECT_EQ(*array.frontObject(), 1);
     EXPECT_EQ(array.count(), 3u);
 
     EXPECT_EQ(*array.popObject(), 1);
-    EXPECT_EQ(contents(array), (std::vector<int>{2, 3}));
+    EXPECT_EQ(contents(array), (std::vector<int> { 2, 3 }));
     array.removeAllObjects();
     EXPECT_EQ(array.count(), 0u);
 }
@@ -42,11 +41,11 @@ TEST(ThreadSafeMutableArray, RemovalsByIndexKeepTheOrderOfTheRest)
     ThreadSafeMutableArray<int> array;
     for (int i = 0; i < 5; ++i)
         array.pushObject(i);
-    array.removeObjectsAtIndexes({2, 0, 2, 9});
-    EXPECT_EQ(contents(array), (std::vector<int>{1, 3, 4}));
+    array.removeObjectsAtIndexes({ 2, 0, 2, 9 });
+    EXPECT_EQ(contents(array), (std::vector<int> { 1, 3, 4 }));
     array.removeObjectAtIndex(1);
     array.removeObjectAtIndex(7);
-    EXPECT_EQ(contents(array), (std::vector<int>{1, 4}));
+    EXPECT_EQ(contents(array), (std::vector<int> { 1, 4 }));
 }
 
 // The batch processor's use: several threads append while one reads and
@@ -69,7 +68,7 @@ TEST(ThreadSafeMutableArray, ConcurrentAppendsAndRemovalsLoseNothing)
         while (int(taken.size()) < kWriters * kPerWriter) {
             if (array.count() > 0) {
                 taken.push_back(*array.objectAtIndex(0));
-                array.removeObjectsAtIndexes({0});
+                array.removeObjectsAtIndexes({ 0 });
             }
         }
     });
@@ -88,4 +87,4 @@ TEST(ThreadSafeMutableArray, ConcurrentAppendsAndRemovalsLoseNothing)
     EXPECT_EQ(array.count(), 0u);
 }
 
-}  // namespace
+} // namespace

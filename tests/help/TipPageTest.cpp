@@ -2,10 +2,9 @@
 
 #include "platform/defaults/UserDefaults.h"
 
-#include <gtest/gtest.h>
-
 #include <QPointer>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -37,8 +36,8 @@ TEST_F(TipPageTest, EachPageOpensOncePerRunAndNotOverAnother)
 
     customize->closeOverlay();
     EXPECT_EQ(TipPage::openPage(), nullptr);
-    EXPECT_EQ(TipPage::showPage(TipPageCustomize, false, 0), nullptr);      // shown this run
-    EXPECT_EQ(TipPage::showPage(TipPageCopySettings, false, 1e9), nullptr);  // too soon after the close
+    EXPECT_EQ(TipPage::showPage(TipPageCustomize, false, 0), nullptr); // shown this run
+    EXPECT_EQ(TipPage::showPage(TipPageCopySettings, false, 1e9), nullptr); // too soon after the close
     TipPage* copy = TipPage::showPage(TipPageCopySettings, false, 0);
     ASSERT_NE(copy, nullptr);
     copy->closeOverlay();
@@ -69,4 +68,4 @@ TEST_F(TipPageTest, HiddenPagesOpenOnlyWhenForced)
     EXPECT_EQ(TipPage::openPage(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -1,13 +1,13 @@
-#include "platform/appkit/AlertPresenter.h"
 #include "platform/appkit/MessageBoxAlertPresenter.h"
 
-#include <gtest/gtest.h>
+#include "platform/appkit/AlertPresenter.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(MessageBoxAlertPresenter, ReportsThePressedButtonAndTheCheckbox)
     Alert alert;
     alert.messageText = "Quit?";
     alert.informativeText = "Results are not saved.";
-    alert.buttons = {"Quit", "Cancel"};
+    alert.buttons = { "Quit", "Cancel" };
     alert.suppressionText = "Do not show this message again";
 
     QString text, info;
@@ -58,7 +58,7 @@ struct AnsweringPresenter : AlertPresenter {
     AlertResponse runModal(const Alert& alert) override
     {
         seen.append(alert);
-        return {2, true};
+        return { 2, true };
     }
 };
 
@@ -75,4 +75,4 @@ TEST(AlertPresenter, InstalledPresenterAnswersUntilRemoved)
     EXPECT_EQ(AlertPresenter::install(previous), &answering);
 }
 
-}  // namespace
+} // namespace

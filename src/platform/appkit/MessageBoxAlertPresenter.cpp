@@ -22,7 +22,7 @@ AlertResponse MessageBoxAlertPresenter::runModal(const Alert& alert)
     box.setText(alert.messageText);
     box.setInformativeText(alert.informativeText);
 
-    const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+    const QStringList titles = alert.buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : alert.buttons;
     QList<QPushButton*> buttons;
     for (const QString& title : titles)
         buttons.append(box.addButton(title, QMessageBox::AcceptRole));
