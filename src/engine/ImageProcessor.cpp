@@ -694,6 +694,113 @@ void ImageProcessor::filterRowATrous(float* out, const float* in, int stride, in
         out[i] = 2.0f * in[ptrdiff_t(i) * s] + at(i - step) + at(i + step);
 }
 
+namespace {
+
+// The five low passes of the wavelet noise reduction, made row by row in one
+// stream: each level keeps in small rings only the rows its filters still
+// need, so a plane passes through the cache once per run instead of several
+// times per level. Level k's row y is ready once level k - 1 (or the scaled
+// plane) has delivered its rows up to y + 2^k; mirrored rows at the ends lie
+// inside that window, and on planes lower than a step every row is kept.
+class NoiseCascade {
+public:
+    static constexpr int kLevels = kNoiseLevels;
+
+    NoiseCascade(ImageProcessor& processor, size_t width, size_t height)
+        : m_processor(processor), m_width(width), m_height(height)
+    {
+        m_sourceSize[0] = 4;
+        for (int k = 0; k < kLevels; ++k) {
+            const size_t step = size_t(1) << k;
+            m_filteredSize[k] = 2 * step + 2;
+            if (k + 1 < kLevels)
+                m_sourceSize[k + 1] = 2 * (step << 1) + 2;
+        }
+        m_lastSize = 2;
+        size_t rows = m_sourceSize[0] + m_lastSize;
+        for (int k = 0; k < kLevels; ++k)
+            rows += m_filteredSize[k] + (k + 1 < kLevels ? m_sourceSize[k + 1] : 0);
+        m_storage = static_cast<float*>(std::malloc(rows * width * sizeof(float)));
+        if (!m_storage)
+            return;
+        float* next = m_storage;
+        for (int k = 0; k < kLevels; ++k) {
+            m_source[k] = next;
+            next += m_sourceSize[k] * width;
+            m_filtered[k] = next;
+            next += m_filteredSize[k] * width;
+        }
+        m_last = next;
+    }
+    ~NoiseCascade() { std::free(m_storage); }
+    NoiseCascade(const NoiseCascade&) = delete;
+    NoiseCascade& operator=(const NoiseCascade&) = delete;
+
+    bool valid() const { return m_storage != nullptr; }
+
+    // Streams the plane (scaled by 1/100) through the levels. detail(level, y,
+    // source row, low-pass row) is called for every row of every level, level
+    // by level for each row; last(y, row of the last low pass) once level 4
+    // has made row y.
+    template <typename Detail, typename Last>
+    void run(const float* plane, Detail&& detail, Last&& last)
+    {
+        size_t delivered[kLevels] = {};  // source rows delivered to each level
+        size_t made[kLevels] = {};       // low-pass rows made by each level
+        for (size_t y = 0; y < m_height; ++y) {
+            float* row = sourceRow(0, y);
+            vdsp::divideScalar(plane + y * m_width, 100.0f, row, m_width);
+            deliver(0, y, delivered);
+            // The deepest level that can go on makes one row, then the search
+            // starts again from the deepest: no level runs ahead of what the
+            // next one still has to read from its rings.
+            for (bool progress = true; progress;) {
+                progress = false;
+                for (int k = kLevels - 1; k >= 0 && !progress; --k) {
+                    const size_t step = size_t(1) << k;
+                    if (made[k] >= m_height || delivered[k] < std::min(m_height, made[k] + step + 1))
+                        continue;
+                    progress = true;
+                    const size_t out = made[k]++;
+                    float* lp = k + 1 < kLevels ? sourceRow(k + 1, out) : m_last + (out % m_lastSize) * m_width;
+                    const int h = int(m_height);
+                    filterColumnsStep(filteredRow(k, size_t(mirrorIndex(int(out) - int(step), h))),
+                                      filteredRow(k, out), filteredRow(k, size_t(mirrorIndex(int(out + step), h))),
+                                      lp, m_width);
+                    detail(k, out, sourceRow(k, out), lp);
+                    if (k + 1 < kLevels)
+                        deliver(k + 1, out, delivered);
+                    else
+                        last(out, lp);
+                }
+            }
+        }
+    }
+
+private:
+    float* sourceRow(int k, size_t y) { return m_source[k] + (y % m_sourceSize[k]) * m_width; }
+    float* filteredRow(int k, size_t y) { return m_filtered[k] + (y % m_filteredSize[k]) * m_width; }
+
+    // Source row y of level k has arrived: filter it along the row.
+    void deliver(int k, size_t y, size_t* delivered)
+    {
+        m_processor.filterRowATrous(filteredRow(k, y), sourceRow(k, y), 1, int(m_width), 1 << k);
+        delivered[k] = y + 1;
+    }
+
+    ImageProcessor& m_processor;
+    size_t m_width, m_height;
+    float* m_storage = nullptr;
+    float* m_source[kLevels] = {};
+    float* m_filtered[kLevels] = {};
+    float* m_last = nullptr;
+    size_t m_sourceSize[kLevels] = {};
+    size_t m_filteredSize[kLevels] = {};
+    size_t m_lastSize = 0;
+};
+
+}  // namespace
+
 void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float keptFraction)
 {
     if (!plane || !destination)
@@ -703,88 +810,58 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     const size_t n = destination->pixelCount();
     if (n == 0 || w > size_t(std::numeric_limits<int>::max()) || h > size_t(std::numeric_limits<int>::max()))
         return;
-    constexpr size_t kMaxStep = size_t(1) << (kNoiseLevels - 1);
-    float* buffers[3] = { plane, static_cast<float*>(std::malloc(n * sizeof(float))),
-                          static_cast<float*>(std::malloc(n * sizeof(float))) };
-    // Rows of one band, filtered along the row, with the rows above and below
-    // that the column filter of the band reads.
-    float* rows = static_cast<float*>(std::malloc((kNoiseBandRows + 2 * kMaxStep) * w * sizeof(float)));
-    if (!buffers[1] || !buffers[2] || !rows) {
-        std::free(buffers[1]);
-        std::free(buffers[2]);
-        std::free(rows);
+    NoiseCascade cascade(*this, w, h);
+    // Rows of the summed thresholded details, from level 0's row y until level 4 makes it.
+    constexpr size_t kSumRows = 34;
+    float* sums = static_cast<float*>(std::malloc((kSumRows + 1) * w * sizeof(float)));
+    if (!cascade.valid() || !sums) {
+        std::free(sums);
         return;
     }
+    float* details = sums + kSumRows * w;
 
-    vdsp::divideScalar(plane, 100.0f, plane, n);
+    // First pass: the noise estimate of every level from its details.
+    float thold[kNoiseLevels];
+    for (int level = 0; level < kNoiseLevels; ++level)
+        thold[level] = float(std::exp(-2.6 * std::sqrt(double(level) + 1.0)) * 0.078125 * 0.8002 / std::exp(-2.6));
+    double sum[kNoiseLevels][5] = {};
+    uint64_t count[kNoiseLevels][5] = {};
+    cascade.run(
+        plane,
+        [&](int level, size_t, const float* source, const float* lp) {
+            std::memcpy(details, source, w * sizeof(float));
+            separateDetails(details, lp, w, thold[level], sum[level], count[level]);
+        },
+        [](size_t, const float*) {});
 
-    // The thresholding of a level waits for its noise estimate, which needs the
-    // whole level; it then runs band by band inside the next level's pass, just
-    // before that pass overwrites the band's details.
-    struct PendingThreshold {
-        bool active = false;
-        float* hp = nullptr;
-        const float* lp = nullptr;
-        float* accumulated = nullptr;  // null: the results replace the details (level 0, in buffer 0)
-        float t[5] = {};
-        float shrink[5] = {};
-        void run(size_t begin, size_t count, float keptFraction) const
-        {
-            thresholdDetails(hp + begin, lp + begin, count, t, shrink, keptFraction,
-                             accumulated ? accumulated + begin : nullptr);
-        }
-    } pending;
-
-    int hpass = 0;
+    float t[kNoiseLevels][5], shrink[kNoiseLevels][5];
     for (int level = 0; level < kNoiseLevels; ++level) {
-        const int lpass = (level % 2 == 0) ? 1 : 2;
-        const size_t step = size_t(1) << level;
-        float* hp = buffers[hpass];
-        float* lp = buffers[lpass];
-        const float thold = float(std::exp(-2.6 * std::sqrt(double(level) + 1.0)) * 0.078125 * 0.8002 / std::exp(-2.6));
-        double sum[5] = { 0, 0, 0, 0, 0 };
-        uint64_t count[5] = { 0, 0, 0, 0, 0 };
-
-        // The low pass is made a band of rows at a time: the row filter of the
-        // band and its neighbours, then the column filter from those rows. The
-        // details of a row are taken once no later band reads that row of hp.
-        size_t detailed = 0;
-        for (size_t y0 = 0; y0 < h; y0 += kNoiseBandRows) {
-            const size_t bandRows = std::min(kNoiseBandRows, h - y0);
-            if (pending.active)
-                pending.run(y0 * w, bandRows * w, keptFraction);
-            for (size_t j = 0; j < bandRows + 2 * step; ++j) {
-                const int y = mirrorIndex(int(y0 + j) - int(step), int(h));
-                float* out = rows + j * w;
-                filterRowATrous(out, hp + size_t(y) * w, 1, int(w), int(step));
-            }
-            for (size_t k = 0; k < bandRows; ++k)
-                filterColumnsStep(rows + k * w, rows + (k + step) * w, rows + (k + 2 * step) * w,
-                                  lp + (y0 + k) * w, w);
-            const bool last = y0 + bandRows == h;
-            const size_t limit = last ? h : std::max(detailed, y0 + bandRows - std::min(step, y0 + bandRows));
-            for (; detailed < limit; ++detailed)
-                separateDetails(hp + detailed * w, lp + detailed * w, w, thold, sum, count);
-        }
-
-        pending.active = true;
-        pending.hp = hp;
-        pending.lp = lp;
-        // The thresholded details of later levels only feed the sum in buffer 0.
-        pending.accumulated = hpass == 0 ? nullptr : buffers[0];
         for (int band = 0; band < 5; ++band) {
-            pending.t[band] = float(std::sqrt(sum[band] / double(count[band] + 1)) * threshold);
-            pending.shrink[band] = pending.t[band] - pending.t[band] * keptFraction;
+            t[level][band] = float(std::sqrt(sum[level][band] / double(count[level][band] + 1)) * threshold);
+            shrink[level][band] = t[level][band] - t[level][band] * keptFraction;
         }
-        hpass = lpass;
     }
-    pending.run(0, n, keptFraction);
-    vdsp::add(plane, buffers[1], plane, n);
-    vdsp::scale(plane, 100.0f, plane, n);
 
-    std::free(buffers[1]);
-    std::free(buffers[2]);
-    std::free(rows);
+    // Second pass: the thresholded details of every level and the last low
+    // pass, added up in level order and scaled back.
+    cascade.run(
+        plane,
+        [&](int level, size_t y, const float* source, const float* lp) {
+            float* rowSum = sums + (y % kSumRows) * w;
+            vdsp::subtract(source, lp, details, w);
+            if (level == 0) {
+                thresholdDetails(details, lp, w, t[0], shrink[0], keptFraction, nullptr);
+                std::memcpy(rowSum, details, w * sizeof(float));
+            } else {
+                thresholdDetails(details, lp, w, t[level], shrink[level], keptFraction, rowSum);
+            }
+        },
+        [&](size_t y, const float* lp) {
+            float* rowSum = sums + (y % kSumRows) * w;
+            vdsp::add(rowSum, lp, rowSum, w);
+            vdsp::scale(rowSum, 100.0f, plane + y * w, w);
+        });
+    std::free(sums);
 }
 
 }  // namespace GLMCPP
