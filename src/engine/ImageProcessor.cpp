@@ -239,9 +239,6 @@ GLM_VEC_CLONES void hatFilterInside(float* __restrict out, const float* __restri
         out[i] = 2.0f * in[i] + before[i] + after[i];
 }
 
-// Rows of the low pass made together by the noise reduction.
-constexpr size_t kNoiseBandRows = 128;
-
 // One output row of the column pass: the hat filter of three rows filtered
 // along the row but not yet scaled. Both passes' factors of 0.25 are applied
 // at once; scaling by a power of two is exact, so this equals scaling each
