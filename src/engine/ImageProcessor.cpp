@@ -250,17 +250,16 @@ GLM_VEC_CLONES void filterColumnsStep(const float* __restrict up, const float* _
         out[k] = (2.0f * mid[k] + up[k] + down[k]) * 0.0625f;
 }
 
-// Stores the details hp - lp into hp and sums, per brightness band of lp, the
-// squares of the details within the threshold (in double) and their count.
-GLM_VEC_CLONES void separateDetailsChunk(float* __restrict hp, const float* __restrict lp, size_t n, float thold,
-                                         double* sum, uint64_t* count)
+// Sums, per brightness band of lp, the squares of the details src - lp within
+// the threshold (in double) and counts them; adds both to sum and count.
+GLM_VEC_CLONES void estimateNoiseChunk(const float* __restrict src, const float* __restrict lp, size_t n, float thold,
+                                       double* sum, uint64_t* count)
 {
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
     uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0;
 #pragma omp simd reduction(+ : s0, s1, s2, s3, s4, c0, c1, c2, c3, c4)
     for (size_t i = 0; i < n; ++i) {
-        const float d = hp[i] - lp[i];
-        hp[i] = d;
+        const float d = src[i] - lp[i];
         const bool small = -thold < d && d < thold;
         const float square = small ? d * d : 0.0f;
         // The band of lp[i] as five exclusive 0/1 weights in float, so each
@@ -285,21 +284,22 @@ GLM_VEC_CLONES void separateDetailsChunk(float* __restrict hp, const float* __re
     count[0] += c0, count[1] += c1, count[2] += c2, count[3] += c3, count[4] += c4;
 }
 
-// Stores the details hp - lp into hp and adds, per brightness band of lp, the
-// squares of the details within the threshold (in double) and their count.
-void separateDetails(float* hp, const float* lp, size_t n, float thold, double* sum, uint64_t* count)
+// Adds, per brightness band of lp, the squares of the details src - lp within
+// the threshold (in double) and their count.
+void estimateNoise(const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count)
 {
     // Chunks keep the 32-bit counts of the vector loop from overflowing.
     constexpr size_t kChunk = size_t(1) << 30;
     for (size_t i = 0; i < n; i += kChunk)
-        separateDetailsChunk(hp + i, lp + i, std::min(kChunk, n - i), thold, sum, count);
+        estimateNoiseChunk(src + i, lp + i, std::min(kChunk, n - i), thold, sum, count);
 }
 
-// Soft threshold of every detail by its band's noise level t (shrink = t - t K);
-// details within the threshold keep the fraction K. The results replace the
-// details, or, when accumulated is given, are added to it instead.
-GLM_VEC_CLONES void thresholdDetails(float* __restrict hp, const float* __restrict lp, size_t n, const float* t,
-                                     const float* shrink, float keptFraction, float* __restrict accumulated)
+// Soft threshold of every detail src - lp by its band's noise level t (shrink
+// = t - t K); details within the threshold keep the fraction K. The results
+// are stored into out, or added to it.
+GLM_VEC_CLONES void thresholdDetails(const float* __restrict src, const float* __restrict lp, size_t n,
+                                     const float* t, const float* shrink, float keptFraction, float* __restrict out,
+                                     bool accumulate)
 {
     const float t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3], t4 = t[4];
     const float c0 = shrink[0], c1 = shrink[1], c2 = shrink[2], c3 = shrink[3], c4 = shrink[4];
@@ -314,19 +314,19 @@ GLM_VEC_CLONES void thresholdDetails(float* __restrict hp, const float* __restri
     cb = v > 0.6f ? c3 : cb;                                                                             \
     tb = v > 0.8f ? t4 : tb;                                                                             \
     cb = v > 0.8f ? c4 : cb;                                                                             \
-    const float d = hp[i];                                                                               \
+    const float d = src[i] - lp[i];                                                                      \
     float r = d * keptFraction;                                                                          \
     r = d > tb ? d - cb : r;                                                                             \
     r = d < -tb ? d + cb : r;
-    if (accumulated) {
+    if (accumulate) {
         for (size_t i = 0; i < n; ++i) {
             GLM_SOFT_THRESHOLD(i)
-            accumulated[i] += r;
+            out[i] += r;
         }
     } else {
         for (size_t i = 0; i < n; ++i) {
             GLM_SOFT_THRESHOLD(i)
-            hp[i] = r;
+            out[i] = r;
         }
     }
 #undef GLM_SOFT_THRESHOLD
@@ -810,12 +810,11 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     NoiseCascade cascade(*this, w, h);
     // Rows of the summed thresholded details, from level 0's row y until level 4 makes it.
     constexpr size_t kSumRows = 34;
-    float* sums = static_cast<float*>(std::malloc((kSumRows + 1) * w * sizeof(float)));
+    float* sums = static_cast<float*>(std::malloc(kSumRows * w * sizeof(float)));
     if (!cascade.valid() || !sums) {
         std::free(sums);
         return;
     }
-    float* details = sums + kSumRows * w;
 
     // First pass: the noise estimate of every level from its details.
     float thold[kNoiseLevels];
@@ -826,8 +825,7 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     cascade.run(
         plane,
         [&](int level, size_t, const float* source, const float* lp) {
-            std::memcpy(details, source, w * sizeof(float));
-            separateDetails(details, lp, w, thold[level], sum[level], count[level]);
+            estimateNoise(source, lp, w, thold[level], sum[level], count[level]);
         },
         [](size_t, const float*) {});
 
@@ -845,13 +843,7 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
         plane,
         [&](int level, size_t y, const float* source, const float* lp) {
             float* rowSum = sums + (y % kSumRows) * w;
-            vdsp::subtract(source, lp, details, w);
-            if (level == 0) {
-                thresholdDetails(details, lp, w, t[0], shrink[0], keptFraction, nullptr);
-                std::memcpy(rowSum, details, w * sizeof(float));
-            } else {
-                thresholdDetails(details, lp, w, t[level], shrink[level], keptFraction, rowSum);
-            }
+            thresholdDetails(source, lp, w, t[level], shrink[level], keptFraction, rowSum, level != 0);
         },
         [&](size_t y, const float* lp) {
             float* rowSum = sums + (y % kSumRows) * w;
