@@ -1,0 +1,436 @@
+// Export runs end to end on the shared engine: entry points, the worker with its
+// wait, progress, abort and failure alert, replacing originals, the temporary
+// location and the settings-file export. The sheet, the progress view, the
+// alerts and the batch processor are answered by the test.
+#include "app/AppController.h"
+#include "documents/ImageObject.h"
+#include "export/ExportEngine.h"
+#include "export/ExportProgressView.h"
+#include "export/ExportSheet.h"
+#include "platform/appkit/AlertPresenter.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/foundation/FilePath.h"
+#include "presets/ExportPreset.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+class RecordingAlerts : public AlertPresenter {
+public:
+    int button = 0;
+    QList<Alert> shown;
+    AlertResponse runModal(const Alert& alert) override
+    {
+        shown << alert;
+        return { button, false };
+    }
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (const Alert& a : shown)
+            texts << a.messageText;
+        return texts;
+    }
+};
+
+class RecordingProgress : public ExportProgressView {
+public:
+    int shows = 0, hides = 0;
+    double maximum = -1;
+    QList<double> values;
+    QStringList messages;
+    bool indeterminateSeen = false;
+    void showExportProgressView() override { ++shows; }
+    void hideExportProgressView() override { ++hides; }
+    void setExportProgressMaximum(double m) override { maximum = m; }
+    void setExportProgressValue(double v) override { values << v; }
+    void setExportProgressIndeterminate(bool on) override { indeterminateSeen = indeterminateSeen || on; }
+    void setExportMessage(const QString& m) override { messages << m; }
+    void setExportImage(const QImage&) override { }
+};
+
+class TestSheet : public ExportSheet {
+public:
+    QString type = FileExportTypeDirectory;
+    QString directory;
+    int returnCode = 1;
+    QString exportType() const override { return type; }
+    QString exportDirectory() const override { return directory; }
+    void setExportDirectory(const QString& d) override { directory = d; }
+    void begin(std::function<void(int)> done) override { done(returnCode); }
+};
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(60000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QImage picture(int w, int h, bool noisy = false)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(80, 140, 200));
+    if (noisy)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixel(x, y, QRandomGenerator::global()->generate() | 0xff000000u);
+    return image;
+}
+
+class ExportEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        UserDefaults::standard().setStorageFile(m_dir.filePath("defaults.conf"));
+        m_previousAlerts = AlertPresenter::install(&m_alerts);
+        engine().setProgressView(&m_progress);
+        engine().setExportSheetFactory([this] {
+            auto sheet = std::make_unique<TestSheet>();
+            sheet->type = m_sheetType;
+            sheet->returnCode = m_sheetReturnCode;
+            return sheet;
+        });
+        engine().setImageProcessing(
+            [this](const QList<ImageObjectPtr>& images) {
+                m_processingRequests << images;
+                if (m_processingMakesFinalImages)
+                    for (const ImageObjectPtr& image : images)
+                        image->setFinalImage(picture(32, 24));
+            },
+            [this] { return m_processing.load(); });
+    }
+    void TearDown() override
+    {
+        m_processing = false;
+        engine().abortExport();
+        waitFor([] { return !ExportEngine::sharedExportEngine().isExportInProgress(); });
+        if (engine().exportFilePanel()) {
+            // A held sheet would outlive the test: an empty run releases it.
+            engine().exportImages({}, std::nullopt, std::nullopt, ExportEngine::defaultExportConfiguration(), 0);
+            waitFor([] { return !ExportEngine::sharedExportEngine().isExportInProgress(); });
+        }
+        engine().setProgressView(nullptr);
+        engine().setImageProcessing({}, {});
+        AlertPresenter::install(m_previousAlerts);
+    }
+
+    static ExportEngine& engine() { return ExportEngine::sharedExportEngine(); }
+
+    // A photo whose original is a JPEG in the test's folder.
+    ImageObjectPtr photo(const QString& name, bool processed = true, const QString& folder = QStringLiteral("src"))
+    {
+        QDir().mkpath(m_dir.filePath(folder));
+        const QString path = m_dir.filePath(folder + "/" + name);
+        EXPECT_TRUE(picture(40, 30).save(path, "JPEG"));
+        auto image = ImageObject::create(path);
+        if (processed)
+            image->setFinalImage(picture(64, 48));
+        return image;
+    }
+
+    ExportEngine::CompletionHandler recordResult()
+    {
+        return [this](const QMap<QString, QString>& map, const QStringList& failed) {
+            ++m_handlerCalls;
+            m_map = map;
+            m_failed = failed;
+        };
+    }
+
+    QTemporaryDir m_dir;
+    RecordingAlerts m_alerts;
+    AlertPresenter* m_previousAlerts = nullptr;
+    RecordingProgress m_progress;
+    QString m_sheetType = FileExportTypeDirectory;
+    int m_sheetReturnCode = 1;
+    std::atomic<bool> m_processing { false };
+    bool m_processingMakesFinalImages = false;
+    QList<QList<ImageObjectPtr>> m_processingRequests;
+    int m_handlerCalls = 0;
+    QMap<QString, QString> m_map;
+    QStringList m_failed;
+};
+
+}  // namespace
+
+TEST_F(ExportEngineTest, RunShowsItsProgressAndHandsOverTheWrittenFiles)
+{
+    const QList<ImageObjectPtr> photos = { photo("A.jpg"), photo("B.jpg"), photo("C.jpg") };
+    const QString out = m_dir.filePath("out");
+    engine().exportImages(photos, out, recordResult());
+    EXPECT_TRUE(engine().isExportInProgress());
+    ASSERT_TRUE(waitFor([this] { return m_handlerCalls > 0; }));
+
+    EXPECT_EQ(m_progress.shows, 1);
+    EXPECT_EQ(m_progress.hides, 1);
+    EXPECT_EQ(m_progress.maximum, 3.0);
+    EXPECT_EQ(m_progress.messages,
+              (QStringList { "Exporting images...", "Exporting image 1 out of 3:\nA", "Exporting image 2 out of 3:\nB",
+                             "Exporting image 3 out of 3:\nC" }));
+    EXPECT_EQ(m_progress.values, (QList<double> { 0, 0, 1, 2 }));
+    EXPECT_FALSE(m_progress.indeterminateSeen);
+    ASSERT_EQ(m_map.size(), 3);
+    for (const ImageObjectPtr& p : photos) {
+        const QString written = out + "/" + p->filename() + ".jpg";
+        EXPECT_EQ(m_map.value(written), p->path());
+        EXPECT_EQ(QImageReader(written).size(), QSize(64, 48));
+    }
+    EXPECT_TRUE(m_failed.isEmpty());
+    EXPECT_TRUE(m_alerts.shown.isEmpty());
+    EXPECT_FALSE(engine().isExportInProgress());
+    EXPECT_EQ(m_handlerCalls, 1);
+
+    // A second run into the same folder takes numbered names.
+    engine().exportImages({ photos[0] }, out, recordResult());
+    ASSERT_TRUE(waitFor([this] { return m_handlerCalls > 1; }));
+    EXPECT_EQ(m_map.keys(), QStringList { out + "/A-1.jpg" });
+}
+
+TEST_F(ExportEngineTest, PhotosStillUnprocessedAreQueuedAgainThenListedAsFailures)
+{
+    QList<ImageObjectPtr> photos;
+    for (int i = 0; i < 12; ++i)
+        photos << photo(QStringLiteral("P%1.jpg").arg(i, 2, 10, QLatin1Char('0')), false);
+    engine().exportImages(photos, m_dir.filePath("out"), std::nullopt, ExportEngine::defaultExportConfiguration(),
+                          FileOverwriteGenerateUnique | FileOverwriteDontAsk);
+    ASSERT_TRUE(waitFor([] { return !ExportEngine::sharedExportEngine().isExportInProgress(); }));
+
+    // The processor was idle: the photos were queued once more instead of failing at once.
+    ASSERT_EQ(m_processingRequests.size(), 1);
+    EXPECT_EQ(m_processingRequests[0], photos);
+    ASSERT_EQ(m_alerts.shown.size(), 1);
+    const Alert& alert = m_alerts.shown[0];
+    EXPECT_EQ(alert.style, Alert::Style::Critical);
+    EXPECT_EQ(alert.messageText, "Failed to export 12 image(s)!");
+    EXPECT_TRUE(alert.informativeText.startsWith(
+        "Sorry, could not export the following image(s). Possibly the original image format is not supported, or "
+        "missing write permissions on the destination:\nP00.jpg\nP01.jpg\n"));
+    EXPECT_TRUE(alert.informativeText.endsWith("\nP09.jpg\n  ...and 2 more..."));
+    EXPECT_TRUE(engine().failedImages().isEmpty());
+
+    QStringList ten;
+    for (int i = 0; i < 10; ++i)
+        ten << QStringLiteral("F%1.jpg").arg(i);
+    EXPECT_TRUE(ExportEngine::failedExportInformativeText(ten).endsWith(":\n" + ten.join('\n')));
+}
+
+TEST_F(ExportEngineTest, QueuedAgainPhotosAreExported)
+{
+    m_processingMakesFinalImages = true;
+    const QList<ImageObjectPtr> photos = { photo("A.jpg", false), photo("B.jpg", true) };
+    engine().exportImages(photos, m_dir.filePath("out"), recordResult());
+    ASSERT_TRUE(waitFor([this] { return m_handlerCalls > 0; }));
+    EXPECT_EQ(m_map.size(), 2);
+    EXPECT_TRUE(m_alerts.shown.isEmpty());
+}
+
+TEST_F(ExportEngineTest, StopDuringTheWaitWritesNothingAndASecondExportIsRefused)
+{
+    m_processing = true;
+    const QList<ImageObjectPtr> photos = { photo("A.jpg", false), photo("B.jpg", false) };
+    const QString out = m_dir.filePath("out");
+    engine().exportImages(photos, out, recordResult());
+    ASSERT_TRUE(waitFor([this] { return m_progress.messages.contains("Processing images, please wait..."); }));
+    EXPECT_TRUE(m_progress.indeterminateSeen);
+
+    int secondCalls = 0;
+    engine().exportImagesToTemporaryLocation(photos, TemporaryExportQualityDefault,
+                                             [&](const QMap<QString, QString>&, const QStringList&) { ++secondCalls; });
+    ASSERT_TRUE(waitFor([this] { return !m_alerts.shown.isEmpty(); }));
+    EXPECT_EQ(m_alerts.shown[0].messageText, "An export is already in progress");
+
+    engine().abortExport();
+    ASSERT_TRUE(waitFor([this] { return m_handlerCalls > 0; }));
+    EXPECT_TRUE(m_map.isEmpty());
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(secondCalls, 0);
+    EXPECT_EQ(m_alerts.shown.size(), 1);
+}
+
+TEST_F(ExportEngineTest, DirectoryThatCannotBeMadeStartsNoRun)
+{
+    QFile blocker(m_dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString out = m_dir.filePath("file/out");
+    engine().exportImages({ photo("A.jpg") }, out, recordResult());
+    ASSERT_TRUE(waitFor([this] { return !m_alerts.shown.isEmpty(); }));
+    EXPECT_EQ(m_alerts.shown[0].messageText, "Export failure!");
+    EXPECT_EQ(m_alerts.shown[0].informativeText,
+              "Cannot create the output directory " + out
+                  + ". Possibly you do not have write permissions at this location.");
+    EXPECT_EQ(m_progress.shows, 0);
+    EXPECT_FALSE(engine().isExportInProgress());
+    EXPECT_EQ(m_handlerCalls, 0);
+}
+
+TEST_F(ExportEngineTest, TemporaryLocationByQuality)
+{
+    const QString folder = FilePath::appendingPathComponent(AppController::temporaryDirectory(), "Export");
+    QDir(folder).removeRecursively();
+    auto large = photo("Large.jpg");
+    large->setFinalImage(picture(2400, 1200));
+    struct Case {
+        qint64 quality;
+        const char* name;
+        QSize size;
+        bool social;
+    };
+    const Case cases[] = {
+        { TemporaryExportQualityDefault, "Large.jpg", { 2400, 1200 }, false },
+        { 7, "Large-1.jpg", { 2400, 1200 }, false },  // unknown qualities act as the default
+        { TemporaryExportQualityTIFF, "Large.tif", { 2400, 1200 }, false },
+        { TemporaryExportQualitySocialMedia, "Large-2.jpg", { 2000, 1000 }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality);
+        const int before = m_handlerCalls;
+        engine().exportImagesToTemporaryLocation({ large }, c.quality, recordResult());
+        EXPECT_EQ(engine().exportForSocialMedia(), c.social);
+        ASSERT_TRUE(waitFor([&] { return m_handlerCalls > before; }));
+        const QString written = folder + "/" + c.name;
+        EXPECT_EQ(m_map.keys(), QStringList { written });
+        EXPECT_EQ(QImageReader(written).size(), c.size);
+    }
+    QProcess exiftool;
+    exiftool.start("exiftool", { "-s3", "-n", "-Compression", folder + "/Large.tif" });
+    ASSERT_TRUE(exiftool.waitForFinished(60000));
+    EXPECT_EQ(exiftool.readAllStandardOutput().trimmed(), "1");
+}
+
+TEST_F(ExportEngineTest, SheetChoicesDecideTheRun)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setValue("fileExportDirectory", m_dir.filePath("chosen"));
+    auto a = photo("A.jpg");
+
+    // Cancelled: nothing happens, and the sheet stays for the next export.
+    m_sheetReturnCode = 0;
+    engine().exportImages({ a }, recordResult());
+    ASSERT_NE(engine().exportFilePanel(), nullptr);
+    EXPECT_FALSE(engine().isExportInProgress());
+    static_cast<TestSheet*>(engine().exportFilePanel())->returnCode = 1;
+    m_sheetReturnCode = 1;
+
+    // Confirmed for the chosen directory.
+    engine().exportImages({ a }, recordResult());
+    ASSERT_TRUE(waitFor([this] { return m_handlerCalls == 1; }));
+    EXPECT_EQ(m_map.keys(), QStringList { m_dir.filePath("chosen/A.jpg") });
+    EXPECT_EQ(engine().exportFilePanel(), nullptr);  // released by the finished run
+
+    // To the original location: the original's own name collides and the user asks
+    // for a unique name; the remembered directory is dropped.
+    m_sheetType = FileExportTypeOriginalLocation;
+    m_alerts.button = 0;
+    engine().exportImages({ a }, recordResult());
+    ASSERT_TRUE(waitFor([this] { return m_handlerCalls == 2; }));
+    EXPECT_EQ(m_map.keys(), QStringList { m_dir.filePath("src/A-1.jpg") });
+    ASSERT_EQ(m_alerts.shown.size(), 1);
+    EXPECT_EQ(m_alerts.shown[0].messageText, "The file exists:\n  A.jpg");
+    EXPECT_FALSE(defaults.hasUserValue("fileExportDirectory"));
+}
+
+TEST_F(ExportEngineTest, ReplacingOriginals)
+{
+    UserDefaults::standard().setValue("fileExportDirectory", m_dir.filePath("unused"));
+    m_sheetType = FileExportTypeReplaceOriginals;
+    auto a = photo("A.jpg");
+    auto raw = photo("B.cr2");
+
+    // An original of a format that cannot be written back: nothing is exported.
+    const QByteArray before = contents(a->path());
+    engine().exportImages({ a, raw }, recordResult());
+    ASSERT_TRUE(waitFor([this] { return !m_alerts.shown.isEmpty(); }));
+    EXPECT_EQ(m_alerts.messages(), QStringList { "Export failed" });
+    EXPECT_EQ(contents(a->path()), before);
+    EXPECT_EQ(m_handlerCalls, 0);
+
+    // Supported originals are replaced in place, in their own format, without a prompt.
+    // (Replacing removed the remembered directory, as the other types do.)
+    EXPECT_FALSE(UserDefaults::standard().hasUserValue("fileExportDirectory"));
+    UserDefaults::standard().setValue("fileExportDirectory", m_dir.filePath("unused"));
+    auto png = photo("C.png");
+    engine().exportImages({ a, png }, recordResult());
+    ASSERT_TRUE(waitFor([this] { return m_handlerCalls > 0; }));
+    EXPECT_EQ(m_map.value(a->path()), a->path());
+    EXPECT_EQ(m_map.value(png->path()), png->path());
+    EXPECT_EQ(QImageReader(a->path()).size(), QSize(64, 48));
+    EXPECT_EQ(QImageReader(png->path()).format(), "png");
+    EXPECT_EQ(m_alerts.shown.size(), 1);
+}
+
+TEST_F(ExportEngineTest, FailedReplacementLeavesTheOriginalIntact)
+{
+    UserDefaults::standard().setValue("fileExportDirectory", m_dir.filePath("unused"));
+    m_sheetType = FileExportTypeReplaceOriginals;
+    auto a = photo("A.jpg");
+    a->setFinalImage(picture(256, 256, true));  // its file is far larger than the limit below
+    const QByteArray before = contents(a->path());
+    ASSERT_LT(before.size(), 4096);
+
+    // Writes beyond 4 KiB fail from here on, as on a full disk.
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    engine().exportImages({ a }, recordResult());
+    const bool finished = waitFor([this] { return m_handlerCalls > 0; });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(finished);
+
+    EXPECT_TRUE(m_map.isEmpty());
+    EXPECT_EQ(m_alerts.messages(), QStringList { "Failed to export 1 image(s)!" });
+    EXPECT_EQ(contents(a->path()), before);
+    EXPECT_EQ(QDir(m_dir.filePath("src")).entryList(QDir::Files), QStringList { "A.jpg" });
+}
+
+TEST_F(ExportEngineTest, SettingsExportStopsAtTheFirstFailure)
+{
+    QList<ImageObjectPtr> written;
+    std::atomic<int> results { 0 };
+    std::atomic<bool> lastResult { false };
+    engine().setSettingsWriter([&](const ImageObjectPtr& image, const std::optional<QString>&, bool, quint64* word) {
+        EXPECT_EQ(*word, quint64(FileOverwriteAsk));
+        written << image;
+        return written.size() != 2;
+    });
+    const auto handler = [&](bool ok) {
+        lastResult = ok;
+        ++results;
+    };
+    engine().exportSettingsForImages({}, false, std::nullopt, handler);
+    ASSERT_TRUE(waitFor([&] { return results == 1; }));
+    EXPECT_TRUE(lastResult);
+
+    const QList<ImageObjectPtr> photos = { photo("A.jpg"), photo("B.jpg"), photo("C.jpg") };
+    engine().exportSettingsForImages(photos, true, m_dir.filePath("out"), handler);
+    ASSERT_TRUE(waitFor([&] { return results == 2; }));
+    EXPECT_FALSE(lastResult);
+    EXPECT_EQ(written, photos.mid(0, 2));
+    engine().setSettingsWriter({});
+}
