@@ -125,6 +125,20 @@ void Effect::overlayBlend(const float* layer) const
     }
 }
 
+void Effect::blendLayer(const float* layer, bool intense) const
+{
+    softLightBlend(layer);
+    if (intense)
+        overlayBlend(layer);
+}
+
+void Effect::replaceWithLayer(const float* layer) const
+{
+    std::copy(layer, layer + planeSize(), destination->L);
+    clearPlane(destination->a);
+    clearPlane(destination->b);
+}
+
 }  // namespace GLMCPP
 
 GLMCPP::Effect* createEffect(const GLMCPP::EffectPreset* preset, Image* source, Image* destination)

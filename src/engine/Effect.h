@@ -45,6 +45,10 @@ public:
     // (both 0..100); a layer of 50 leaves L as it is.
     void softLightBlend(const float* layer) const;
     void overlayBlend(const float* layer) const;
+    // Soft light of the layer, then overlay too when intense.
+    void blendLayer(const float* layer, bool intense) const;
+    // The layer replaces the picture: L becomes the layer, a and b neutral.
+    void replaceWithLayer(const float* layer) const;
 
 protected:
     // Element count of the destination's planes; 0 when it has none to work on.

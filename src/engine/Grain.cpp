@@ -38,15 +38,10 @@ void Grain::apply()
     float* layer = noiseLayer(uint32_t(preset->grainAmount));
     if (!layer)
         return;
-    if (preset->grainBlendWithImage) {
-        softLightBlend(layer);
-        if (preset->grainIntense)
-            overlayBlend(layer);
-    } else {
-        std::copy(layer, layer + planeSize(), destination->L);
-        clearPlane(destination->a);
-        clearPlane(destination->b);
-    }
+    if (preset->grainBlendWithImage)
+        blendLayer(layer, preset->grainIntense);
+    else
+        replaceWithLayer(layer);
     std::free(layer);
 }
 

@@ -242,14 +242,10 @@ void Texture::apply()
         if (kind->blend == Blend::Emboss) {
             embossBlend(layer, preset->textureIntense ? kind->intenseFactor : kind->factor);
         } else {
-            softLightBlend(layer);
-            if (preset->textureIntense)
-                overlayBlend(layer);
+            blendLayer(layer, preset->textureIntense);
         }
     } else {
-        std::copy(layer, layer + planeSize(), destination->L);
-        clearPlane(destination->a);
-        clearPlane(destination->b);
+        replaceWithLayer(layer);
     }
     std::free(layer);
 }
