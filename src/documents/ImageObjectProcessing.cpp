@@ -2,6 +2,7 @@
 // the compositing of its creative effects.
 #include "documents/ImageMetadata.h"
 #include "documents/ImageObject.h"
+#include "engine/BandRunner.h"
 #include "engine/Effect.h"
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
@@ -73,8 +74,11 @@ void ImageObject::processImageWorkerCompletionBlock(const std::function<void(boo
             if (record) {
                 std::unique_ptr<GLMCPP::ImageProcessor> processor(createImageProcessor(GLMCPP::ImageProcessorTypeSIMD,
                     record.get(), settings->processingPreset()->cppProcessingPreset(), isoSpeedOf(metadata())));
-                if (processor)
+                if (processor) {
+                    // Idle cores help with the bands of this photo's operations.
+                    GLMCPP::BandRunner::Scope bands;
                     processor->process();
+                }
                 processor.reset();
                 image = CreateCGImageFromImageRecord(record.get());
             }

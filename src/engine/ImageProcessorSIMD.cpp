@@ -1,11 +1,13 @@
 #include "engine/ImageProcessorSIMD.h"
 
+#include "engine/BandRunner.h"
 #include "platform/vdsp/VectorOps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace GLMCPP {
@@ -13,6 +15,9 @@ namespace GLMCPP {
 namespace {
 
 constexpr size_t kBlock = ImageProcessorSIMD::kBlock;
+// Fewest blocks and rows in a band of work shared with the helper threads.
+constexpr size_t kBandBlocks = 64;
+constexpr size_t kBandRows = 16;
 // Columns of the vertical blur pass done together, so the rows of the window stay in cache.
 constexpr size_t kBlurTile = 1024;
 
@@ -69,14 +74,17 @@ inline void selectSegmentBlock(const SplineSegment& s, const float* __restrict v
     }
 }
 
-// Applies op(offset, count) to [0, n) in whole blocks and then to the remainder.
+// Applies block(offset) to each whole block of [0, n), in bands where allowed, and then
+// pixel(i) to the remainder.
 template <typename Block, typename Pixel>
 void forBlocks(size_t n, Block&& block, Pixel&& pixel)
 {
-    const size_t whole = n - n % kBlock;
-    for (size_t i = 0; i < whole; i += kBlock)
-        block(i);
-    for (size_t i = whole; i < n; ++i)
+    const size_t blocks = n / kBlock;
+    BandRunner::run(blocks, kBandBlocks, [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k)
+            block(k * kBlock);
+    });
+    for (size_t i = blocks * kBlock; i < n; ++i)
         pixel(i);
 }
 
@@ -295,36 +303,44 @@ void ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
     float* T = static_cast<float*>(std::malloc(w * h * sizeof(float)));
     if (!T)
         return;
-    std::memcpy(T, plane, w * h * sizeof(float));
+    // The column pass reads only the inner columns of T: of the top and bottom r rows
+    // as the plane has them, of the others as the row pass leaves them.
+    std::memcpy(T, plane, r * w * sizeof(float));
+    std::memcpy(T + (h - r) * w, plane + (h - r) * w, r * w * sizeof(float));
 
     // Each output is the sum over the taps in tap order, as a dot product with
     // the kernel would add them; accumulating shifted rows keeps that order
-    // while every step runs along contiguous memory.
+    // while every step runs along contiguous memory. Every output row depends
+    // only on the pass's input, so bands of rows may run side by side.
     const size_t inner = w - 2 * r;
-    for (size_t y = r; y < h - r; ++y) {
-        const float* row = plane + y * w;
-        float* out = T + y * w + r;
-        vdsp::scale(row, kernel[0], out, inner);
-        size_t j = 1;
-        for (; j + 4 <= taps; j += 4)
-            accumulateFourTaps(row + j, row + j + 1, row + j + 2, row + j + 3, &kernel[j], out, inner);
-        for (; j < taps; ++j)
-            vdsp::scaleAdd(row + j, kernel[j], out, out, inner);
-    }
-    for (size_t x0 = r; x0 < w - r; x0 += kBlurTile) {
-        const size_t tw = std::min(kBlurTile, w - r - x0);
-        for (size_t y = r; y < h - r; ++y) {
-            float* out = plane + y * w + x0;
-            const float* top = T + (y - r) * w + x0;
-            vdsp::scale(top, kernel[0], out, tw);
+    BandRunner::run(h - 2 * r, kBandRows, [&](size_t first, size_t last) {
+        for (size_t y = r + first; y < r + last; ++y) {
+            const float* row = plane + y * w;
+            float* out = T + y * w + r;
+            vdsp::scale(row, kernel[0], out, inner);
             size_t j = 1;
             for (; j + 4 <= taps; j += 4)
-                accumulateFourTaps(top + j * w, top + (j + 1) * w, top + (j + 2) * w, top + (j + 3) * w, &kernel[j],
-                                   out, tw);
+                accumulateFourTaps(row + j, row + j + 1, row + j + 2, row + j + 3, &kernel[j], out, inner);
             for (; j < taps; ++j)
-                vdsp::scaleAdd(top + j * w, kernel[j], out, out, tw);
+                vdsp::scaleAdd(row + j, kernel[j], out, out, inner);
         }
-    }
+    });
+    BandRunner::run(h - 2 * r, kBandRows, [&](size_t first, size_t last) {
+        for (size_t x0 = r; x0 < w - r; x0 += kBlurTile) {
+            const size_t tw = std::min(kBlurTile, w - r - x0);
+            for (size_t y = r + first; y < r + last; ++y) {
+                float* out = plane + y * w + x0;
+                const float* top = T + (y - r) * w + x0;
+                vdsp::scale(top, kernel[0], out, tw);
+                size_t j = 1;
+                for (; j + 4 <= taps; j += 4)
+                    accumulateFourTaps(top + j * w, top + (j + 1) * w, top + (j + 2) * w, top + (j + 3) * w,
+                                       &kernel[j], out, tw);
+                for (; j < taps; ++j)
+                    vdsp::scaleAdd(top + j * w, kernel[j], out, out, tw);
+            }
+        }
+    });
     std::free(T);
 }
 
@@ -349,8 +365,30 @@ void ImageProcessorSIMD::convertRgbToLab()
     uint32_t* histA = destination->histA;
     uint32_t* histB = destination->histB;
     const size_t n = destination->pixelCount();
-    const size_t whole = n - n % kBlock;
-    rgbToLabBlocks(src, whole, Lp, ap, bp, histL, histA, histB, tables, M);
+    const size_t blocks = n / kBlock;
+    const size_t whole = blocks * kBlock;
+    std::mutex histogramsMutex;
+    BandRunner::run(blocks, kBandBlocks, [&](size_t first, size_t last) {
+        if (first == 0 && last == blocks) {
+            rgbToLabBlocks(src, whole, Lp, ap, bp, histL, histA, histB, tables, M);
+            return;
+        }
+        // Each band counts into its own histograms; counts add up the same in any order.
+        uint32_t counts[Image::kLBins + 2 * Image::kABBins] = {};
+        uint32_t* bandL = counts;
+        uint32_t* bandA = counts + Image::kLBins;
+        uint32_t* bandB = bandA + Image::kABBins;
+        const size_t begin = first * kBlock;
+        rgbToLabBlocks(src + 4 * begin, (last - first) * kBlock, Lp + begin, ap + begin, bp + begin, bandL, bandA,
+                       bandB, tables, M);
+        std::lock_guard lock(histogramsMutex);
+        for (size_t k = 0; k < Image::kLBins; ++k)
+            histL[k] += bandL[k];
+        for (size_t k = 0; k < Image::kABBins; ++k) {
+            histA[k] += bandA[k];
+            histB[k] += bandB[k];
+        }
+    });
     convertRgbToLabRange(kSIMDMatrices, whole, n);
 }
 
@@ -367,9 +405,12 @@ void ImageProcessorSIMD::convertLabToRgb()
             destination->rgba[4 * i + 3] = 255;
     }
     const size_t n = destination->pixelCount();
-    const size_t whole = n - n % kBlock;
-    for (size_t i = 0; i < whole; i += kBlock)
-        convertLabToRgbBlock(i, kBlock);
+    const size_t blocks = n / kBlock;
+    const size_t whole = blocks * kBlock;
+    BandRunner::run(blocks, kBandBlocks, [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k)
+            convertLabToRgbBlock(k * kBlock, kBlock);
+    });
     if (whole < n)
         convertLabToRgbBlock(whole, n - whole);
 }

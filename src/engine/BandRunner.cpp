@@ -1,0 +1,153 @@
+#include "engine/BandRunner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace GLMCPP {
+
+namespace {
+
+thread_local bool t_allowed = false;
+
+// One call of run: its bands are claimed one at a time by whoever works on it.
+struct Job {
+    const std::function<void(size_t, size_t)>* body = nullptr;
+    size_t count = 0;
+    size_t band = 0;
+    size_t bands = 0;
+    std::atomic<size_t> next { 0 };
+    std::atomic<size_t> finished { 0 };
+    std::mutex mutex;
+    std::condition_variable allFinished;
+
+    // Works through the bands that nobody has claimed yet.
+    void work()
+    {
+        for (;;) {
+            const size_t k = next.fetch_add(1);
+            if (k >= bands)
+                return;
+            const size_t begin = k * band;
+            (*body)(begin, std::min(count, begin + band));
+            if (finished.fetch_add(1) + 1 == bands) {
+                std::lock_guard lock(mutex);
+                allFinished.notify_all();
+            }
+        }
+    }
+    bool exhausted() const { return next.load() >= bands; }
+};
+
+// The helper threads and the jobs they may join. Never destroyed: the helpers wait on
+// it until the process ends.
+class Helpers {
+public:
+    static Helpers& shared()
+    {
+        static Helpers* helpers = new Helpers;
+        return *helpers;
+    }
+
+    unsigned count() const { return m_count; }
+
+    void offer(const std::shared_ptr<Job>& job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(job);
+        }
+        m_wake.notify_all();
+    }
+
+    void withdraw(const std::shared_ptr<Job>& job)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = std::find(m_jobs.begin(), m_jobs.end(), job);
+        if (it != m_jobs.end())
+            m_jobs.erase(it);
+    }
+
+private:
+    Helpers()
+    {
+        const unsigned cores = std::thread::hardware_concurrency();
+        m_count = cores > 1 ? cores - 1 : 0;
+        for (unsigned i = 0; i < m_count; ++i)
+            std::thread([this] { loop(); }).detach();
+    }
+
+    void loop()
+    {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(m_mutex);
+                for (;;) {
+                    while (!m_jobs.empty() && m_jobs.front()->exhausted())
+                        m_jobs.pop_front();
+                    if (!m_jobs.empty())
+                        break;
+                    m_wake.wait(lock);
+                }
+                job = m_jobs.front();
+            }
+            job->work();
+        }
+    }
+
+    unsigned m_count = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::shared_ptr<Job>> m_jobs;
+};
+
+} // namespace
+
+BandRunner::Scope::Scope()
+    : m_previous(t_allowed)
+{
+    t_allowed = true;
+}
+
+BandRunner::Scope::~Scope()
+{
+    t_allowed = m_previous;
+}
+
+bool BandRunner::isAllowed()
+{
+    return t_allowed && Helpers::shared().count() > 0;
+}
+
+void BandRunner::run(size_t count, size_t minBand, const std::function<void(size_t, size_t)>& body)
+{
+    if (count == 0)
+        return;
+    const size_t possible = count / std::max<size_t>(minBand, 1);
+    if (possible < 2 || !isAllowed()) {
+        body(0, count);
+        return;
+    }
+    // Several bands per thread, so that threads slowed by other work take fewer of them.
+    const size_t threads = size_t(Helpers::shared().count()) + 1;
+    const size_t bands = std::min(possible, 4 * threads);
+    auto job = std::make_shared<Job>();
+    job->body = &body;
+    job->count = count;
+    job->band = (count + bands - 1) / bands;
+    job->bands = (count + job->band - 1) / job->band;
+    Helpers::shared().offer(job);
+    job->work();
+    {
+        std::unique_lock lock(job->mutex);
+        job->allFinished.wait(lock, [&] { return job->finished.load() == job->bands; });
+    }
+    Helpers::shared().withdraw(job);
+}
+
+} // namespace GLMCPP

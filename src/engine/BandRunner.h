@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace GLMCPP {
+
+// Runs the independent bands of one operation (runs of rows, blocks or pixels) on the
+// calling thread together with the engine's shared helper threads. The helpers, one fewer
+// than the processor count, start on first use. A caller never waits for a helper to be
+// free: it works through the bands itself, and helpers that are idle take some of them, so
+// a large photo finishes sooner while smaller ones beside it still run at full speed.
+//
+// Bands are used only where a thread allows it (see Scope), so the engine's own
+// one-thread measurements and every other caller keep running on their own thread.
+class BandRunner {
+public:
+    // While alive, operations that the calling thread starts may split into bands.
+    class Scope {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        bool m_previous;
+    };
+
+    // True when the calling thread allows bands and there are helpers to run them.
+    static bool isAllowed();
+
+    // Calls body(begin, end) for consecutive bands that cover [0, count), each at least
+    // minBand long, and returns when all are done. Without an allowing Scope, or when
+    // count is too short for two bands, body(0, count) runs on the calling thread.
+    // Bands run in any order and at the same time: body writes only what its band owns.
+    static void run(size_t count, size_t minBand, const std::function<void(size_t, size_t)>& body);
+};
+
+} // namespace GLMCPP
