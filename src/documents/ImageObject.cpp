@@ -246,10 +246,10 @@ QString ImageObject::imageSizeAsString(bool final) const
     return QStringLiteral("%1 x %2").arg(qint64(size.width())).arg(qint64(size.height()));
 }
 
-Image* ImageObject::finalThumbnailImage() const
+std::shared_ptr<const Image> ImageObject::finalThumbnailImage() const
 {
     std::lock_guard lock(m_mutex);
-    return m_previewThumbnailImageProcessor ? m_previewThumbnailImageProcessor->destination : nullptr;
+    return m_previewThumbnailImageProcessor ? m_finalThumbnailRecord : nullptr;
 }
 
 void ImageObject::releaseImageData()

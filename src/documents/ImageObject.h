@@ -124,9 +124,10 @@ public:
     // "640 x 480"; "0 x 0" when the original is not loaded.
     QString originalImageSizeAsString() const;
     QString imageSizeAsString(bool finalImage) const;
-    // The destination record of the preview thumbnail's processor (with the histograms
-    // of the processed thumbnail); borrowed; null when there is no processor.
-    Image* finalThumbnailImage() const;
+    // The processed preview thumbnail as the processor's destination record holds it
+    // after its latest run (with the histograms); the caller's own copy, which later
+    // runs on the photo's queue neither change nor free. Null when there is no processor.
+    std::shared_ptr<const Image> finalThumbnailImage() const;
 
     // Drops the original, its thumbnail and the final image.
     void releaseImageData();
@@ -254,10 +255,12 @@ public:
     // The transformation on the photo's queue; returns at once.
     void applyTransformation(int32_t transformation, std::function<void(bool)> block);
     // The transformation on the calling thread; the block gets whether both an
-    // original and a final image are present afterwards.
+    // original and a final image are present afterwards, and false when the turned
+    // picture could not be made (the photo then stays as it was).
     void applyTransformationWorker(int32_t transformation, const std::function<void(bool)>& block);
-    // Carries a defined crop through the transformation of the current original.
-    void transformCropRect(int32_t transformation);
+    // Carries a defined crop through the transformation of the current original; true
+    // when it moved one (which raises the version).
+    bool transformCropRect(int32_t transformation);
     // Reads the original again from disk (on the photo's queue, waiting for it) and
     // resets crop and straighten.
     void resetTransformations();
@@ -332,6 +335,7 @@ private:
     std::unique_ptr<GLMCPP::ImageProcessor> m_previewThumbnailImageProcessor; // under m_mutex
     std::unique_ptr<Image> m_thumbnailSourceRecord; // of the processor, under m_mutex
     std::unique_ptr<Image> m_thumbnailDestinationRecord;
+    std::shared_ptr<const Image> m_finalThumbnailRecord; // copy after each run, under m_mutex
     QTimer* m_previewThumbnailReprocessTimer = nullptr; // GUI thread; child of this
     QList<std::shared_ptr<ImageSettings>> m_imageSettingsUndoHistory; // under m_mutex
     QList<std::shared_ptr<ImageSettings>> m_imageSettingsRedoHistory; // under m_mutex

@@ -222,6 +222,12 @@ void ImageObject::reprocessPreviewThumbnail()
         processor->destination->freeLab();
         processor->process();
         processor->destination->computeRgbHistograms();
+        // Readers on other threads get a copy: the next run frees and rewrites the record.
+        auto published = std::make_shared<const Image>(*processor->destination, true);
+        {
+            std::lock_guard lock(m_mutex);
+            m_finalThumbnailRecord = std::move(published);
+        }
         processor->preset = nullptr;
         values->enableTemporarilyDisabledDetailWithoutKVO();
         QImage image = CreateCGImageFromImageRecord(processor->destination);
@@ -298,6 +304,7 @@ void ImageObject::reprocessPreviewThumbnailFromTimer()
 void ImageObject::cleanThumbnailProcessor()
 {
     std::lock_guard lock(m_mutex);
+    m_finalThumbnailRecord.reset();
     m_previewThumbnailImageProcessor.reset();
     m_thumbnailDestinationRecord.reset();
     m_thumbnailSourceRecord.reset();

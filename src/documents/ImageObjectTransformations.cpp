@@ -58,6 +58,7 @@ double ImageObject::cropAspectRatioFor(const ImageSettings& settings, QSizeF ori
 
 double ImageObject::cropAspectRatioAsFloat() const
 {
+    std::lock_guard lock(m_mutex);
     return m_settings ? cropAspectRatioFor(*m_settings, originalImageSize()) : 0.0;
 }
 
@@ -75,6 +76,8 @@ QRectF ImageObject::cropRectFor(const ImageSettings& settings, QSizeF size)
 
 QRectF ImageObject::cropRect() const
 {
+    // Read under the mutex: the photo's queue moves the crop during a turn.
+    std::lock_guard lock(m_mutex);
     return m_settings ? cropRectFor(*m_settings, originalImageSize()) : QRectF();
 }
 
@@ -156,8 +159,13 @@ bool ImageObject::cropRectFitsInImage(const QRectF& rect) const
 
 void ImageObject::adjustCropRectIfNecessary()
 {
-    if (!m_settings || !m_settings->cropRectIsDefined())
+    if (!m_settings)
         return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_settings->cropRectIsDefined())
+            return;
+    }
     const QRectF r = cropRect();
     const double q = cropAspectRatioAsFloat();
     if (q != 0.0 && r.height() > 0 && r.width() > 0) {
@@ -174,10 +182,15 @@ void ImageObject::adjustCropRectIfNecessary()
     }
 }
 
-void ImageObject::transformCropRect(int32_t t)
+bool ImageObject::transformCropRect(int32_t t)
 {
-    if (!m_settings || !m_settings->cropRectIsDefined())
-        return;
+    if (!m_settings)
+        return false;
+    // The crop is read and moved in one step under the mutex, since this runs on the
+    // photo's queue while the GUI thread may be editing the settings.
+    std::unique_lock lock(m_mutex);
+    if (!m_settings->cropRectIsDefined())
+        return false;
     const QRectF r = cropRect();
     const QSizeF size = originalImageSize();
     const double W = size.width(), H = size.height();
@@ -206,15 +219,14 @@ void ImageObject::transformCropRect(int32_t t)
         break;
     }
     if (turned.width() <= 0 || turned.height() <= 0)
-        return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings->setCropRect(QRectF(moved.x() / turned.width(), moved.y() / turned.height(),
-            moved.width() / turned.width(), moved.height() / turned.height()));
-    }
+        return false;
+    m_settings->setCropRect(QRectF(moved.x() / turned.width(), moved.y() / turned.height(),
+        moved.width() / turned.width(), moved.height() / turned.height()));
+    lock.unlock();
     emit cropRectChanged();
     setNeedToAnalyzeOriginalImage(true);
     updateImageFromSettingsRefreshingAuto(false);
+    return true;
 }
 
 void ImageObject::applyTransformation(int32_t transformation, std::function<void(bool)> block)
@@ -233,18 +245,34 @@ void ImageObject::applyTransformationWorker(int32_t t, const std::function<void(
 {
     setIsProcessingFullImage(true);
     QImage original, final;
+    quint64 startVersion = 0;
     {
         std::lock_guard lock(m_mutex);
         original = m_originalImage;
         final = m_finalImage;
+        startVersion = version();
     }
     QImage turnedOriginal = transformedImage(original, t);
     QImage turnedFinal = transformedImage(final, t);
+    if (!original.isNull() && turnedOriginal.isNull()) {
+        // The turned picture could not be made (no memory for it): the photo keeps its
+        // original, final image and crop as they were.
+        setIsProcessingFullImage(false);
+        if (block)
+            block(false);
+        return;
+    }
     original = QImage();
     final = QImage();
-    transformCropRect(t);
     {
+        // The crop moves and the turned images are stored in one step, so the GUI thread
+        // never sees a crop of one picture over the other.
         std::lock_guard lock(m_mutex);
+        const bool cropMoved = transformCropRect(t);
+        // A settings change while the turn ran (beyond the crop's own move) means the
+        // final image no longer matches the settings: it is made again later.
+        if (version() != startVersion + (cropMoved ? 1 : 0))
+            turnedFinal = QImage();
         releaseImageData();
         setOriginalImage(turnedOriginal);
         setFinalImage(turnedFinal);
@@ -265,8 +293,16 @@ void ImageObject::resetTransformations()
     // The reload and its analysis run on the photo's queue, after whatever work is
     // queued there (such as a thumbnail run on the same processor); the caller waits.
     auto reload = [this] {
+        // A file that cannot be read again (moved or deleted since the import) leaves the
+        // photo with the picture it had, rather than with none.
+        const QImage previous = originalImage();
+        const QImage previousThumbnail = flippedOriginalThumbnail();
         setOriginalImage(QImage());
         loadImageFromDiskWorkerWithCompletionBlock([](bool) { });
+        if (!isOriginalImageLoaded()) {
+            setOriginalImage(previous);
+            setFlippedOriginalThumbnail(previousThumbnail);
+        }
     };
     if (m_processingSerialQueue)
         m_processingSerialQueue->sync(reload);

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -240,6 +241,31 @@ TEST_F(ImageProcessingTest, TimerCoalescesEditsIntoOneThumbnailRun)
     // The histograms of the processed thumbnail are there for the panels.
     ASSERT_NE(p->finalThumbnailImage(), nullptr);
     EXPECT_NE(p->finalThumbnailImage()->histRed, nullptr);
+}
+
+TEST_F(ImageProcessingTest, HandedOutThumbnailRecordOutlivesLaterRuns)
+{
+    auto p = photo(picture(800, 500));
+    const auto held = p->finalThumbnailImage();
+    ASSERT_TRUE(held && held->histRed);
+    const std::vector<uint32_t> before(held->histRed, held->histRed + Image::kRgbBins);
+    auto histogramOf = [](const auto& record) {
+        return std::vector<uint32_t>(record->histRed, record->histRed + Image::kRgbBins);
+    };
+
+    // A later run (on the photo's queue in the application) leaves the reader's record
+    // as it was and hands newer readers the new histograms.
+    p->settings()->processingPreset()->setExposure(80);
+    p->reprocessPreviewThumbnail();
+    EXPECT_EQ(histogramOf(held), before);
+    const auto latest = p->finalThumbnailImage();
+    ASSERT_TRUE(latest && latest->histRed);
+    EXPECT_NE(histogramOf(latest), before);
+
+    // Nor does a new processor (a new crop) free it.
+    p->preparePreviewThumbnailImageProcessor();
+    EXPECT_EQ(histogramOf(held), before);
+    EXPECT_EQ(held->width, 400u);
 }
 
 TEST(SettingsFile, PathIsTheOriginalsWithTheExtensionAppended)

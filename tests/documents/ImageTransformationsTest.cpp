@@ -1,10 +1,13 @@
 // Turns and mirrors of a photo with its crop, the crop aspect ratio, and the crop
 // and straighten setters.
 #include "documents/ImageObject.h"
+#include "platform/dispatch/SerialQueue.h"
 #include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,6 +90,75 @@ TEST(ImageTransformations, FourClockwiseTurnsRestorePixelsAndCrop)
     EXPECT_EQ(p->originalImage().convertToFormat(QImage::Format_RGB32), original);
     EXPECT_EQ(p->cropRect(), QRectF(60, 40, 300, 200));
     EXPECT_EQ(p->finalImage().convertToFormat(QImage::Format_RGB32), original);
+}
+
+TEST(ImageTransformations, FailedTurnLeavesThePhotoAsItWas)
+{
+    // A picture the drawing functions cannot turn stands for a turn that fails, as for
+    // want of memory on a large photo.
+    QImage undrawable(60, 40, QImage::Format_Alpha8);
+    undrawable.fill(200);
+    for (int32_t t = ImageObject::ImageTransformationRotateClockwise;
+         t <= ImageObject::ImageTransformationMirrorTopBottom; ++t) {
+        SCOPED_TRACE(t);
+        auto p = photoOf(undrawable);
+        p->setCropRect(QRectF(6, 4, 30, 20));
+        p->setFinalImage(numbered(30, 20));
+        const quint64 before = p->version();
+        bool reported = true;
+        p->applyTransformationWorker(t, [&](bool ok) { reported = ok; });
+        EXPECT_FALSE(reported);
+        EXPECT_EQ(p->originalImage().cacheKey(), undrawable.cacheKey());
+        EXPECT_FALSE(p->finalImage().isNull());
+        EXPECT_EQ(p->cropRect(), QRectF(6, 4, 30, 20));
+        EXPECT_EQ(p->version(), before);
+        EXPECT_FALSE(p->isProcessingFullImage());
+    }
+}
+
+TEST(ImageTransformations, EditDuringATurnDropsTheTurnedFinalImage)
+{
+    const QImage original = numbered(600, 400);
+    auto p = photoOf(original);
+    p->setCropRect(QRectF(60, 40, 300, 200));
+    p->setFinalImage(numbered(300, 200));
+
+    // Undisturbed, the final image is turned with the original.
+    transform(p, ImageObject::ImageTransformationRotate180);
+    ASSERT_FALSE(p->finalImage().isNull());
+
+    // The edit arrives while the turn is under way, as from the GUI thread.
+    bool edited = false;
+    auto connection = QObject::connect(p.get(), &ImageObject::cropRectChanged, p.get(), [&] {
+        if (!edited) {
+            edited = true;
+            p->settings()->processingPreset()->setExposure(30);
+            p->updateImageFromSettingsRefreshingAuto(false);
+        }
+    }, Qt::DirectConnection);
+    transform(p, ImageObject::ImageTransformationRotateClockwise);
+    QObject::disconnect(connection);
+    EXPECT_TRUE(edited);
+    EXPECT_TRUE(p->finalImage().isNull());
+    EXPECT_EQ(p->originalImage().size(), QSize(400, 600));
+}
+
+TEST(ImageTransformations, TurnsOnTheQueueWhileTheCropIsEdited)
+{
+    // A square picture and crops centred on it: every turn leaves them as they are, so
+    // the end result is known whatever the order of the edits and the turns.
+    auto p = photoOf(numbered(400, 400));
+    const QRectF small(100, 100, 200, 200), large(50, 50, 300, 300);
+    p->setCropRect(small);
+    std::atomic<int> done { 0 };
+    for (int i = 0; i < 8; ++i)
+        p->applyTransformation(ImageObject::ImageTransformationRotateClockwise, [&](bool) { ++done; });
+    while (done.load() < 8) {
+        p->setCropRect(large);
+        p->setCropRect(small);
+    }
+    EXPECT_EQ(p->cropRect(), small);
+    EXPECT_EQ(p->originalImage().size(), QSize(400, 400));
 }
 
 TEST(ImageTransformations, PhotoWithoutCropKeepsNoneAndReportsAMissingFinalImage)
@@ -176,6 +248,14 @@ TEST(ImageTransformations, ResetReadsTheOriginalAgainOnTheQueue)
     EXPECT_FALSE(p->settings()->requiresCropStraighten());
     EXPECT_TRUE(p->hasPreviewThumbnailImageProcessor());
     EXPECT_TRUE(p->needToAnalyzeOriginalImage()); // for the reset straighten
+
+    // With the file gone, the reset keeps the picture the photo has.
+    p->applyTransformation(ImageObject::ImageTransformationRotateClockwise, nullptr);
+    p->processingSerialQueue()->sync([] { });
+    ASSERT_TRUE(QFile::remove(path));
+    p->resetTransformations();
+    EXPECT_EQ(p->originalImage().size(), QSize(40, 60));
+    EXPECT_EQ(p->flippedOriginalThumbnail().size(), QSize(40, 60));
 }
 
 } // namespace
