@@ -6,6 +6,7 @@
 #include "export/ExportSheet.h"
 #include "graphics/BitmapFunctions.h"
 #include "platform/appkit/AlertPresenter.h"
+#include "platform/appkit/FilePanelPresenter.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/GlobalQueue.h"
 #include "platform/dispatch/MainQueue.h"
@@ -374,13 +375,23 @@ void ExportEngine::abortExport()
 
 std::optional<QString> ExportEngine::directoryOfType(qint32 type, const QString& panelMessage)
 {
-    Q_UNUSED(panelMessage);
     if (type != 0)
         return std::nullopt;
-    const QString remembered = UserDefaults::standard().stringValue(QStringLiteral("fileExportDirectory"));
+    const QString key = QStringLiteral("fileExportDirectory");
+    const QString remembered = UserDefaults::standard().stringValue(key);
     if (!remembered.isEmpty())
         return remembered;
-    return std::nullopt;
+    OpenPanelRequest request;
+    request.title = QStringLiteral("Select Directory");
+    request.message = panelMessage;
+    request.prompt = QStringLiteral("Select");
+    request.canChooseDirectories = true;
+    request.canChooseFiles = false;
+    const QStringList chosen = FilePanelPresenter::openPanel(request);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    UserDefaults::standard().setValue(key, chosen.first());
+    return chosen.first();
 }
 
 void ExportEngine::setExportSheetFactory(std::function<std::unique_ptr<ExportSheet>()> factory)

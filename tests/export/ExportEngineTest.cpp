@@ -8,6 +8,7 @@
 #include "export/ExportProgressView.h"
 #include "export/ExportSheet.h"
 #include "platform/appkit/AlertPresenter.h"
+#include "platform/appkit/FilePanelPresenter.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/foundation/FilePath.h"
 #include "presets/ExportPreset.h"
@@ -433,4 +434,51 @@ TEST_F(ExportEngineTest, SettingsExportStopsAtTheFirstFailure)
     EXPECT_FALSE(lastResult);
     EXPECT_EQ(written, photos.mid(0, 2));
     engine().setSettingsWriter({});
+}
+
+namespace {
+
+class ScriptedPanels : public FilePanelPresenter {
+public:
+    QStringList answer;
+    QList<OpenPanelRequest> requests;
+    QStringList runOpenPanel(const OpenPanelRequest& request) override
+    {
+        requests << request;
+        return answer;
+    }
+    std::optional<QString> runSavePanel(const SavePanelRequest&) override { return std::nullopt; }
+};
+
+}  // namespace
+
+TEST_F(ExportEngineTest, ExportDirectoryIsRememberedOrChosen)
+{
+    ScriptedPanels panels;
+    FilePanelPresenter* previous = FilePanelPresenter::install(&panels);
+    UserDefaults& defaults = UserDefaults::standard();
+
+    defaults.setValue("fileExportDirectory", "/not/checked");
+    EXPECT_EQ(ExportEngine::directoryOfType(0, "Please choose the export directory"), "/not/checked");
+    EXPECT_TRUE(panels.requests.isEmpty());
+
+    // Nothing remembered: the panel asks; cancelling ends the export silently.
+    defaults.removeValue("fileExportDirectory");
+    engine().exportImages({ photo("A.jpg") }, recordResult());
+    ASSERT_EQ(panels.requests.size(), 1);
+    const OpenPanelRequest& request = panels.requests[0];
+    EXPECT_EQ(request.title, "Select Directory");
+    EXPECT_EQ(request.message, "Please choose the export directory");
+    EXPECT_EQ(request.prompt, "Select");
+    EXPECT_TRUE(request.canChooseDirectories);
+    EXPECT_FALSE(request.canChooseFiles);
+    EXPECT_FALSE(engine().isExportInProgress());
+    EXPECT_EQ(engine().exportFilePanel(), nullptr);
+
+    // A choice is remembered.
+    panels.answer = QStringList { m_dir.filePath("picked") };
+    EXPECT_EQ(ExportEngine::directoryOfType(0, "m"), m_dir.filePath("picked"));
+    EXPECT_EQ(defaults.stringValue("fileExportDirectory"), m_dir.filePath("picked"));
+    FilePanelPresenter::install(previous);
+    EXPECT_EQ(m_handlerCalls, 0);
 }
