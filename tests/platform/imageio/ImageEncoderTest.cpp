@@ -54,7 +54,9 @@ TEST(ImageEncoderTest, EveryFormatDecodesWithItsSizeResolutionAndProfile)
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.type);
         const QString path = dir.filePath(QStringLiteral("out.") + QLatin1String(c.extension));
-        ASSERT_TRUE(ImageEncoder::writeImageToFile(gradient(61, 37), path, QLatin1String(c.type), properties));
+        // Processed pictures are RGBX: the encoders must read their channels in that order.
+        ASSERT_TRUE(ImageEncoder::writeImageToFile(
+            gradient(61, 37).convertToFormat(QImage::Format_RGBX8888), path, QLatin1String(c.type), properties));
         QImageReader reader(path);
         const QImage back = reader.read();
         ASSERT_FALSE(back.isNull());
