@@ -307,6 +307,14 @@ std::unique_ptr<XMLParser::Element> XMLParser::parseElement(bool header)
 {
     if (!expectToken(header ? TokenTypeHeaderStart : TokenTypeTagStart, TokenTypeNone, true))
         return nullptr;
+    struct DepthGuard {
+        uint32_t& depth;
+        ~DepthGuard() { --depth; }
+    } guard { ++m_depth };
+    if (m_depth > kMaximumNestingDepth) {
+        reportError("the elements are nested too deeply", true);
+        return nullptr;
+    }
     if (!expectToken(TokenTypeData, TokenTypeNone, true))
         return nullptr;
     auto element = std::make_unique<Element>();

@@ -34,6 +34,9 @@ public:
 
     // Files larger than this are refused as unreadable.
     static constexpr uint64_t kMaximumFileSize = 64ull * 1024 * 1024;
+    // Elements nested deeper than this are refused: the tree is read and freed
+    // recursively, and our files nest only a few levels (groups of groups a few more).
+    static constexpr uint32_t kMaximumNestingDepth = 256;
 
     struct Token {
         TokenType type = TokenTypeNone;
@@ -149,4 +152,5 @@ private:
     std::ostream* m_errorStream;
     const char* m_contextName = nullptr;
     bool m_insideQuotedValue = false;
+    uint32_t m_depth = 0;
 };

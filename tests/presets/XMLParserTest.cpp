@@ -126,6 +126,35 @@ TEST(XMLParser, BrokenTextsGiveTheirErrorLines)
     EXPECT_EQ(noContext.errors.str().substr(0, 30), "ERROR (line 1, near \"<\"):  exp");
 }
 
+// Elements nested levels deep, each named a.
+std::string nested(size_t levels)
+{
+    std::string xml = kDecl;
+    xml.reserve(kDecl.size() + levels * 7);
+    for (size_t i = 0; i < levels; ++i)
+        xml += "<a>";
+    for (size_t i = 0; i < levels; ++i)
+        xml += "</a>";
+    return xml;
+}
+
+// A hostile file nesting a million elements once overflowed the stack of the
+// recursive reader; deep nesting is refused with one error line instead.
+TEST(XMLParser, DeepNestingIsRefusedWithoutCrashing)
+{
+    Parsed deepest(nested(XMLParser::kMaximumNestingDepth));
+    EXPECT_TRUE(deepest.ok) << deepest.errors.str();
+
+    for (size_t levels : { size_t(XMLParser::kMaximumNestingDepth) + 1, size_t(1000000) }) {
+        Parsed tooDeep(nested(levels));
+        EXPECT_FALSE(tooDeep.ok) << levels;
+        EXPECT_EQ(tooDeep.errors.str(),
+            "ERRORGlimmora  (line 2, near \"<\"):  the elements are nested too deeply\n")
+            << levels;
+        EXPECT_EQ(tooDeep.parser.root(), nullptr);
+    }
+}
+
 TEST(XMLParser, UnknownEntityReferencesReadAsEmpty)
 {
     const std::string references[] = {
