@@ -13,6 +13,7 @@
 #include "platform/foundation/FilePath.h"
 #include "platform/foundation/Log.h"
 #include "presets/ExportPreset.h"
+#include "presets/PresetsManager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,6 +64,7 @@ ExportEngine::ExportEngine()
         BatchProcessor::sharedBatchProcessor()->processImages(QList<BatchImagePtr>(images.begin(), images.end()));
     })
     , m_isProcessing([] { return BatchProcessor::sharedBatchProcessor()->isProcessing(); })
+    , m_currentExportPreset([] { return PresetsManager::sharedPresetsManager()->currentExportPreset(); })
     , m_settingsWriter([](const ImageObjectPtr& image, const std::optional<QString>& directory, bool copyOriginalFile,
                           quint64* fileOverwriteCode) {
         return image && image->exportImageSettingsToDirectory(directory, copyOriginalFile, fileOverwriteCode);

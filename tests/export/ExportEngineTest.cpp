@@ -341,6 +341,20 @@ TEST_F(ExportEngineTest, SheetChoicesDecideTheRun)
     EXPECT_EQ(m_map.keys(), QStringList { m_dir.filePath("chosen/A.jpg") });
     EXPECT_EQ(engine().exportFilePanel(), nullptr);  // released by the finished run
 
+    // The advanced view: the current export preset, and the replicated folders.
+    auto png = std::make_shared<ExportPreset>();
+    png->setImageFormat(QStringLiteral("PNG"));
+    png->setFilenameTokens({ QStringLiteral("filename") });
+    engine().setCurrentExportPresetProvider([png] { return png; });
+    defaults.setValue("fileExportAdvancedMode", true);
+    defaults.setValue("fileExportReplicateOriginalDirStructure", true);
+    defaults.setValue("fileExportReplicationStartDirectory", m_dir.path());
+    engine().exportImages({ a }, recordResult());
+    ASSERT_TRUE(waitFor([this] { return m_handlerCalls == 2; }));
+    EXPECT_EQ(m_map.keys(), QStringList { m_dir.filePath("chosen/src/A.png") });
+    defaults.setValue("fileExportAdvancedMode", false);
+    m_handlerCalls = 1;
+
     // To the original location: the original's own name collides and the user asks
     // for a unique name; the remembered directory is dropped.
     m_sheetType = FileExportTypeOriginalLocation;
