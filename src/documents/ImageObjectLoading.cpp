@@ -148,6 +148,9 @@ QImage ImageObject::createOrientedImage(const QImage& image, int o, float dpiW, 
 
 void ImageObject::analyzeOriginalImage()
 {
+    // Cleared before the crop is read, so that a crop or straighten change made while
+    // the analysis runs leaves it set and is analysed in its turn.
+    setNeedToAnalyzeOriginalImage(false);
     setIsAnalyzingOriginalImage(true);
     std::shared_ptr<ProcessingPreset> stored = autoProcessingPreset();
     std::unique_ptr<Image> record = CreateImageRecordFromCGImage(croppedOriginalImage());
@@ -181,6 +184,5 @@ void ImageObject::analyzeOriginalImage()
     releaseFinalImageData();
     incrementImageVersion();
     preparePreviewThumbnailImageProcessor();
-    setNeedToAnalyzeOriginalImage(false);
     setIsAnalyzingOriginalImage(false);
 }

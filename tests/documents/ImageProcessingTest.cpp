@@ -243,6 +243,40 @@ TEST_F(ImageProcessingTest, TimerCoalescesEditsIntoOneThumbnailRun)
     EXPECT_NE(p->finalThumbnailImage()->histRed, nullptr);
 }
 
+TEST_F(ImageProcessingTest, CropChangedDuringTheAnalysisIsAnalysedAgain)
+{
+    // The left half dark, the right half bright: the two crops analyse differently.
+    QImage halves(120, 80, QImage::Format_RGB32);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            halves.setPixel(x, y, x < 60 ? qRgb(20 + y / 4, 25, 30 + x / 4) : qRgb(200 + y / 4, 210, 190 + x / 8));
+    const QRectF dark(0, 0, 60, 80), bright(60, 0, 60, 80);
+    auto reference = photo(halves);
+    reference->setCropRect(bright);
+    reference->analyzeOriginalImage();
+    const int brightExposure = reference->autoProcessingPreset()->exposure();
+
+    auto p = photo(halves);
+    p->setCropRect(dark);
+    // The new crop arrives while the old one is being analysed, as from the GUI thread.
+    bool edited = false;
+    auto connection = QObject::connect(p.get(), &ImageObject::autoProcessingPresetChanged, p.get(), [&] {
+        if (!edited) {
+            edited = true;
+            p->setCropRect(bright);
+        }
+    }, Qt::DirectConnection);
+    p->analyzeOriginalImage();
+    QObject::disconnect(connection);
+    ASSERT_TRUE(edited);
+    EXPECT_TRUE(p->needToAnalyzeOriginalImage());
+    // So the next processing analyses the crop the photo has.
+    p->processImageWorkerCompletionBlock(nullptr);
+    EXPECT_FALSE(p->needToAnalyzeOriginalImage());
+    EXPECT_EQ(p->autoProcessingPreset()->exposure(), brightExposure);
+    EXPECT_EQ(p->finalImage().size(), QSize(60, 80));
+}
+
 TEST_F(ImageProcessingTest, HandedOutThumbnailRecordOutlivesLaterRuns)
 {
     auto p = photo(picture(800, 500));
