@@ -70,15 +70,14 @@ void ImageObject::processImageWorkerCompletionBlock(const std::function<void(boo
         if (settings && !original.isNull()) {
             MemoryBudget::Reservation reservation = MemoryBudget::photoWork().reserve(
                 uint64_t(original.width()) * uint64_t(original.height()) * kProcessBytesPerPixel);
+            // Idle cores help with the bands of this photo's conversions and operations.
+            GLMCPP::BandRunner::Scope bands;
             std::unique_ptr<Image> record = CreateImageRecordFromCGImage(croppedImage(original, *settings));
             if (record) {
                 std::unique_ptr<GLMCPP::ImageProcessor> processor(createImageProcessor(GLMCPP::ImageProcessorTypeSIMD,
                     record.get(), settings->processingPreset()->cppProcessingPreset(), isoSpeedOf(metadata())));
-                if (processor) {
-                    // Idle cores help with the bands of this photo's operations.
-                    GLMCPP::BandRunner::Scope bands;
+                if (processor)
                     processor->process();
-                }
                 processor.reset();
                 image = CreateCGImageFromImageRecord(record.get());
             }

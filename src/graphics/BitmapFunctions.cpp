@@ -1,7 +1,10 @@
 #include "graphics/BitmapFunctions.h"
 
+#include "engine/BandRunner.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -19,6 +22,48 @@ unsigned wholePixels(double v)
 QImage finish(std::unique_ptr<BitmapContext> ctx)
 {
     return ctx ? ctx->makeImage() : QImage();
+}
+
+// Fewest rows in a band of a record conversion shared with the engine's helper threads.
+constexpr size_t kBandRows = 16;
+
+// Row of a picture already in the record's byte order as drawing it onto the cleared
+// record canvas leaves it: a pixel of alpha 0 leaves the cleared value, any other is laid
+// over it with its colour as it is, so it keeps its bytes and, on an opaque canvas, ends
+// opaque. cleared and opaque are the canvas's cleared pixel and its forced alpha bits.
+void copyRowOverClearedCanvas(const uint32_t* __restrict in, uint32_t* __restrict out, size_t n, uint32_t cleared,
+    uint32_t opaque)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t s = in[i];
+        out[i] = (s >> 24) == 0 ? cleared : (s | opaque);
+    }
+}
+
+// The record bytes of a picture stored as RGBX8888 (for a record without alpha) or
+// premultiplied RGBA8888 (with alpha), copied in bands of rows without a canvas; null
+// for any other layout, which is drawn instead.
+uint8_t* copyPixelsInRecordOrder(const QImage& image, bool hasAlpha)
+{
+    const QImage::Format expected = hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888;
+    if (image.format() != expected || image.width() > std::numeric_limits<int>::max() / 4)
+        return nullptr;
+    const size_t w = size_t(image.width());
+    const size_t h = size_t(image.height());
+    auto* pixels = static_cast<uint8_t*>(std::malloc(w * h * 4));
+    if (!pixels)
+        return nullptr;
+    // The cleared canvas is transparent black with alpha, opaque black without.
+    const uint32_t cleared = hasAlpha ? 0u : 0xFF000000u;
+    const uint32_t opaque = hasAlpha ? 0u : 0xFF000000u;
+    const uchar* bits = image.constBits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    GLMCPP::BandRunner::run(h, kBandRows, [&](size_t first, size_t last) {
+        for (size_t y = first; y < last; ++y)
+            copyRowOverClearedCanvas(reinterpret_cast<const uint32_t*>(bits + qsizetype(y) * bytesPerLine),
+                reinterpret_cast<uint32_t*>(pixels + y * w * 4), w, cleared, opaque);
+    });
+    return pixels;
 }
 
 } // namespace
@@ -70,11 +115,14 @@ std::unique_ptr<Image> CreateImageRecordFromCGImage(const QImage& image)
     const unsigned w = unsigned(image.width());
     const unsigned h = unsigned(image.height());
     const bool hasAlpha = BitmapLayout::of(image).hasAlpha();
-    auto ctx = CreateRGBA8BitmapContext(w, h, hasAlpha);
-    if (!ctx)
-        return nullptr;
-    ctx->drawImage(image, QRectF(0, 0, w, h));
-    uint8_t* pixels = ctx->takeData();
+    uint8_t* pixels = copyPixelsInRecordOrder(image, hasAlpha);
+    if (!pixels) {
+        auto ctx = CreateRGBA8BitmapContext(w, h, hasAlpha);
+        if (!ctx)
+            return nullptr;
+        ctx->drawImage(image, QRectF(0, 0, w, h));
+        pixels = ctx->takeData();
+    }
     if (!pixels)
         return nullptr;
     auto record = std::make_unique<Image>(uint32_t(w), uint32_t(h), hasAlpha);
@@ -95,23 +143,29 @@ QImage CreateCGImageFromImageRecord(const Image* record)
     if (image.isNull())
         return {};
     const size_t rowBytes = size_t(w) * 4;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = record->rgba + size_t(y) * rowBytes;
-        uint8_t* dst = image.scanLine(y);
-        std::memcpy(dst, src, rowBytes);
-        if (record->hasAlpha) {
-            // A colour above its alpha is no premultiplied colour; compositing would overflow on it.
-            for (size_t i = 0; i < rowBytes; i += 4) {
-                const uint8_t a = dst[i + 3];
-                dst[i] = std::min(dst[i], a);
-                dst[i + 1] = std::min(dst[i + 1], a);
-                dst[i + 2] = std::min(dst[i + 2], a);
+    // Rows are reached from the bits taken once: scanLine would detach on every call.
+    uchar* bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    const bool hasAlpha = record->hasAlpha;
+    GLMCPP::BandRunner::run(size_t(h), kBandRows, [&](size_t first, size_t last) {
+        for (size_t y = first; y < last; ++y) {
+            const uint8_t* src = record->rgba + y * rowBytes;
+            uint8_t* dst = bits + qsizetype(y) * bytesPerLine;
+            std::memcpy(dst, src, rowBytes);
+            if (hasAlpha) {
+                // A colour above its alpha is no premultiplied colour; compositing would overflow on it.
+                for (size_t i = 0; i < rowBytes; i += 4) {
+                    const uint8_t a = dst[i + 3];
+                    dst[i] = std::min(dst[i], a);
+                    dst[i + 1] = std::min(dst[i + 1], a);
+                    dst[i + 2] = std::min(dst[i + 2], a);
+                }
+            } else {
+                for (size_t i = 3; i < rowBytes; i += 4)
+                    dst[i] = 255;
             }
-        } else {
-            for (size_t i = 3; i < rowBytes; i += 4)
-                dst[i] = 255;
         }
-    }
+    });
     return image;
 }
 

@@ -1,10 +1,13 @@
 #include "graphics/BitmapFunctions.h"
 
+#include "engine/BandRunner.h"
+
 #include "TestPictures.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using testpictures::distinct;
 using testpictures::px;
@@ -138,6 +141,37 @@ TEST(CreateImageRecordFromCGImage, AlphaFlagAndPremultipliedBytes)
         }
     }
     EXPECT_FALSE(CreateImageRecordFromCGImage(QImage()));
+}
+
+// Pictures already in the record's byte order are copied, not drawn: the bytes must be the
+// drawing's, for every kind of fourth byte, with padded rows and in bands of rows.
+TEST(CreateImageRecordFromCGImage, PictureInRecordOrderGivesTheDrawnBytes)
+{
+    const int w = 37, h = 70, bytesPerLine = w * 4 + 12;
+    std::vector<uchar> data(size_t(bytesPerLine) * h);
+    const uint8_t fourth[] = { 0, 1, 127, 128, 254, 255 };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uchar* p = data.data() + y * bytesPerLine + x * 4;
+            p[0] = uint8_t(x * 7 + y);
+            p[1] = uint8_t(y * 3);
+            p[2] = uint8_t(x ^ y);
+            p[3] = fourth[(x + y) % 6];
+        }
+    }
+    GLMCPP::BandRunner::Scope bands;
+    for (QImage::Format format : { QImage::Format_RGBX8888, QImage::Format_RGBA8888_Premultiplied }) {
+        const QImage picture(data.data(), w, h, bytesPerLine, format);
+        const bool hasAlpha = format == QImage::Format_RGBA8888_Premultiplied;
+        auto ctx = CreateRGBA8BitmapContext(w, h, hasAlpha);
+        ASSERT_TRUE(ctx);
+        ctx->drawImage(picture, QRectF(0, 0, w, h));
+        const uint8_t* drawn = ctx->data();
+        auto rec = CreateImageRecordFromCGImage(picture);
+        ASSERT_TRUE(rec) << format;
+        EXPECT_EQ(rec->hasAlpha, hasAlpha);
+        EXPECT_EQ(std::memcmp(rec->rgba, drawn, size_t(w) * h * 4), 0) << format;
+    }
 }
 
 std::unique_ptr<Image> record(uint32_t w, uint32_t h, bool alpha, std::initializer_list<uint8_t> bytes)
