@@ -441,7 +441,7 @@ void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, const std::
                                 const std::optional<QString>& replicationRoot, const ExportPresetPtr& exportPreset,
                                 quint64 fileOverwriteCode)
 {
-    if (isExportInProgress() || !exportPreset)
+    if (!exportPreset || refuseWhileExporting())
         return;
     if (directory && !AppController::ensureDirectoryExistsAtPath(*directory)) {
         showAlertLater(Alert::Style::Critical, QStringLiteral("Export failure!"),
@@ -495,8 +495,13 @@ void ExportEngine::waitUntilFinalImagesAreReady()
     }
     // Photos still without a final image once the processor is idle (their
     // processing was dropped or never asked for) are queued once more and
-    // waited for, instead of failing at once.
-    const QList<ImageObjectPtr> unfinished = unfinishedImagesWithinImages(m_imagesToExport);
+    // waited for, instead of failing at once. Only those with an original:
+    // the processing of the others could never start, and the run would wait
+    // for it forever.
+    QList<ImageObjectPtr> unfinished;
+    for (const ImageObjectPtr& image : unfinishedImagesWithinImages(m_imagesToExport))
+        if (image->isOriginalImageLoaded())
+            unfinished << image;
     if (!unfinished.isEmpty() && !m_abortOperation && m_processImages) {
         MainQueue::sync([this, &unfinished] { askForProcessing(unfinished); });
         if (m_isProcessing && m_isProcessing()) {

@@ -146,6 +146,7 @@ protected:
         const QString path = m_dir.filePath(folder + "/" + name);
         EXPECT_TRUE(picture(40, 30).save(path, "JPEG"));
         auto image = ImageObject::create(path);
+        image->setOriginalImage(picture(40, 30));
         if (processed)
             image->setFinalImage(picture(64, 48));
         return image;
@@ -214,13 +215,15 @@ TEST_F(ExportEngineTest, PhotosStillUnprocessedAreQueuedAgainThenListedAsFailure
     QList<ImageObjectPtr> photos;
     for (int i = 0; i < 12; ++i)
         photos << photo(QStringLiteral("P%1.jpg").arg(i, 2, 10, QLatin1Char('0')), false);
+    // Without an original its processing could never start: it is not queued again.
+    photos.last()->releaseImageData();
     engine().exportImages(photos, m_dir.filePath("out"), std::nullopt, ExportEngine::defaultExportConfiguration(),
                           FileOverwriteGenerateUnique | FileOverwriteDontAsk);
     ASSERT_TRUE(waitFor([] { return !ExportEngine::sharedExportEngine().isExportInProgress(); }));
 
     // The processor was idle: the photos were queued once more instead of failing at once.
     ASSERT_EQ(m_processingRequests.size(), 1);
-    EXPECT_EQ(m_processingRequests[0], photos);
+    EXPECT_EQ(m_processingRequests[0], photos.mid(0, 11));
     ASSERT_EQ(m_alerts.shown.size(), 1);
     const Alert& alert = m_alerts.shown[0];
     EXPECT_EQ(alert.style, Alert::Style::Critical);
