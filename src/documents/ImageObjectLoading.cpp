@@ -1,6 +1,7 @@
 // Loading a photo from its file and the automatic analysis of the loaded original.
 #include "documents/ImageMetadata.h"
 #include "documents/ImageObject.h"
+#include "engine/BandRunner.h"
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
 #include "graphics/BitmapFunctions.h"
@@ -153,6 +154,8 @@ void ImageObject::analyzeOriginalImage()
     setNeedToAnalyzeOriginalImage(false);
     setIsAnalyzingOriginalImage(true);
     std::shared_ptr<ProcessingPreset> stored = autoProcessingPreset();
+    // Idle cores help with the bands of the record's making and conversion.
+    GLMCPP::BandRunner::Scope bands;
     std::unique_ptr<Image> record = CreateImageRecordFromCGImage(croppedOriginalImage());
     if (record && stored) {
         // The engine works on a private copy of the automatic preset, so the photo's
