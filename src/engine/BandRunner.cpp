@@ -83,6 +83,8 @@ private:
 
     void loop()
     {
+        // Helpers only run bands of callers that allow them, so bands of their own are allowed too.
+        t_allowed = true;
         for (;;) {
             std::shared_ptr<Job> job;
             {

@@ -1,6 +1,7 @@
 #include "engine/ImageProcessor.h"
 #include "engine/ImageProcessorSIMD.h"
 
+#include "engine/BandRunner.h"
 #include "engine/ImageProcessorGPU.h"
 
 #include "platform/vdsp/VectorOps.h"
@@ -423,13 +424,24 @@ void ImageProcessor::process()
     if (p.isColorCorrectionActive())
         applyColorShiftToLabAB(p.getGreenMagentaShift(), p.getBlueYellowShift());
 
-    // A strength of 0 passes every detail unchanged, so the filter is skipped.
+    // A strength of 0 passes every detail unchanged, so the filter is skipped. Each
+    // plane's filter reads and writes that plane alone, so planes may be filtered side by side.
+    struct NoisyPlane {
+        float* plane;
+        float threshold;
+    };
+    NoisyPlane noisy[3];
+    size_t noisyCount = 0;
     if (p.isLuminanceNoiseActive() && p.getLuminanceNoise() != 0.0f)
-        reduceNoiseInPlane(destination->L, p.getLuminanceNoise(), 0.1f);
+        noisy[noisyCount++] = { destination->L, p.getLuminanceNoise() };
     if (p.isColorNoiseActive() && p.getColorNoise() != 0.0f) {
-        reduceNoiseInPlane(destination->a, p.getColorNoise(), 0.1f);
-        reduceNoiseInPlane(destination->b, p.getColorNoise(), 0.1f);
+        noisy[noisyCount++] = { destination->a, p.getColorNoise() };
+        noisy[noisyCount++] = { destination->b, p.getColorNoise() };
     }
+    BandRunner::run(noisyCount, 1, [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k)
+            reduceNoiseInPlane(noisy[k].plane, noisy[k].threshold, 0.1f);
+    });
 
     if (p.isExposureActive() || p.isContrastActive()) {
         applyToneCurves();
