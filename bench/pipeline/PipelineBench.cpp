@@ -10,6 +10,8 @@
 #include "export/ExportEngine.h"
 #include "platform/defaults/UserDefaults.h"
 #include "presets/ExportPreset.h"
+#include "presets/ImageSettings.h"
+#include "presets/ProcessingPreset.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -73,15 +75,26 @@ void BM_Pipeline(benchmark::State& state)
         QTemporaryDir out;
         const auto start = std::chrono::steady_clock::now();
         QList<ImageObjectPtr> images;
-        for (const QString& path : photos())
+        for (const QString& path : photos()) {
             images << ImageObject::create(path);
+            // Every group on Auto: the analysis of the load decides the whole processing.
+            if (const auto settings = images.last()->settings(); settings && settings->processingPreset())
+                settings->processingPreset()->configureFullAuto();
+        }
         processor->loadOriginalImages(QList<BatchImagePtr>(images.begin(), images.end()));
         engine.processUnfinishedImages(images);
         engine.exportImages(images, out.path(), std::nullopt, preset,
                             FileOverwriteGenerateUnique | FileOverwriteDontAsk);
-        while (engine.isExportInProgress())
+        // Also noted: when every photo had its final image, which splits the time
+        // into import and processing, and the export worker's writing.
+        double ready = 0;
+        while (engine.isExportInProgress()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (ready == 0 && ExportEngine::unfinishedImagesWithinImages(images).isEmpty())
+                ready = secondsSince(start);
+        }
         wallSeconds()["pipeline"] = secondsSince(start);
+        wallSeconds()["processed"] = ready;
         written = engine.outputFileMap().size();
         images.clear();
     }
@@ -138,6 +151,8 @@ int main(int argc, char** argv)
     if (t.count("pipeline") && t.count("floor") && t.count("imagemagick")) {
         std::printf("pipeline %.2f s, djpeg | cjpeg %.2f s, ImageMagick %.2f s (%lld photos)\n", t.at("pipeline"),
                     t.at("floor"), t.at("imagemagick"), static_cast<long long>(photos().size()));
+        std::printf("  of which import, analysis and processing until the last final image %.2f s, export %.2f s\n",
+                    t.at("processed"), t.at("pipeline") - t.at("processed"));
         std::printf("pipeline / decode-plus-encode floor: %.2f (target at most 1.5)\n", t.at("pipeline") / t.at("floor"));
         std::printf("pipeline / ImageMagick: %.2f (target at most 0.25)\n", t.at("pipeline") / t.at("imagemagick"));
     }
