@@ -21,7 +21,6 @@
 #include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -32,8 +31,8 @@ const QStringList& photos()
 {
     static const QStringList list = [] {
         QStringList found;
-        QDirIterator it(QStringLiteral("/usr/share/backgrounds/mate"), { QStringLiteral("*.jpg") }, QDir::Files,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(QStringLiteral("/usr/share/backgrounds/mate"), { QStringLiteral("*.jpg") },
+            QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             found << it.next();
         found.sort();
@@ -57,7 +56,8 @@ bool run(const QString& program, const QStringList& args)
 {
     QProcess process;
     process.start(program, args);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
 }
 
 void BM_Pipeline(benchmark::State& state)
@@ -68,7 +68,7 @@ void BM_Pipeline(benchmark::State& state)
     UserDefaults::standard().setValue("exportPreserveOriginalFileCreationDate", false);
     ExportPresetPtr preset = ExportEngine::defaultExportConfiguration();
     preset->setJpegQuality(Decimal(90));
-    QTimer wake;  // wakes the waiting loop below, whose condition worker threads change
+    QTimer wake; // wakes the waiting loop below, whose condition worker threads change
     wake.start(1);
     qint64 written = 0;
     for (auto _ : state) {
@@ -83,8 +83,8 @@ void BM_Pipeline(benchmark::State& state)
         }
         processor->loadOriginalImages(QList<BatchImagePtr>(images.begin(), images.end()));
         engine.processUnfinishedImages(images);
-        engine.exportImages(images, out.path(), std::nullopt, preset,
-                            FileOverwriteGenerateUnique | FileOverwriteDontAsk);
+        engine.exportImages(
+            images, out.path(), std::nullopt, preset, FileOverwriteGenerateUnique | FileOverwriteDontAsk);
         // Also noted: when every photo had its final image, which splits the time
         // into import and processing, and the export worker's writing.
         double ready = 0;
@@ -135,7 +135,7 @@ void BM_ImageMagickAutoLevelGamma(benchmark::State& state)
 }
 BENCHMARK(BM_ImageMagickAutoLevelGamma)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -149,12 +149,15 @@ int main(int argc, char** argv)
 
     const auto& t = wallSeconds();
     if (t.count("pipeline") && t.count("floor") && t.count("imagemagick")) {
-        std::printf("pipeline %.2f s, djpeg | cjpeg %.2f s, ImageMagick %.2f s (%lld photos)\n", t.at("pipeline"),
-                    t.at("floor"), t.at("imagemagick"), static_cast<long long>(photos().size()));
-        std::printf("  of which import, analysis and processing until the last final image %.2f s, export %.2f s\n",
-                    t.at("processed"), t.at("pipeline") - t.at("processed"));
-        std::printf("pipeline / decode-plus-encode floor: %.2f (target at most 1.5)\n", t.at("pipeline") / t.at("floor"));
-        std::printf("pipeline / ImageMagick: %.2f (target at most 0.25)\n", t.at("pipeline") / t.at("imagemagick"));
+        std::printf("pipeline %.2f s, djpeg | cjpeg %.2f s, ImageMagick %.2f s (%lld photos)\n",
+            t.at("pipeline"), t.at("floor"), t.at("imagemagick"), static_cast<long long>(photos().size()));
+        std::printf(
+            "  of which import, analysis and processing until the last final image %.2f s, export %.2f s\n",
+            t.at("processed"), t.at("pipeline") - t.at("processed"));
+        std::printf("pipeline / decode-plus-encode floor: %.2f (target at most 1.5)\n",
+            t.at("pipeline") / t.at("floor"));
+        std::printf(
+            "pipeline / ImageMagick: %.2f (target at most 0.25)\n", t.at("pipeline") / t.at("imagemagick"));
     }
     // Let the batch processor's last delayed passes report before the application goes.
     QEventLoop settle;

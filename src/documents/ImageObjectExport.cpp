@@ -14,7 +14,7 @@
 
 bool ImageObject::exportImageToPath(const QString& path, const ExportPreset& preset, bool forSocialMedia)
 {
-    Q_UNUSED(forSocialMedia);  // the social-media limit is part of the preset the engine made
+    Q_UNUSED(forSocialMedia); // the social-media limit is part of the preset the engine made
     return exportImage(resizedExportImage(preset), path, preset);
 }
 
@@ -23,8 +23,8 @@ QImage ImageObject::resizedExportImage(const ExportPreset& preset)
     const QImage image = finalImage();
     if (image.isNull())
         return image;
-    return ResizeEngine::resizedImage(image, preset,
-        [this](const QImage& trial, const QString& path, const ExportPreset& trialPreset) {
+    return ResizeEngine::resizedImage(
+        image, preset, [this](const QImage& trial, const QString& path, const ExportPreset& trialPreset) {
             return exportImage(trial, path, trialPreset);
         });
 }
@@ -42,13 +42,14 @@ bool ImageObject::exportImage(const QImage& image, const QString& path, const Ex
     std::shared_ptr<ImageMetadata> properties = metadata();
     if (!properties)
         properties = std::make_shared<ImageMetadata>();
-    properties->setOrientation(1);  // the pixels are upright already
+    properties->setOrientation(1); // the pixels are upright already
     const Number quality = preset.jpegQuality();
     properties->setCompressionQuality(double(float(quality ? quality->toDouble() : 80.0) / 100.0f));
     properties->setTiffSoftware(AppController::applicationName(true, true));
     properties->setTiffCompression(preset.tiffCompressionLZW() ? 5 : 1);
 
-    const bool written = ImageEncoder::writeImageToFile(image, path, *type, properties->imagePropertiesDictionary());
+    const bool written
+        = ImageEncoder::writeImageToFile(image, path, *type, properties->imagePropertiesDictionary());
 
     // Linux keeps no settable creation date: the exported file takes the
     // original's date as its modification time. Best effort.
@@ -69,6 +70,6 @@ QImage ImageObject::generatePasteboardImage() const
     std::lock_guard lock(m_mutex);
     QImage image = m_finalImage.isNull() ? m_originalImage : m_finalImage;
     if (!image.isNull())
-        image.setDevicePixelRatio(1.0);  // one point per pixel
+        image.setDevicePixelRatio(1.0); // one point per pixel
     return image;
 }

@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-
 #include <chrono>
 #include <thread>
 
@@ -26,7 +25,10 @@ namespace {
 
 const QString kReplaceOriginalFiles = QStringLiteral("Replace original files");
 
-bool existsAt(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+bool existsAt(const QString& path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
 
 // Path components as the folder comparison needs them: "/" first for an absolute path.
 QStringList components(const QString& path)
@@ -51,7 +53,7 @@ std::optional<QString> numberedPath(const QString& path, const std::function<boo
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 ExportEngine& ExportEngine::sharedExportEngine()
 {
@@ -61,12 +63,13 @@ ExportEngine& ExportEngine::sharedExportEngine()
 
 ExportEngine::ExportEngine()
     : m_processImages([](const QList<ImageObjectPtr>& images) {
-        BatchProcessor::sharedBatchProcessor()->processImages(QList<BatchImagePtr>(images.begin(), images.end()));
+        BatchProcessor::sharedBatchProcessor()->processImages(
+            QList<BatchImagePtr>(images.begin(), images.end()));
     })
     , m_isProcessing([] { return BatchProcessor::sharedBatchProcessor()->isProcessing(); })
     , m_currentExportPreset([] { return PresetsManager::sharedPresetsManager()->currentExportPreset(); })
-    , m_settingsWriter([](const ImageObjectPtr& image, const std::optional<QString>& directory, bool copyOriginalFile,
-                          quint64* fileOverwriteCode) {
+    , m_settingsWriter([](const ImageObjectPtr& image, const std::optional<QString>& directory,
+                           bool copyOriginalFile, quint64* fileOverwriteCode) {
         return image && image->exportImageSettingsToDirectory(directory, copyOriginalFile, fileOverwriteCode);
     })
 {
@@ -85,8 +88,7 @@ ExportPresetPtr ExportEngine::defaultExportConfiguration()
 }
 
 QString ExportEngine::targetDirectoryForOriginalPath(const QString& originalPath,
-                                                     const std::optional<QString>& directory,
-                                                     const std::optional<QString>& replicationRoot) const
+    const std::optional<QString>& directory, const std::optional<QString>& replicationRoot) const
 {
     const QString folder = FilePath::deletingLastPathComponent(originalPath);
     if (!directory)
@@ -109,12 +111,12 @@ QString ExportEngine::targetDirectoryForOriginalPath(const QString& originalPath
         target = FilePath::appendingPathComponent(target, part);
     }
     if (target != *directory && !QFileInfo(target).isDir())
-        QDir().mkpath(target);  // a failure shows later as a failed write
+        QDir().mkpath(target); // a failure shows later as a failed write
     return target;
 }
 
-QString ExportEngine::filenameForImage(const ImageObject& image, const ExportPreset& preset,
-                                       quint64 sequenceNumber) const
+QString ExportEngine::filenameForImage(
+    const ImageObject& image, const ExportPreset& preset, quint64 sequenceNumber) const
 {
     if (m_heldSheetExportType == kReplaceOriginalFiles)
         return FilePath::lastPathComponent(image.path());
@@ -141,8 +143,8 @@ QString ExportEngine::filenameForImage(const ImageObject& image, const ExportPre
     return filenameWithExtensionForFilename(name, image.path(), preset);
 }
 
-QString ExportEngine::filenameWithExtensionForFilename(const QString& filename, const QString& originalPath,
-                                                       const ExportPreset& preset) const
+QString ExportEngine::filenameWithExtensionForFilename(
+    const QString& filename, const QString& originalPath, const ExportPreset& preset) const
 {
     const QString extension = FilePath::pathExtension(filename).toLower();
     const QStringList candidates = preset.filenameExtensions(originalPath).value_or(QStringList());
@@ -161,21 +163,22 @@ QString ExportEngine::filenameWithExtensionForFilename(const QString& filename, 
     return QStringLiteral("%1.%2").arg(base, ext);
 }
 
-std::optional<QString> ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(const QString& path,
-                                                                                     quint64* overwriteCode)
+std::optional<QString> ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(
+    const QString& path, quint64* overwriteCode)
 {
     if (!existsAt(path))
         return path;
-    quint64 word = overwriteCode ? *overwriteCode : quint64(FileOverwriteGenerateUnique | FileOverwriteDontAsk);
+    quint64 word
+        = overwriteCode ? *overwriteCode : quint64(FileOverwriteGenerateUnique | FileOverwriteDontAsk);
     if (!(word & FileOverwriteDontAsk)) {
         MainQueue::sync([&word, &path] {
             Alert alert;
             alert.style = Alert::Style::Warning;
             alert.messageText = QStringLiteral("The file exists:\n  ") + FilePath::lastPathComponent(path);
-            alert.informativeText
-                = QStringLiteral("An overwritten file cannot be recovered. Consider generating a unique filename instead.");
+            alert.informativeText = QStringLiteral(
+                "An overwritten file cannot be recovered. Consider generating a unique filename instead.");
             alert.buttons = { QStringLiteral("Generate a unique filename"), QStringLiteral("Overwrite file"),
-                              QStringLiteral("Skip file") };
+                QStringLiteral("Skip file") };
             alert.suppressionText = QStringLiteral("Do not show this message again");
             const AlertResponse response = AlertPresenter::run(alert);
             word = response.button == 0 ? FileOverwriteGenerateUnique
@@ -195,8 +198,8 @@ std::optional<QString> ExportEngine::finalExportPathWithUserOverwriteHandlingFor
     return std::nullopt;
 }
 
-QStringList ExportEngine::uniqueOutputFilenamesForImages(const QList<ImageObjectPtr>& images,
-                                                         const QString& directory) const
+QStringList ExportEngine::uniqueOutputFilenamesForImages(
+    const QList<ImageObjectPtr>& images, const QString& directory) const
 {
     const ExportPresetPtr preset = defaultExportConfiguration();
     QStringList names;
@@ -207,8 +210,10 @@ QStringList ExportEngine::uniqueOutputFilenamesForImages(const QList<ImageObject
     for (const ImageObjectPtr& image : images) {
         if (!image)
             continue;
-        const QString path = FilePath::appendingPathComponent(directory, filenameForImage(*image, *preset, 1));
-        std::optional<QString> target = taken(path) ? numberedPath(path, taken) : std::optional<QString>(path);
+        const QString path
+            = FilePath::appendingPathComponent(directory, filenameForImage(*image, *preset, 1));
+        std::optional<QString> target
+            = taken(path) ? numberedPath(path, taken) : std::optional<QString>(path);
         // All 9999 numbered names taken: the plain name stands in, so the list keeps one name per photo.
         const QString chosen = target.value_or(path);
         predicted.insert(chosen);
@@ -232,7 +237,7 @@ void showAlertLater(Alert::Style style, const QString& message, const QString& i
     });
 }
 
-}  // namespace
+} // namespace
 
 bool ExportEngine::refuseWhileExporting()
 {
@@ -241,7 +246,7 @@ bool ExportEngine::refuseWhileExporting()
     if (!isExportInProgress())
         return false;
     showAlertLater(Alert::Style::Warning, QStringLiteral("An export is already in progress"),
-                   QStringLiteral("Please wait until the current export has finished, or stop it, and export again."));
+        QStringLiteral("Please wait until the current export has finished, or stop it, and export again."));
     return true;
 }
 
@@ -249,7 +254,8 @@ void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, CompletionH
 {
     if (refuseWhileExporting())
         return;
-    const std::optional<QString> directory = directoryOfType(0, QStringLiteral("Please choose the export directory"));
+    const std::optional<QString> directory
+        = directoryOfType(0, QStringLiteral("Please choose the export directory"));
     if (!directory)
         return;
     processUnfinishedImages(images);
@@ -293,7 +299,7 @@ void ExportEngine::continueAfterExportFilePanelWithImages(const QList<ImageObjec
     if (defaults.boolValue(QStringLiteral("fileExportAdvancedMode")) && m_currentExportPreset)
         preset = m_currentExportPreset();
     if (!preset) {
-        root.reset();  // replication and the preset choice exist only in the advanced view
+        root.reset(); // replication and the preset choice exist only in the advanced view
         preset = defaultExportConfiguration();
     }
 
@@ -305,8 +311,8 @@ void ExportEngine::continueAfterExportFilePanelWithImages(const QList<ImageObjec
         const auto uti = ExportPreset::utiForFileExtension(FilePath::pathExtension(image->path()));
         if (!ExportPreset::isUtiSupported(uti)) {
             showAlertLater(Alert::Style::Warning, QStringLiteral("Export failed"),
-                           QStringLiteral("Cannot replace some of the original files because their format is not "
-                                          "supported. Please export again without replacing originals."));
+                QStringLiteral("Cannot replace some of the original files because their format is not "
+                               "supported. Please export again without replacing originals."));
             return;
         }
     }
@@ -316,8 +322,8 @@ void ExportEngine::continueAfterExportFilePanelWithImages(const QList<ImageObjec
     exportImages(images, std::nullopt, std::nullopt, preset, FileOverwriteReplace | FileOverwriteDontAsk);
 }
 
-void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, const QString& directory,
-                                CompletionHandler completionHandler)
+void ExportEngine::exportImages(
+    const QList<ImageObjectPtr>& images, const QString& directory, CompletionHandler completionHandler)
 {
     if (refuseWhileExporting())
         return;
@@ -325,11 +331,11 @@ void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, const QStri
     m_exportCompletionHandler = std::move(completionHandler);
     m_exportForSocialMedia = false;
     exportImages(images, directory, std::nullopt, defaultExportConfiguration(),
-                 FileOverwriteGenerateUnique | FileOverwriteDontAsk);
+        FileOverwriteGenerateUnique | FileOverwriteDontAsk);
 }
 
-void ExportEngine::exportImagesToTemporaryLocation(const QList<ImageObjectPtr>& images, qint64 quality,
-                                                   CompletionHandler completionHandler)
+void ExportEngine::exportImagesToTemporaryLocation(
+    const QList<ImageObjectPtr>& images, qint64 quality, CompletionHandler completionHandler)
 {
     if (refuseWhileExporting())
         return;
@@ -350,8 +356,7 @@ void ExportEngine::exportImagesToTemporaryLocation(const QList<ImageObjectPtr>& 
 }
 
 void ExportEngine::exportSettingsForImages(const QList<ImageObjectPtr>& images, bool copyOriginalFiles,
-                                           const std::optional<QString>& directory,
-                                           SettingsCompletionHandler completionHandler)
+    const std::optional<QString>& directory, SettingsCompletionHandler completionHandler)
 {
     const SettingsWriter writer = m_settingsWriter;
     GlobalQueue::async([images, copyOriginalFiles, directory, writer, completionHandler] {
@@ -401,8 +406,8 @@ void ExportEngine::setExportSheetFactory(std::function<std::unique_ptr<ExportShe
     m_sheetFactory = std::move(factory);
 }
 
-void ExportEngine::setImageProcessing(std::function<void(const QList<ImageObjectPtr>&)> processImages,
-                                      std::function<bool()> isProcessing)
+void ExportEngine::setImageProcessing(
+    std::function<void(const QList<ImageObjectPtr>&)> processImages, std::function<bool()> isProcessing)
 {
     m_processImages = std::move(processImages);
     m_isProcessing = std::move(isProcessing);
@@ -413,7 +418,10 @@ void ExportEngine::setCurrentExportPresetProvider(std::function<ExportPresetPtr(
     m_currentExportPreset = std::move(provider);
 }
 
-void ExportEngine::setSettingsWriter(SettingsWriter writer) { m_settingsWriter = std::move(writer); }
+void ExportEngine::setSettingsWriter(SettingsWriter writer)
+{
+    m_settingsWriter = std::move(writer);
+}
 
 // ---- The run ----
 
@@ -438,21 +446,21 @@ void ExportEngine::processUnfinishedImages(const QList<ImageObjectPtr>& images)
 }
 
 void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, const std::optional<QString>& directory,
-                                const std::optional<QString>& replicationRoot, const ExportPresetPtr& exportPreset,
-                                quint64 fileOverwriteCode)
+    const std::optional<QString>& replicationRoot, const ExportPresetPtr& exportPreset,
+    quint64 fileOverwriteCode)
 {
     if (!exportPreset || refuseWhileExporting())
         return;
     if (directory && !AppController::ensureDirectoryExistsAtPath(*directory)) {
         showAlertLater(Alert::Style::Critical, QStringLiteral("Export failure!"),
-                       QStringLiteral("Cannot create the output directory %1. Possibly you do not have write "
-                                      "permissions at this location.")
-                           .arg(*directory));
+            QStringLiteral("Cannot create the output directory %1. Possibly you do not have write "
+                           "permissions at this location.")
+                .arg(*directory));
         return;
     }
     m_imagesToExport = images;
-    m_heldSheetExportType
-        = m_exportFilePanel ? std::optional<QString>(m_exportFilePanel->exportType()) : std::optional<QString>();
+    m_heldSheetExportType = m_exportFilePanel ? std::optional<QString>(m_exportFilePanel->exportType())
+                                              : std::optional<QString>();
     showExportProgressViewWithImageCount(quint64(images.size()));
     m_isExportInProgress = true;
     m_abortOperation = false;
@@ -516,10 +524,10 @@ void ExportEngine::waitUntilFinalImagesAreReady()
 }
 
 void ExportEngine::performExportImages(const std::optional<QString>& directory,
-                                       const std::optional<QString>& replicationRoot,
-                                       const ExportPresetPtr& exportPreset, quint64 fileOverwriteCode)
+    const std::optional<QString>& replicationRoot, const ExportPresetPtr& exportPreset,
+    quint64 fileOverwriteCode)
 {
-    quint64 word = fileOverwriteCode;  // a decision at a collision holds for the rest of this run
+    quint64 word = fileOverwriteCode; // a decision at a collision holds for the rest of this run
     const bool forSocialMedia = m_exportForSocialMedia;
     for (qsizetype i = 0; i < m_imagesToExport.size(); ++i) {
         if (m_abortOperation)
@@ -529,8 +537,8 @@ void ExportEngine::performExportImages(const std::optional<QString>& directory,
         const QString originalPath = image->path();
         const QString folder = targetDirectoryForOriginalPath(originalPath, directory, replicationRoot);
         const QString name = filenameForImage(*image, *exportPreset, quint64(i) + 1);
-        const std::optional<QString> path
-            = finalExportPathWithUserOverwriteHandlingForPath(FilePath::appendingPathComponent(folder, name), &word);
+        const std::optional<QString> path = finalExportPathWithUserOverwriteHandlingForPath(
+            FilePath::appendingPathComponent(folder, name), &word);
         if (!path)
             continue;
         if (image->exportImageToPath(*path, *exportPreset, forSocialMedia))
@@ -586,8 +594,9 @@ QString ExportEngine::failedExportInformativeText(QStringList& failedImages)
     QString list = failedImages.join(QLatin1Char('\n'));
     if (n > 10)
         list += QStringLiteral("\n  ...and %1 more...").arg(n - 10);
-    return QStringLiteral("Sorry, could not export the following image(s). Possibly the original image format is not "
-                          "supported, or missing write permissions on the destination:\n%1")
+    return QStringLiteral(
+        "Sorry, could not export the following image(s). Possibly the original image format is not "
+        "supported, or missing write permissions on the destination:\n%1")
         .arg(list);
 }
 

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -50,12 +49,12 @@ class ExportEngine : public QObject {
 
 public:
     // Exported path to original path, and the file names of the originals that failed.
-    using CompletionHandler = std::function<void(const QMap<QString, QString>& outputFileMap,
-                                                 const QStringList& failedImages)>;
+    using CompletionHandler
+        = std::function<void(const QMap<QString, QString>& outputFileMap, const QStringList& failedImages)>;
     using SettingsCompletionHandler = std::function<void(bool success)>;
     // The settings-file write of one photo (the photo's own), with the shared overwrite word.
-    using SettingsWriter = std::function<bool(const ImageObjectPtr& image, const std::optional<QString>& directory,
-                                              bool copyOriginalFile, quint64* fileOverwriteCode)>;
+    using SettingsWriter = std::function<bool(const ImageObjectPtr& image,
+        const std::optional<QString>& directory, bool copyOriginalFile, quint64* fileOverwriteCode)>;
 
     static ExportEngine& sharedExportEngine();
     ~ExportEngine() override;
@@ -66,16 +65,16 @@ public:
     // Through the export sheet, into the chosen directory (asked for when none is remembered).
     void exportImages(const QList<ImageObjectPtr>& images, CompletionHandler completionHandler);
     // Default configuration, numbered names on collisions.
-    void exportImages(const QList<ImageObjectPtr>& images, const QString& directory,
-                      CompletionHandler completionHandler);
+    void exportImages(
+        const QList<ImageObjectPtr>& images, const QString& directory, CompletionHandler completionHandler);
     // Into the "Export" folder of the process's temporary directory.
-    void exportImagesToTemporaryLocation(const QList<ImageObjectPtr>& images, qint64 quality,
-                                         CompletionHandler completionHandler);
+    void exportImagesToTemporaryLocation(
+        const QList<ImageObjectPtr>& images, qint64 quality, CompletionHandler completionHandler);
     // The settings files only, beside each original (no directory) or into the
     // directory, optionally beside copies of the originals; returns at once and
     // calls the handler on the worker thread.
     void exportSettingsForImages(const QList<ImageObjectPtr>& images, bool copyOriginalFiles,
-                                 const std::optional<QString>& directory, SettingsCompletionHandler completionHandler);
+        const std::optional<QString>& directory, SettingsCompletionHandler completionHandler);
     // Reads the confirmed sheet and starts the run.
     void continueAfterExportFilePanelWithImages(const QList<ImageObjectPtr>& images);
     // Asks the running export to stop before its next photo.
@@ -85,8 +84,8 @@ public:
     // The run: checks the directory, shows the progress view and starts the
     // worker. GUI thread.
     void exportImages(const QList<ImageObjectPtr>& images, const std::optional<QString>& directory,
-                      const std::optional<QString>& replicationRoot, const ExportPresetPtr& exportPreset,
-                      quint64 fileOverwriteCode);
+        const std::optional<QString>& replicationRoot, const ExportPresetPtr& exportPreset,
+        quint64 fileOverwriteCode);
     // Queues the photos without a final image for processing.
     void processUnfinishedImages(const QList<ImageObjectPtr>& images);
     // The photos without a final image, in order; empty when there are none.
@@ -101,8 +100,8 @@ public:
     void setProgressView(ExportProgressView* view) { m_progressView = view; }
     // Queues photos for processing and tells whether processing is going on
     // (the batch processor's).
-    void setImageProcessing(std::function<void(const QList<ImageObjectPtr>&)> processImages,
-                            std::function<bool()> isProcessing);
+    void setImageProcessing(
+        std::function<void(const QList<ImageObjectPtr>&)> processImages, std::function<bool()> isProcessing);
     // The export preset the sheet's advanced view edits.
     void setCurrentExportPresetProvider(std::function<ExportPresetPtr()> provider);
     void setSettingsWriter(SettingsWriter writer);
@@ -125,19 +124,21 @@ public:
     // The folder an exported file of the original goes to: the original's own
     // folder without a directory; with a replication root, the original's
     // folders below the root repeated inside the directory (created).
-    QString targetDirectoryForOriginalPath(const QString& originalPath, const std::optional<QString>& directory,
-                                           const std::optional<QString>& replicationRoot) const;
+    QString targetDirectoryForOriginalPath(const QString& originalPath,
+        const std::optional<QString>& directory, const std::optional<QString>& replicationRoot) const;
     // The file name built from the preset's tokens, with extension and case settled.
-    QString filenameForImage(const ImageObject& image, const ExportPreset& preset, quint64 sequenceNumber) const;
-    QString filenameWithExtensionForFilename(const QString& filename, const QString& originalPath,
-                                             const ExportPreset& preset) const;
+    QString filenameForImage(
+        const ImageObject& image, const ExportPreset& preset, quint64 sequenceNumber) const;
+    QString filenameWithExtensionForFilename(
+        const QString& filename, const QString& originalPath, const ExportPreset& preset) const;
     // The path to write, or nothing when the photo is to be left out. Asks the
     // user on the GUI thread (and waits) unless the word says not to; the
     // answer may change the word for the rest of the run.
-    static std::optional<QString> finalExportPathWithUserOverwriteHandlingForPath(const QString& path,
-                                                                                  quint64* overwriteCode);
+    static std::optional<QString> finalExportPathWithUserOverwriteHandlingForPath(
+        const QString& path, quint64* overwriteCode);
     // The names a drag out of the browser promises for the photos, one each, in order.
-    QStringList uniqueOutputFilenamesForImages(const QList<ImageObjectPtr>& images, const QString& directory) const;
+    QStringList uniqueOutputFilenamesForImages(
+        const QList<ImageObjectPtr>& images, const QString& directory) const;
 
     // The export type of the export sheet the engine holds, while it holds one
     // (taken when a run starts, so the worker never reads the sheet).
@@ -147,8 +148,9 @@ public:
 private:
     ExportEngine();
     bool refuseWhileExporting();
-    void performExportImages(const std::optional<QString>& directory, const std::optional<QString>& replicationRoot,
-                             const ExportPresetPtr& exportPreset, quint64 fileOverwriteCode);
+    void performExportImages(const std::optional<QString>& directory,
+        const std::optional<QString>& replicationRoot, const ExportPresetPtr& exportPreset,
+        quint64 fileOverwriteCode);
     void waitUntilFinalImagesAreReady();
     bool waitWhileProcessing();
     void showExportProgressViewWithImageCount(quint64 count);

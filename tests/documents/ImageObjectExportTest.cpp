@@ -22,7 +22,8 @@ namespace {
 QJsonObject exiftoolTags(const QString& path)
 {
     QProcess process;
-    process.start(QStringLiteral("exiftool"), { QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G"), path });
+    process.start(QStringLiteral("exiftool"),
+        { QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G"), path });
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return {};
     return QJsonDocument::fromJson(process.readAllStandardOutput()).array().first().toObject();
@@ -60,7 +61,10 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         UserDefaults::standard().setStorageFile(m_dir.filePath("defaults.conf"));
     }
-    void TearDown() override { UserDefaults::standard().removeValue("exportPreserveOriginalFileCreationDate"); }
+    void TearDown() override
+    {
+        UserDefaults::standard().removeValue("exportPreserveOriginalFileCreationDate");
+    }
 
     // A loaded photo of a JPEG written by the test, whose final image is its original.
     ImageObjectPtr loadedPhoto(const QImage& picture, const QStringList& tags = {})
@@ -80,7 +84,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ImageObjectExportTest, TurnedPhotoIsWrittenUprightWithItsMetadata)
 {
@@ -129,10 +133,10 @@ TEST_F(ImageObjectExportTest, RefusedWritesLeaveNoFile)
 {
     auto photo = loadedPhoto(halves(16, 8));
     const QString out = m_dir.filePath("none.xyz");
-    EXPECT_FALSE(photo->exportImageToPath(out, *preset("WebP"), false));  // a format no preset knows
+    EXPECT_FALSE(photo->exportImageToPath(out, *preset("WebP"), false)); // a format no preset knows
     EXPECT_FALSE(photo->exportImage(QImage(), out, *preset("JPEG")));
     auto unprocessed = ImageObject::create(photo->path());
-    EXPECT_FALSE(unprocessed->exportImageToPath(out, *preset("JPEG"), false));  // no final image yet
+    EXPECT_FALSE(unprocessed->exportImageToPath(out, *preset("JPEG"), false)); // no final image yet
     EXPECT_FALSE(QFileInfo::exists(out));
 }
 
@@ -143,7 +147,7 @@ TEST_F(ImageObjectExportTest, FileSizeLimit)
     limited->setConstrainImageSize(true);
     limited->setConstrainType(QStringLiteral("file size"));
     limited->setDimensionUnit(QStringLiteral("megabyte"));
-    limited->setDimension2(Decimal(5));  // met by the first, full-size trial
+    limited->setDimension2(Decimal(5)); // met by the first, full-size trial
     const QString out = m_dir.filePath("limited.jpg");
     ASSERT_TRUE(photo->exportImageToPath(out, *limited, false));
     EXPECT_EQ(QImageReader(out).size(), QSize(300, 200));

@@ -2,9 +2,10 @@
 // wait, progress, abort and failure alert, replacing originals, the temporary
 // location and the settings-file export. The sheet, the progress view, the
 // alerts and the batch processor are answered by the test.
+#include "export/ExportEngine.h"
+
 #include "app/AppController.h"
 #include "documents/ImageObject.h"
-#include "export/ExportEngine.h"
 #include "export/ExportProgressView.h"
 #include "export/ExportSheet.h"
 #include "platform/appkit/AlertPresenter.h"
@@ -21,10 +22,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 namespace {
@@ -129,7 +129,8 @@ protected:
         waitFor([] { return !ExportEngine::sharedExportEngine().isExportInProgress(); });
         if (engine().exportFilePanel()) {
             // A held sheet would outlive the test: an empty run releases it.
-            engine().exportImages({}, std::nullopt, std::nullopt, ExportEngine::defaultExportConfiguration(), 0);
+            engine().exportImages(
+                {}, std::nullopt, std::nullopt, ExportEngine::defaultExportConfiguration(), 0);
             waitFor([] { return !ExportEngine::sharedExportEngine().isExportInProgress(); });
         }
         engine().setProgressView(nullptr);
@@ -140,7 +141,8 @@ protected:
     static ExportEngine& engine() { return ExportEngine::sharedExportEngine(); }
 
     // A photo whose original is a JPEG in the test's folder.
-    ImageObjectPtr photo(const QString& name, bool processed = true, const QString& folder = QStringLiteral("src"))
+    ImageObjectPtr photo(
+        const QString& name, bool processed = true, const QString& folder = QStringLiteral("src"))
     {
         QDir().mkpath(m_dir.filePath(folder));
         const QString path = m_dir.filePath(folder + "/" + name);
@@ -175,7 +177,7 @@ protected:
     QStringList m_failed;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ExportEngineTest, RunShowsItsProgressAndHandsOverTheWrittenFiles)
 {
@@ -189,8 +191,8 @@ TEST_F(ExportEngineTest, RunShowsItsProgressAndHandsOverTheWrittenFiles)
     EXPECT_EQ(m_progress.hides, 1);
     EXPECT_EQ(m_progress.maximum, 3.0);
     EXPECT_EQ(m_progress.messages,
-              (QStringList { "Exporting images...", "Exporting image 1 out of 3:\nA", "Exporting image 2 out of 3:\nB",
-                             "Exporting image 3 out of 3:\nC" }));
+        (QStringList { "Exporting images...", "Exporting image 1 out of 3:\nA",
+            "Exporting image 2 out of 3:\nB", "Exporting image 3 out of 3:\nC" }));
     EXPECT_EQ(m_progress.values, (QList<double> { 0, 0, 1, 2 }));
     EXPECT_FALSE(m_progress.indeterminateSeen);
     ASSERT_EQ(m_map.size(), 3);
@@ -217,8 +219,8 @@ TEST_F(ExportEngineTest, PhotosStillUnprocessedAreQueuedAgainThenListedAsFailure
         photos << photo(QStringLiteral("P%1.jpg").arg(i, 2, 10, QLatin1Char('0')), false);
     // Without an original its processing could never start: it is not queued again.
     photos.last()->releaseImageData();
-    engine().exportImages(photos, m_dir.filePath("out"), std::nullopt, ExportEngine::defaultExportConfiguration(),
-                          FileOverwriteGenerateUnique | FileOverwriteDontAsk);
+    engine().exportImages(photos, m_dir.filePath("out"), std::nullopt,
+        ExportEngine::defaultExportConfiguration(), FileOverwriteGenerateUnique | FileOverwriteDontAsk);
     ASSERT_TRUE(waitFor([] { return !ExportEngine::sharedExportEngine().isExportInProgress(); }));
 
     // The processor was idle: the photos were queued once more instead of failing at once.
@@ -229,7 +231,8 @@ TEST_F(ExportEngineTest, PhotosStillUnprocessedAreQueuedAgainThenListedAsFailure
     EXPECT_EQ(alert.style, Alert::Style::Critical);
     EXPECT_EQ(alert.messageText, "Failed to export 12 image(s)!");
     EXPECT_TRUE(alert.informativeText.startsWith(
-        "Sorry, could not export the following image(s). Possibly the original image format is not supported, or "
+        "Sorry, could not export the following image(s). Possibly the original image format is not "
+        "supported, or "
         "missing write permissions on the destination:\nP00.jpg\nP01.jpg\n"));
     EXPECT_TRUE(alert.informativeText.endsWith("\nP09.jpg\n  ...and 2 more..."));
     EXPECT_TRUE(engine().failedImages().isEmpty());
@@ -256,12 +259,13 @@ TEST_F(ExportEngineTest, StopDuringTheWaitWritesNothingAndASecondExportIsRefused
     const QList<ImageObjectPtr> photos = { photo("A.jpg", false), photo("B.jpg", false) };
     const QString out = m_dir.filePath("out");
     engine().exportImages(photos, out, recordResult());
-    ASSERT_TRUE(waitFor([this] { return m_progress.messages.contains("Processing images, please wait..."); }));
+    ASSERT_TRUE(
+        waitFor([this] { return m_progress.messages.contains("Processing images, please wait..."); }));
     EXPECT_TRUE(m_progress.indeterminateSeen);
 
     int secondCalls = 0;
     engine().exportImagesToTemporaryLocation(photos, TemporaryExportQualityDefault,
-                                             [&](const QMap<QString, QString>&, const QStringList&) { ++secondCalls; });
+        [&](const QMap<QString, QString>&, const QStringList&) { ++secondCalls; });
     ASSERT_TRUE(waitFor([this] { return !m_alerts.shown.isEmpty(); }));
     EXPECT_EQ(m_alerts.shown[0].messageText, "An export is already in progress");
 
@@ -283,8 +287,8 @@ TEST_F(ExportEngineTest, DirectoryThatCannotBeMadeStartsNoRun)
     ASSERT_TRUE(waitFor([this] { return !m_alerts.shown.isEmpty(); }));
     EXPECT_EQ(m_alerts.shown[0].messageText, "Export failure!");
     EXPECT_EQ(m_alerts.shown[0].informativeText,
-              "Cannot create the output directory " + out
-                  + ". Possibly you do not have write permissions at this location.");
+        "Cannot create the output directory " + out
+            + ". Possibly you do not have write permissions at this location.");
     EXPECT_EQ(m_progress.shows, 0);
     EXPECT_FALSE(engine().isExportInProgress());
     EXPECT_EQ(m_handlerCalls, 0);
@@ -304,7 +308,7 @@ TEST_F(ExportEngineTest, TemporaryLocationByQuality)
     };
     const Case cases[] = {
         { TemporaryExportQualityDefault, "Large.jpg", { 2400, 1200 }, false },
-        { 7, "Large-1.jpg", { 2400, 1200 }, false },  // unknown qualities act as the default
+        { 7, "Large-1.jpg", { 2400, 1200 }, false }, // unknown qualities act as the default
         { TemporaryExportQualityTIFF, "Large.tif", { 2400, 1200 }, false },
         { TemporaryExportQualitySocialMedia, "Large-2.jpg", { 2000, 1000 }, true },
     };
@@ -342,7 +346,7 @@ TEST_F(ExportEngineTest, SheetChoicesDecideTheRun)
     engine().exportImages({ a }, recordResult());
     ASSERT_TRUE(waitFor([this] { return m_handlerCalls == 1; }));
     EXPECT_EQ(m_map.keys(), QStringList { m_dir.filePath("chosen/A.jpg") });
-    EXPECT_EQ(engine().exportFilePanel(), nullptr);  // released by the finished run
+    EXPECT_EQ(engine().exportFilePanel(), nullptr); // released by the finished run
 
     // The advanced view: the current export preset, and the replicated folders.
     auto png = std::make_shared<ExportPreset>();
@@ -404,12 +408,12 @@ TEST_F(ExportEngineTest, FailedReplacementLeavesTheOriginalIntact)
     UserDefaults::standard().setValue("fileExportDirectory", m_dir.filePath("unused"));
     m_sheetType = FileExportTypeReplaceOriginals;
     auto a = photo("A.jpg");
-    a->setFinalImage(picture(256, 256, true));  // its file is far larger than the limit below
+    a->setFinalImage(picture(256, 256, true)); // its file is far larger than the limit below
     const QByteArray before = contents(a->path());
     ASSERT_LT(before.size(), 4096);
 
     // Writes beyond 4 KiB fail from here on, as on a full disk.
-    struct rlimit saved {};
+    struct rlimit saved { };
     getrlimit(RLIMIT_FSIZE, &saved);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limited = saved;
@@ -432,11 +436,12 @@ TEST_F(ExportEngineTest, SettingsExportStopsAtTheFirstFailure)
     QList<ImageObjectPtr> written;
     std::atomic<int> results { 0 };
     std::atomic<bool> lastResult { false };
-    engine().setSettingsWriter([&](const ImageObjectPtr& image, const std::optional<QString>&, bool, quint64* word) {
-        EXPECT_EQ(*word, quint64(FileOverwriteAsk));
-        written << image;
-        return written.size() != 2;
-    });
+    engine().setSettingsWriter(
+        [&](const ImageObjectPtr& image, const std::optional<QString>&, bool, quint64* word) {
+            EXPECT_EQ(*word, quint64(FileOverwriteAsk));
+            written << image;
+            return written.size() != 2;
+        });
     const auto handler = [&](bool ok) {
         lastResult = ok;
         ++results;
@@ -467,7 +472,7 @@ public:
     std::optional<QString> runSavePanel(const SavePanelRequest&) override { return std::nullopt; }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ExportEngineTest, ExportDirectoryIsRememberedOrChosen)
 {

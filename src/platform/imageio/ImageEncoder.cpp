@@ -8,15 +8,13 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageWriter>
-
-#include <gif_lib.h>
-#include <libimagequant.h>
-#include <lcms2.h>
-#include <turbojpeg.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gif_lib.h>
+#include <lcms2.h>
+#include <libimagequant.h>
 #include <memory>
+#include <turbojpeg.h>
 #include <vector>
 
 namespace IP = ImageProperty;
@@ -29,7 +27,10 @@ const QString kPng = QStringLiteral("image/png");
 const QString kGif = QStringLiteral("image/gif");
 const QString kBmp = QStringLiteral("image/bmp");
 
-void logError(const QString& message) { Log::line(QStringLiteral("ERROR: ") + message); }
+void logError(const QString& message)
+{
+    Log::line(QStringLiteral("ERROR: ") + message);
+}
 
 double numberOr(const QVariantMap& map, const QString& key, double fallback)
 {
@@ -44,7 +45,10 @@ double dpiOf(const QVariantMap& properties, const QString& key)
     return dpi >= 1.0 ? dpi : 72.0;
 }
 
-int dotsPerMeter(double dpi) { return int(std::lround(std::min(dpi, 1.0e6) / 0.0254)); }
+int dotsPerMeter(double dpi)
+{
+    return int(std::lround(std::min(dpi, 1.0e6) / 0.0254));
+}
 
 // The JPEG quality 1..100 of the dictionary's lossy quality 0..1 (80 without one).
 int jpegQuality(const QVariantMap& properties)
@@ -63,7 +67,8 @@ bool tiffLzw(const QVariantMap& properties)
 QByteArray finishJpeg(QByteArray jpeg, double dpiX, double dpiY)
 {
     int insertAt = 2;
-    if (jpeg.size() > 20 && uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0 && jpeg.mid(6, 5) == QByteArray("JFIF\0", 5)) {
+    if (jpeg.size() > 20 && uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0
+        && jpeg.mid(6, 5) == QByteArray("JFIF\0", 5)) {
         const auto put16 = [&jpeg](int at, double v) {
             const int n = std::clamp(int(std::lround(v)), 1, 65535);
             jpeg[at] = char(n >> 8);
@@ -91,7 +96,7 @@ QByteArray encodeJpeg(const QImage& source, const QVariantMap& properties)
     const bool rgbx = source.format() == QImage::Format_RGBX8888;
     QImage image = source;
     if (!gray && !rgbx && image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(QImage::Format_RGB32);  // alpha dropped: JPEG has none
+        image = image.convertToFormat(QImage::Format_RGB32); // alpha dropped: JPEG has none
     if (image.isNull())
         return {};
     tjhandle handle = tjInitCompress();
@@ -99,13 +104,18 @@ QByteArray encodeJpeg(const QImage& source, const QVariantMap& properties)
         return {};
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    const int rc = tjCompress2(handle, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
-        gray ? TJPF_GRAY : rgbx ? TJPF_RGBX : TJPF_BGRX, &out, &size, gray ? TJSAMP_GRAY : TJSAMP_420, jpegQuality(properties), 0);
+    const int rc
+        = tjCompress2(handle, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
+            gray       ? TJPF_GRAY
+                : rgbx ? TJPF_RGBX
+                       : TJPF_BGRX,
+            &out, &size, gray ? TJSAMP_GRAY : TJSAMP_420, jpegQuality(properties), 0);
     QByteArray bytes;
     if (rc == 0 && out && size > 0)
         bytes = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
     else
-        logError(QStringLiteral("could not encode the JPEG image: %1").arg(QString::fromLocal8Bit(tjGetErrorStr2(handle))));
+        logError(QStringLiteral("could not encode the JPEG image: %1")
+                     .arg(QString::fromLocal8Bit(tjGetErrorStr2(handle))));
     tjFree(out);
     tjDestroy(handle);
     if (bytes.isEmpty())
@@ -115,7 +125,8 @@ QByteArray encodeJpeg(const QImage& source, const QVariantMap& properties)
 
 // TIFF, PNG and BMP through the Qt writers, which also store the resolution
 // (and, for TIFF and PNG, the profile).
-QByteArray encodeWithQt(const QImage& source, const QVariantMap& properties, const char* format, bool embedProfile)
+QByteArray encodeWithQt(
+    const QImage& source, const QVariantMap& properties, const char* format, bool embedProfile)
 {
     QImage image = source;
     image.setDotsPerMeterX(dotsPerMeter(dpiOf(properties, IP::DpiWidth)));
@@ -129,7 +140,8 @@ QByteArray encodeWithQt(const QImage& source, const QVariantMap& properties, con
     if (qstrcmp(format, "tiff") == 0)
         writer.setCompression(tiffLzw(properties) ? 1 : 0);
     if (!writer.write(image)) {
-        logError(QStringLiteral("could not encode the %1 image: %2").arg(QString::fromLatin1(format).toUpper(), writer.errorString()));
+        logError(QStringLiteral("could not encode the %1 image: %2")
+                     .arg(QString::fromLatin1(format).toUpper(), writer.errorString()));
         return {};
     }
     return bytes;
@@ -220,13 +232,14 @@ QByteArray encodeGif(const QImage& source)
     }
     GifFreeMapObject(map);
     if (!ok) {
-        logError(QStringLiteral("could not encode the GIF image: %1").arg(QString::fromLatin1(GifErrorString(error))));
+        logError(QStringLiteral("could not encode the GIF image: %1")
+                     .arg(QString::fromLatin1(GifErrorString(error))));
         return {};
     }
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 const QByteArray& ImageEncoder::srgbProfile()
 {
@@ -271,8 +284,8 @@ QByteArray ImageEncoder::encode(const QImage& image, const QString& type, const 
     return {};
 }
 
-bool ImageEncoder::writeImageToFile(const QImage& image, const QString& path, const QString& type,
-    const QVariantMap& properties)
+bool ImageEncoder::writeImageToFile(
+    const QImage& image, const QString& path, const QString& type, const QVariantMap& properties)
 {
     QByteArray bytes = encode(image, type, properties);
     if (bytes.isEmpty())

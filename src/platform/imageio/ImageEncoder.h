@@ -23,8 +23,8 @@ public:
     // size; GIF and BMP carry no metadata) and replaces the file at path in one
     // step: a temporary file in the same folder renamed over the target, so a
     // failed write leaves an existing file as it was.
-    static bool writeImageToFile(const QImage& image, const QString& path, const QString& type,
-        const QVariantMap& properties);
+    static bool writeImageToFile(
+        const QImage& image, const QString& path, const QString& type, const QVariantMap& properties);
 
     // The sRGB profile embedded in exported files.
     static const QByteArray& srgbProfile();

@@ -2,6 +2,7 @@
 // the resolution it was given and (JPEG, TIFF, PNG) the sRGB profile, and the
 // file is replaced only by a complete write.
 #include "platform/imageio/ImageEncoder.h"
+
 #include "platform/imageio/ImagePropertyKeys.h"
 
 #include <QFile>
@@ -20,7 +21,8 @@ namespace {
 QJsonObject exiftoolTags(const QString& path)
 {
     QProcess process;
-    process.start(QStringLiteral("exiftool"), { QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G"), path });
+    process.start(QStringLiteral("exiftool"),
+        { QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G"), path });
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return {};
     return QJsonDocument::fromJson(process.readAllStandardOutput()).array().first().toObject();
@@ -41,7 +43,7 @@ struct FormatCase {
     bool hasProfile;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ImageEncoderTest, EveryFormatDecodesWithItsSizeResolutionAndProfile)
 {
@@ -55,8 +57,8 @@ TEST(ImageEncoderTest, EveryFormatDecodesWithItsSizeResolutionAndProfile)
         SCOPED_TRACE(c.type);
         const QString path = dir.filePath(QStringLiteral("out.") + QLatin1String(c.extension));
         // Processed pictures are RGBX: the encoders must read their channels in that order.
-        ASSERT_TRUE(ImageEncoder::writeImageToFile(
-            gradient(61, 37).convertToFormat(QImage::Format_RGBX8888), path, QLatin1String(c.type), properties));
+        ASSERT_TRUE(ImageEncoder::writeImageToFile(gradient(61, 37).convertToFormat(QImage::Format_RGBX8888),
+            path, QLatin1String(c.type), properties));
         QImageReader reader(path);
         const QImage back = reader.read();
         ASSERT_FALSE(back.isNull());
@@ -67,8 +69,10 @@ TEST(ImageEncoderTest, EveryFormatDecodesWithItsSizeResolutionAndProfile)
         const QJsonObject tags = exiftoolTags(path);
         EXPECT_EQ(tags.contains(QStringLiteral("ICC_Profile:ProfileDescription")), c.hasProfile);
         if (c.hasProfile) {
-            EXPECT_EQ(tags.value(QStringLiteral("ICC_Profile:ProfileDescription")).toString(), QStringLiteral("sRGB"));
-            EXPECT_EQ(tags.value(QStringLiteral("EXIF:Software")).toString(), QStringLiteral("Orvane Glimmora"));
+            EXPECT_EQ(tags.value(QStringLiteral("ICC_Profile:ProfileDescription")).toString(),
+                QStringLiteral("sRGB"));
+            EXPECT_EQ(
+                tags.value(QStringLiteral("EXIF:Software")).toString(), QStringLiteral("Orvane Glimmora"));
             EXPECT_EQ(tags.value(QStringLiteral("EXIF:Orientation")).toInt(), 1);
         }
         if (QLatin1String(c.type) != QLatin1String("image/gif"))
@@ -82,8 +86,10 @@ TEST(ImageEncoderTest, TiffCompressionFollowsTheDictionary)
     for (int compression : { 5, 1 }) {
         SCOPED_TRACE(compression);
         const QString path = dir.filePath(QStringLiteral("c%1.tif").arg(compression));
-        const QVariantMap properties = { { IP::TiffDictionary, QVariantMap { { IP::Tiff::Compression, compression } } } };
-        ASSERT_TRUE(ImageEncoder::writeImageToFile(gradient(40, 30), path, QStringLiteral("image/tiff"), properties));
+        const QVariantMap properties
+            = { { IP::TiffDictionary, QVariantMap { { IP::Tiff::Compression, compression } } } };
+        ASSERT_TRUE(
+            ImageEncoder::writeImageToFile(gradient(40, 30), path, QStringLiteral("image/tiff"), properties));
         EXPECT_EQ(exiftoolTags(path).value(QStringLiteral("EXIF:Compression")).toInt(), compression);
     }
 }
@@ -99,7 +105,8 @@ TEST(ImageEncoderTest, FailuresLeaveTheTargetAsItWas)
     // Unknown type, empty picture, and a picture no GIF can hold.
     EXPECT_FALSE(ImageEncoder::writeImageToFile(gradient(4, 4), path, QStringLiteral("image/x-unknown"), {}));
     EXPECT_FALSE(ImageEncoder::writeImageToFile(QImage(), path, QStringLiteral("image/png"), {}));
-    EXPECT_FALSE(ImageEncoder::writeImageToFile(QImage(70000, 1, QImage::Format_RGB32), path, QStringLiteral("image/gif"), {}));
+    EXPECT_FALSE(ImageEncoder::writeImageToFile(
+        QImage(70000, 1, QImage::Format_RGB32), path, QStringLiteral("image/gif"), {}));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("original bytes"));
 }
