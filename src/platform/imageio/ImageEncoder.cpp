@@ -91,11 +91,11 @@ QByteArray finishJpeg(QByteArray jpeg, double dpiX, double dpiY)
 
 QByteArray encodeJpeg(const QImage& source, const QVariantMap& properties)
 {
-    const bool gray = source.format() == QImage::Format_Grayscale8;
-    // The processed pictures (RGBX) and the opaque 32-bit ones go in as they are.
+    // The processed pictures (RGBX) and the opaque 32-bit ones go in as they are;
+    // the rest, gray ones too, as RGB, so that the embedded sRGB profile fits.
     const bool rgbx = source.format() == QImage::Format_RGBX8888;
     QImage image = source;
-    if (!gray && !rgbx && image.format() != QImage::Format_RGB32)
+    if (!rgbx && image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_RGB32); // alpha dropped: JPEG has none
     if (image.isNull())
         return {};
@@ -104,12 +104,8 @@ QByteArray encodeJpeg(const QImage& source, const QVariantMap& properties)
         return {};
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    const int rc
-        = tjCompress2(handle, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
-            gray       ? TJPF_GRAY
-                : rgbx ? TJPF_RGBX
-                       : TJPF_BGRX,
-            &out, &size, gray ? TJSAMP_GRAY : TJSAMP_420, jpegQuality(properties), 0);
+    const int rc = tjCompress2(handle, image.constBits(), image.width(), int(image.bytesPerLine()),
+        image.height(), rgbx ? TJPF_RGBX : TJPF_BGRX, &out, &size, TJSAMP_420, jpegQuality(properties), 0);
     QByteArray bytes;
     if (rc == 0 && out && size > 0)
         bytes = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
