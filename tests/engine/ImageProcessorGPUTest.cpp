@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -168,9 +169,10 @@ TEST(ImageProcessorGPU, UploadMakesMissingPlanesAndReportsEmptyRecords)
     gpu->destination = gpu->source = &empty;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(gpu->uploadLabPlanes());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-        "ERROR: Failed to allocate GPU memory (error code " + std::to_string(CL_INVALID_BUFFER_SIZE)
-            + ")!\n");
+    // The OpenCL runtime may add lines of its own under load; ours must be there.
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+        testing::HasSubstr("ERROR: Failed to allocate GPU memory (error code "
+            + std::to_string(CL_INVALID_BUFFER_SIZE) + ")!\n"));
     EXPECT_EQ(gpu->inputBuffers[0], nullptr);
 }
 
