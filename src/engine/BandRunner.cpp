@@ -126,23 +126,42 @@ bool BandRunner::isAllowed()
     return t_allowed && Helpers::shared().count() > 0;
 }
 
+namespace {
+
+// Items in each band run makes of count items, or 0 when it makes no bands.
+size_t bandSize(size_t count, size_t minBand)
+{
+    const size_t possible = count / std::max<size_t>(minBand, 1);
+    if (possible < 2 || !BandRunner::isAllowed())
+        return 0;
+    // Several bands per thread, so that threads slowed by other work take fewer of them.
+    const size_t threads = size_t(Helpers::shared().count()) + 1;
+    const size_t bands = std::min(possible, 4 * threads);
+    return (count + bands - 1) / bands;
+}
+
+}  // namespace
+
+size_t BandRunner::bandCount(size_t count, size_t minBand)
+{
+    const size_t band = bandSize(count, minBand);
+    return band ? (count + band - 1) / band : 1;
+}
+
 void BandRunner::run(size_t count, size_t minBand, const std::function<void(size_t, size_t)>& body)
 {
     if (count == 0)
         return;
-    const size_t possible = count / std::max<size_t>(minBand, 1);
-    if (possible < 2 || !isAllowed()) {
+    const size_t band = bandSize(count, minBand);
+    if (band == 0) {
         body(0, count);
         return;
     }
-    // Several bands per thread, so that threads slowed by other work take fewer of them.
-    const size_t threads = size_t(Helpers::shared().count()) + 1;
-    const size_t bands = std::min(possible, 4 * threads);
     auto job = std::make_shared<Job>();
     job->body = &body;
     job->count = count;
-    job->band = (count + bands - 1) / bands;
-    job->bands = (count + job->band - 1) / job->band;
+    job->band = band;
+    job->bands = (count + band - 1) / band;
     Helpers::shared().offer(job);
     job->work();
     {

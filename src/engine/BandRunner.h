@@ -30,8 +30,12 @@ public:
     // True when the calling thread allows bands and there are helpers to run them.
     static bool isAllowed();
 
-    // Calls body(begin, end) for consecutive bands that cover [0, count), each at least
-    // minBand long, and returns when all are done. Without an allowing Scope, or when
+    // How many bands run makes of count items with at least minBand in each: 1 when the
+    // calling thread does not allow bands or count is too short for two.
+    static size_t bandCount(size_t count, size_t minBand);
+
+    // Calls body(begin, end) for consecutive bands that cover [0, count), each but the
+    // last at least minBand long, and returns when all are done. Without an allowing Scope, or when
     // count is too short for two bands, body(0, count) runs on the calling thread.
     // Bands run in any order and at the same time: body writes only what its band owns.
     static void run(size_t count, size_t minBand, const std::function<void(size_t, size_t)>& body);

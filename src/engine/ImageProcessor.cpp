@@ -7,12 +7,14 @@
 #include "platform/vdsp/VectorOps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace GLMCPP {
 
@@ -193,6 +195,8 @@ inline float evaluateSegment(const SplineSegment& s, float v)
 }
 
 constexpr int kNoiseLevels = 5;
+// Fewest rows in a band of the noise reduction; each band also streams the rows around it.
+constexpr size_t kNoiseStripRows = 256;
 // flags[x] = 0 where the sharpening of pixel x cannot change it: its difference
 // from the blur lies inside the dead zone (-1, 1) and its value inside 0..100.
 GLM_VEC_CLONES void markPossibleChanges(const float* __restrict L, const float* __restrict B, size_t n,
@@ -819,50 +823,127 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     const size_t n = destination->pixelCount();
     if (n == 0 || w > size_t(std::numeric_limits<int>::max()) || h > size_t(std::numeric_limits<int>::max()))
         return;
-    NoiseCascade cascade(*this, w, h);
     // Rows of the summed thresholded details, from level 0's row y until level 4 makes it.
     constexpr size_t kSumRows = 34;
-    float* sums = static_cast<float*>(std::malloc(kSumRows * w * sizeof(float)));
-    if (!cascade.valid() || !sums) {
-        std::free(sums);
-        return;
-    }
-
-    // First pass: the noise estimate of every level from its details.
     float thold[kNoiseLevels];
     for (int level = 0; level < kNoiseLevels; ++level)
         thold[level] = float(std::exp(-2.6 * std::sqrt(double(level) + 1.0)) * 0.078125 * 0.8002 / std::exp(-2.6));
+
+    // Streams rows [top, top + rows) of the plane through a cascade of their own and hands
+    // the details of the rows in [first, last) to estimate(level, row, source, low pass).
+    auto estimateRows = [&](size_t top, size_t rows, size_t first, size_t last, auto&& estimate) {
+        NoiseCascade cascade(*this, w, rows);
+        if (!cascade.valid())
+            return false;
+        cascade.run(
+            plane + top * w,
+            [&](int level, size_t y, const float* source, const float* lp) {
+                if (top + y >= first && top + y < last)
+                    estimate(level, top + y, source, lp);
+            },
+            [](size_t, const float*) {});
+        return true;
+    };
+    float t[kNoiseLevels][5], shrink[kNoiseLevels][5];
+    // The same for the second pass: the thresholded details of every level and the last low
+    // pass of the rows in [first, last), added up in level order, scaled back into out.
+    auto thresholdRows = [&](size_t top, size_t rows, size_t first, size_t last, float* out) {
+        NoiseCascade cascade(*this, w, rows);
+        float* sums = static_cast<float*>(std::malloc(kSumRows * w * sizeof(float)));
+        if (!cascade.valid() || !sums) {
+            std::free(sums);
+            return false;
+        }
+        cascade.run(
+            plane + top * w,
+            [&](int level, size_t y, const float* source, const float* lp) {
+                if (top + y < first || top + y >= last)
+                    return;
+                float* rowSum = sums + (y % kSumRows) * w;
+                thresholdDetails(source, lp, w, t[level], shrink[level], keptFraction, rowSum, level != 0);
+            },
+            [&](size_t y, const float* lp) {
+                if (top + y < first || top + y >= last)
+                    return;
+                float* rowSum = sums + (y % kSumRows) * w;
+                vdsp::add(rowSum, lp, rowSum, w);
+                vdsp::scale(rowSum, 100.0f, out + (top + y) * w, w);
+            });
+        std::free(sums);
+        return true;
+    };
+    auto computeThresholds = [&](const double (*sum)[5], const uint64_t (*count)[5]) {
+        for (int level = 0; level < kNoiseLevels; ++level) {
+            for (int band = 0; band < 5; ++band) {
+                t[level][band] = float(std::sqrt(sum[level][band] / double(count[level][band] + 1)) * threshold);
+                shrink[level][band] = t[level][band] - t[level][band] * keptFraction;
+            }
+        }
+    };
+
     double sum[kNoiseLevels][5] = {};
     uint64_t count[kNoiseLevels][5] = {};
-    cascade.run(
-        plane,
-        [&](int level, size_t, const float* source, const float* lp) {
-            estimateNoise(source, lp, w, thold[level], sum[level], count[level]);
-        },
-        [](size_t, const float*) {});
-
-    float t[kNoiseLevels][5], shrink[kNoiseLevels][5];
-    for (int level = 0; level < kNoiseLevels; ++level) {
-        for (int band = 0; band < 5; ++band) {
-            t[level][band] = float(std::sqrt(sum[level][band] / double(count[level][band] + 1)) * threshold);
-            shrink[level][band] = t[level][band] - t[level][band] * keptFraction;
-        }
+    // Rows of the plane that a row's low passes and details read above and below it, through all levels.
+    constexpr size_t kReach = (size_t(1) << kNoiseLevels) - 1;
+    if (BandRunner::bandCount(h, kNoiseStripRows) < 2) {
+        // One stream over the whole plane, its result written back in place.
+        if (!estimateRows(0, h, 0, h, [&](int level, size_t, const float* source, const float* lp) {
+                estimateNoise(source, lp, w, thold[level], sum[level], count[level]);
+            }))
+            return;
+        computeThresholds(sum, count);
+        thresholdRows(0, h, 0, h, plane);
+        return;
     }
 
-    // Second pass: the thresholded details of every level and the last low
-    // pass, added up in level order and scaled back.
-    cascade.run(
-        plane,
-        [&](int level, size_t y, const float* source, const float* lp) {
-            float* rowSum = sums + (y % kSumRows) * w;
-            thresholdDetails(source, lp, w, t[level], shrink[level], keptFraction, rowSum, level != 0);
-        },
-        [&](size_t y, const float* lp) {
-            float* rowSum = sums + (y % kSumRows) * w;
-            vdsp::add(rowSum, lp, rowSum, w);
-            vdsp::scale(rowSum, 100.0f, plane + y * w, w);
+    // In bands of rows: each band streams its rows with kReach rows around them, as a plane
+    // of its own. The rows it keeps get the values of one stream over the whole plane: only
+    // the rows around them see the band's ends mirrored. Each row's sums are kept apart and
+    // added up in row order afterwards, as one stream adds them.
+    std::vector<double> rowSums(h * kNoiseLevels * 5, 0.0);
+    std::vector<uint64_t> rowCounts(h * kNoiseLevels * 5, 0);
+    std::atomic<bool> failed { false };
+    BandRunner::run(h, kNoiseStripRows, [&](size_t first, size_t last) {
+        const size_t top = first > kReach ? first - kReach : 0;
+        const size_t bottom = std::min(h, last + kReach);
+        if (!estimateRows(top, bottom - top, first, last, [&](int level, size_t row, const float* source, const float* lp) {
+                const size_t at = (row * kNoiseLevels + size_t(level)) * 5;
+                estimateNoise(source, lp, w, thold[level], &rowSums[at], &rowCounts[at]);
+            }))
+            failed = true;
+    });
+    if (failed)
+        return;
+    for (size_t row = 0; row < h; ++row) {
+        for (int level = 0; level < kNoiseLevels; ++level) {
+            const size_t at = (row * kNoiseLevels + size_t(level)) * 5;
+            for (int band = 0; band < 5; ++band) {
+                sum[level][band] += rowSums[at + band];
+                count[level][band] += rowCounts[at + band];
+            }
+        }
+    }
+    computeThresholds(sum, count);
+    // The bands read the plane while others write their results, so results go to a plane of their own.
+    float* result = static_cast<float*>(std::malloc(n * sizeof(float)));
+    if (result) {
+        BandRunner::run(h, kNoiseStripRows, [&](size_t first, size_t last) {
+            const size_t top = first > kReach ? first - kReach : 0;
+            const size_t bottom = std::min(h, last + kReach);
+            if (!thresholdRows(top, bottom - top, first, last, result))
+                failed = true;
         });
-    std::free(sums);
+        if (!failed) {
+            BandRunner::run(h, kNoiseStripRows, [&](size_t first, size_t last) {
+                std::memcpy(plane + first * w, result + first * w, (last - first) * w * sizeof(float));
+            });
+        }
+        std::free(result);
+        if (!failed)
+            return;
+    }
+    // Without room for the results beside the plane, one stream writes them in place.
+    thresholdRows(0, h, 0, h, plane);
 }
 
 }  // namespace GLMCPP

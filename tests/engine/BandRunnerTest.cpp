@@ -103,7 +103,7 @@ TEST(BandRunner, ProcessingInBandsGivesTheSameBits)
     plainSaturation.saturationSkinColors = plainSaturation.saturation;
     const std::pair<std::string, ProcessingPreset*> presets[]
         = { { "every group", &every }, { "saturation without skin", &plainSaturation } };
-    const std::pair<uint32_t, uint32_t> sizes[] = { { 641, 479 }, { 1280, 130 } };
+    const std::pair<uint32_t, uint32_t> sizes[] = { { 641, 479 }, { 1280, 130 }, { 257, 1030 } };
     for (auto [w, h] : sizes) {
         auto original = record(w, h);
         for (const auto& [name, preset] : presets) {
