@@ -43,9 +43,14 @@ endfunction()
 # mate-backgrounds package (installed by tools/setup), so none is kept in the repository.
 set(GLM_TEST_PHOTOS_DIR ${CMAKE_BINARY_DIR}/test-photos)
 set(GLM_MATE_PHOTOS /usr/share/backgrounds/mate)
+# ImageMagick from the distribution (a wrapper earlier on PATH must not stand in for it).
+find_program(GLM_CONVERT convert PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT GLM_CONVERT)
+  find_program(GLM_CONVERT convert REQUIRED)
+endif()
 add_custom_command(OUTPUT ${GLM_TEST_PHOTOS_DIR}/storm-96x64.ppm
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GLM_TEST_PHOTOS_DIR}
-  COMMAND convert ${GLM_MATE_PHOTOS}/nature/Storm.jpg -resize 96x64! ${GLM_TEST_PHOTOS_DIR}/storm-96x64.ppm
+  COMMAND ${GLM_CONVERT} ${GLM_MATE_PHOTOS}/nature/Storm.jpg -resize 96x64! ${GLM_TEST_PHOTOS_DIR}/storm-96x64.ppm
   DEPENDS ${GLM_MATE_PHOTOS}/nature/Storm.jpg
   VERBATIM)
 add_custom_target(glm_test_photos DEPENDS ${GLM_TEST_PHOTOS_DIR}/storm-96x64.ppm)
