@@ -15,6 +15,7 @@
 #include <exiv2/exiv2.hpp>
 #pragma GCC diagnostic pop
 
+#include <climits>
 #include <cmath>
 #include <mutex>
 #include <numeric>
@@ -230,6 +231,12 @@ QString textFromBytes(std::string bytes)
     return text;
 }
 
+// Whether v converts to int: a file may hold any number where a small one is expected.
+bool fitsInt(double v)
+{
+    return v >= double(INT_MIN) && v <= double(INT_MAX);
+}
+
 // "a/b" or "a" in the C locale; false for a zero denominator or other text.
 bool parseRational(const std::string& text, double& out)
 {
@@ -374,6 +381,9 @@ QVariant exifValue(const Exiv2::Exifdatum& d, Kind kind)
         }
         if (kind == Kind::Coordinate) {
             return parts[0] + parts[1] / 60.0 + parts[2] / 3600.0;
+        }
+        if (!fitsInt(parts[0]) || !fitsInt(parts[1]) || !fitsInt(parts[2])) {
+            return {};
         }
         return gpsTimeText(parts[0], parts[1], parts[2]);
     case Kind::Comment: {
@@ -725,6 +735,13 @@ void readPictureProperties(const unsigned char* data, size_t size, Exiv2::Image&
         }
         return v;
     };
+    auto exifInteger = [&](const char* key) -> std::optional<int> {
+        const std::optional<double> v = exifNumber(key);
+        if (!v || !fitsInt(*v)) {
+            return std::nullopt;
+        }
+        return static_cast<int>(*v);
+    };
     const bool isTiff = image.mimeType() == "image/tiff";
 
     const int width = probe.width.value_or(image.pixelWidth());
@@ -736,11 +753,11 @@ void readPictureProperties(const unsigned char* data, size_t size, Exiv2::Image&
     std::optional<int> depth = probe.depth;
     QString model = probe.colorModel;
     if (isTiff) {
-        if (auto bits = exifNumber("Exif.Image.BitsPerSample")) {
-            depth = static_cast<int>(*bits);
+        if (auto bits = exifInteger("Exif.Image.BitsPerSample")) {
+            depth = *bits;
         }
-        if (auto photometric = exifNumber("Exif.Image.PhotometricInterpretation")) {
-            switch (static_cast<int>(*photometric)) {
+        if (auto photometric = exifInteger("Exif.Image.PhotometricInterpretation")) {
+            switch (*photometric) {
             case 0:
             case 1:
                 model = QStringLiteral("Gray");
@@ -797,7 +814,7 @@ void readPictureProperties(const unsigned char* data, size_t size, Exiv2::Image&
     if (!profile.isEmpty()) {
         top.insert(IP::ProfileName, profile);
     }
-    if (auto orientation = exifNumber("Exif.Image.Orientation")) {
+    if (auto orientation = exifInteger("Exif.Image.Orientation")) {
         top.insert(IP::Orientation, static_cast<qint64>(*orientation));
     }
 }

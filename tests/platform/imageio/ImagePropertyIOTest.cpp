@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QDataStream>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -343,6 +344,60 @@ TEST(ImagePropertyIOFormats, UnreadableInputGivesFalseNotACrash)
     QVariantMap q;
     ImagePropertyIO::readData(truncated, q); // may succeed with less; must not crash
     EXPECT_FALSE(ImagePropertyIO::readFile(QStringLiteral("/nonexistent/file.jpg"), q));
+}
+
+// A little-endian TIFF of nothing but tags: IFD0 with one entry, or with a
+// GPS directory holding a time stamp of three rationals n/1.
+QByteArray tinyTiff(quint16 tag, float value)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    out.writeRawData("II*\0", 4);
+    out << quint32(8) << quint16(1) << tag << quint16(11) << quint32(1) << value << quint32(0);
+    return bytes;
+}
+
+QByteArray tinyTiffWithGpsTime(quint32 hours, quint32 minutes, quint32 seconds)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("II*\0", 4);
+    out << quint32(8) << quint16(1) << quint16(0x8825) << quint16(4) << quint32(1) << quint32(26) << quint32(0);
+    out << quint16(1) << quint16(0x0007) << quint16(5) << quint32(3) << quint32(44) << quint32(0);
+    out << hours << quint32(1) << minutes << quint32(1) << seconds << quint32(1);
+    return bytes;
+}
+
+// Tags holding numbers far beyond what they stand for once turned into
+// undefined integer conversions; such a tag is now left out of the properties.
+TEST(ImagePropertyIOFormats, TagNumbersBeyondAnyIntegerAreLeftOut)
+{
+    const struct {
+        QByteArray tiff;
+        QString group;
+        QString key;
+    } cases[] = {
+        { tinyTiff(0x0102, 3.4e10f), QString(), IP::Depth },
+        { tinyTiff(0x0106, 3.4e10f), QString(), IP::ColorModel },
+        { tinyTiff(0x0112, 1e30f), QString(), IP::Orientation },
+        { tinyTiffWithGpsTime(4294967295u, 4294967295u, 4294967295u), IP::GpsDictionary, IP::Gps::TimeStamp },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        QVariantMap p;
+        ASSERT_TRUE(ImagePropertyIO::readData(c.tiff, p));
+        const QVariantMap group = c.group.isEmpty() ? p : p.value(c.group).toMap();
+        EXPECT_FALSE(group.contains(c.key)) << group.value(c.key).toString().toStdString();
+    }
+    // In range, the same tags are read.
+    QVariantMap p;
+    ASSERT_TRUE(ImagePropertyIO::readData(tinyTiff(0x0112, 6.0f), p));
+    EXPECT_EQ(p.value(IP::Orientation).toInt(), 6);
+    ASSERT_TRUE(ImagePropertyIO::readData(tinyTiffWithGpsTime(10, 20, 30), p));
+    EXPECT_EQ(p.value(IP::GpsDictionary).toMap().value(IP::Gps::TimeStamp).toString(), QStringLiteral("10:20:30"));
 }
 
 } // namespace
