@@ -4,6 +4,7 @@
 #include "platform/vdsp/VectorOps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,31 @@ GLM_VEC_CLONES inline void accumulateFourTaps(const float* __restrict in0, const
         v = in1[i] * k1 + v;
         v = in2[i] * k2 + v;
         out[i] = in3[i] * k3 + v;
+    }
+}
+
+// Values of p[0..n) outside -limit..limit, NaN included.
+GLM_VEC_CLONES size_t countOutside(const float* __restrict p, size_t n, float limit)
+{
+    size_t outside = 0;
+    for (size_t i = 0; i < n; ++i)
+        outside += p[i] >= -limit && p[i] <= limit ? 0 : 1;
+    return outside;
+}
+
+// The base's sharpening step for n pixels of a row that all pass its edge test: a
+// pixel whose difference from the blur lies in the dead zone (-1, 1) and whose value
+// lies in 0..100 keeps it; any other moves by amount times its difference (0 inside the
+// dead zone), clamped to 0..100.
+GLM_VEC_CLONES void sharpenRowPassingEdgeTest(float* __restrict L, const float* __restrict B, size_t n, float amount)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const float v = L[i];
+        const float difference = v - B[i];
+        const bool dead = difference > -1.0f && difference < 1.0f;
+        const float d = dead ? 0.0f : difference;
+        const float sharpened = clampf(v + amount * d, 0.0f, 100.0f);
+        L[i] = dead && v >= 0.0f && v <= 100.0f ? v : sharpened;
     }
 }
 
@@ -346,9 +372,44 @@ void ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
 
 void ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float amount)
 {
-    // The edge pass reads pixels its own earlier steps changed, so it stays the
-    // base's; the blur it uses is this class's.
-    ImageProcessor::sharpenLabL(radius, threshold, amount);
+    // The edge pass reads pixels its own earlier steps changed, so in general it stays
+    // the base's; the blur it uses is this class's. With threshold 0, though, its edge
+    // test gx^2 + gy^2 >= 0 fails only for a NaN gradient. With a finite amount and
+    // every value of the plane and of its blur within +-1e30, no step of the pass makes
+    // or reads a NaN (new values are clamped to 0..100), so every pixel passes the test:
+    // its result then depends on its own value and blur alone, and rows run side by side.
+    if (threshold != 0 || !std::isfinite(amount) || !ensureLabPlanes()) {
+        ImageProcessor::sharpenLabL(radius, threshold, amount);
+        return;
+    }
+    const size_t w = destination->width;
+    const size_t h = destination->height;
+    if (h < 3 || w <= 2)
+        return;
+    float* L = destination->L;
+    float* B = static_cast<float*>(std::malloc(w * h * sizeof(float)));
+    if (!B)
+        return;
+    BandRunner::run(h, kBandRows, [&](size_t first, size_t last) {
+        std::memcpy(B + first * w, L + first * w, (last - first) * w * sizeof(float));
+    });
+    blurPlane(B, radius);
+    std::atomic<bool> outside { false };
+    BandRunner::run(h, kBandRows, [&](size_t first, size_t last) {
+        const size_t count = (last - first) * w;
+        if (countOutside(L + first * w, count, 1e30f) || countOutside(B + first * w, count, 1e30f))
+            outside = true;
+    });
+    if (outside) {
+        std::free(B);
+        ImageProcessor::sharpenLabL(radius, threshold, amount);
+        return;
+    }
+    BandRunner::run(h - 2, kBandRows, [&](size_t first, size_t last) {
+        for (size_t y = 1 + first; y < 1 + last; ++y)
+            sharpenRowPassingEdgeTest(L + y * w + 1, B + y * w + 1, w - 2, amount);
+    });
+    std::free(B);
 }
 
 void ImageProcessorSIMD::convertRgbToLab()
