@@ -94,4 +94,69 @@ TEST(AutoEnhance, DarkPhotoIsAnalysedAndBrightened)
         ASSERT_EQ(enhanced.rgba[4 * i + 3], 255);
 }
 
+// A mostly white photo with a darker band: its darkest tenth of a percent lies at L 75, so the
+// levels put the black point at its upper limit 25 (and the white point at 97), the picture
+// counts as all highlights, and exposure -20, highlights -50 and contrast 40 are chosen. The
+// curves run before the levels, so the white point found on the original no longer reaches the
+// lowered highlights: the photo comes out darker (L 97 -> 68.47, L 75 -> 45.82).
+TEST(AutoEnhance, BrightPhotoIsDarkenedByItsAutomaticValues)
+{
+    // 100 x 100: the clipped share is 10 pixels; 100 wide keeps clarity out of the pipeline.
+    constexpr uint32_t side = 100;
+    Image photo(side, side);
+    ASSERT_TRUE(photo.allocateLab());
+    for (size_t i = 0; i < photo.pixelCount(); ++i) {
+        photo.L[i] = i < 90 * side ? 97.0f : 75.0f;  // 90 rows near white, 10 darker rows
+        photo.a[i] = 0.0f;
+        photo.b[i] = 0.0f;
+    }
+
+    ProcessingPreset automatic;
+    automatic.colorCorrectionAuto = automatic.exposureAuto = automatic.contrastAuto = true;
+    automatic.saturationAuto = automatic.sharpeningAuto = true;
+    automatic.luminanceNoiseAuto = automatic.colorNoiseAuto = true;
+    std::unique_ptr<ImageProcessor> processor(createImageProcessor(1, &photo, &automatic, 0));
+    processor->computeAutoSettings();
+
+    // Levels: black bin 75 stores -300 clamped to -100 (point 25); white bin 97 stores 12.
+    // Distribution with range 0.72: lows below bin 46, mids 46..74, highs from 75: 0, 0, 100 %.
+    struct Value {
+        const char* name;
+        int actual;
+        int expected;
+    };
+    const Value values[] = {
+        { "greenMagentaShift", automatic.greenMagentaShift, 0 },
+        { "blueYellowShift", automatic.blueYellowShift, 0 },
+        { "whites", automatic.whites, 12 },
+        { "blacks", automatic.blacks, -100 },
+        { "exposure", automatic.exposure, -20 },
+        { "highlights", automatic.highlights, -50 },
+        { "shadows", automatic.shadows, 0 },
+        { "contrast", automatic.contrast, 40 },
+        { "clarity", automatic.clarity, 10 },
+        { "saturation", automatic.saturation, 61 },
+        { "sharpening", automatic.sharpening, 15 },
+        { "luminanceNoise", automatic.luminanceNoise, 0 },
+        { "colorNoise", automatic.colorNoise, 0 },
+    };
+    for (const Value& v : values)
+        EXPECT_EQ(v.actual, v.expected) << v.name;
+
+    processor->process();
+
+    // Exposure: 97 -> 77.6, 75 -> 60. Highlights spline through (0, 0), (60, 57), (90, 86),
+    // (100, 100): 77.6 -> 72.2920, 60 -> 57. Contrast spline through (0, 0), (12, 8.4),
+    // (25, 21), (50, 50), (75, 77), (100, 100): 72.2920 -> 74.2948, 57 -> 57.9871.
+    // Levels (L - 25) * 100 / 72: 68.4651 and 45.8154. Rows away from the band's edge are flat,
+    // so sharpening leaves them alone.
+    EXPECT_NEAR(photo.L[0], 68.4651f, 2e-3f);
+    EXPECT_NEAR(photo.L[photo.pixelCount() - 1], 45.8154f, 2e-3f);
+    // Gray bytes: L 68.4651 gives 166 and L 45.8154 gives 108 (L 97 and 75 would give 246 and 184).
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(photo.rgba[c], 166) << c;
+        EXPECT_EQ(photo.rgba[4 * (photo.pixelCount() - 1) + c], 108) << c;
+    }
+}
+
 } // namespace
