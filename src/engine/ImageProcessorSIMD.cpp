@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace GLMCPP {
@@ -19,6 +20,8 @@ constexpr size_t kBlock = ImageProcessorSIMD::kBlock;
 // Fewest blocks and rows in a band of work shared with the helper threads.
 constexpr size_t kBandBlocks = 64;
 constexpr size_t kBandRows = 16;
+// Fewest rows per thread of the in-order sharpening pass.
+constexpr size_t kWavefrontRows = 64;
 // Columns of the vertical blur pass done together, so the rows of the window stay in cache.
 constexpr size_t kBlurTile = 1024;
 
@@ -55,6 +58,19 @@ GLM_VEC_CLONES size_t countOutside(const float* __restrict p, size_t n, float li
     for (size_t i = 0; i < n; ++i)
         outside += p[i] >= -limit && p[i] <= limit ? 0 : 1;
     return outside;
+}
+
+// flags[x] = 0 where the base's sharpening cannot change pixel x: its difference from
+// the blur lies inside the dead zone (-1, 1) and its value inside 0..100.
+GLM_VEC_CLONES void markPossibleChanges(const float* __restrict L, const float* __restrict B, size_t n,
+                                        uint8_t* __restrict flags)
+{
+    for (size_t x = 0; x < n; ++x) {
+        const float v = L[x];
+        const float d = v - B[x];
+        const bool kept = d > -1.0f && d < 1.0f && v >= 0.0f && v <= 100.0f;
+        flags[x] = kept ? 0 : 1;
+    }
 }
 
 // The base's sharpening step for n pixels of a row that all pass its edge test: a
@@ -206,6 +222,54 @@ GLM_VEC_CLONES void labToRgbBlock(const float* Lp, const float* ap, const float*
         vdsp::scale(c, 255.0f, c, count);
         vdsp::truncToUInt8(c, px + channel, 4, count);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The base's edge pass over rows 1..h-2 of L with the blur B, in its order: a pixel
+// reads its left and upper neighbours as the pass has changed them and its right and
+// lower ones as they were. Rows are taken one at a time by up to a few threads, a row's
+// chunk of columns starting once the row above has finished the same columns, so every
+// pixel reads exactly what the pass in order would have it read.
+void sharpenInOrder(float* L, const float* B, size_t w, size_t h, float limit, float amount)
+{
+    constexpr size_t kChunk = 256;
+    const size_t rows = h - 2;
+    const size_t lanes = std::min<size_t>(8, BandRunner::bandCount(rows, kWavefrontRows));
+    // Columns before which each row is done; the row above the first is never changed.
+    std::vector<std::atomic<size_t>> done(h);
+    done[0].store(w);
+    std::atomic<size_t> nextRow { 1 };
+    BandRunner::run(lanes, 1, [&](size_t, size_t) {
+        std::vector<uint8_t> mayChange(w);
+        for (size_t y; (y = nextRow.fetch_add(1)) + 1 < h;) {
+            // A pixel whose difference lies inside the dead zone and whose value lies
+            // inside the range keeps its value whatever its gradient.
+            markPossibleChanges(L + y * w, B + y * w, w, mayChange.data());
+            for (size_t x0 = 1; x0 + 1 < w; x0 += kChunk) {
+                const size_t x1 = std::min(w - 1, x0 + kChunk);
+                while (done[y - 1].load(std::memory_order_acquire) < x1)
+                    std::this_thread::yield();
+                for (size_t x = x0; x < x1; ++x) {
+                    if (!mayChange[x])
+                        continue;
+                    const size_t i = y * w + x;
+                    const float gx = L[i - 1] - L[i + 1];
+                    const float gy = L[i - w] - L[i + w];
+                    if (gx * gx + gy * gy >= limit) {
+                        float d = L[i] - B[i];
+                        if (d > -1.0f && d < 1.0f)
+                            d = 0.0f;
+                        L[i] = clampf(L[i] + amount * d, 0.0f, 100.0f);
+                    }
+                }
+                done[y].store(x1 + 1 == w ? w : x1, std::memory_order_release);
+            }
+            done[y].store(w, std::memory_order_release);
+        }
+    });
 }
 
 }  // namespace
@@ -372,13 +436,14 @@ void ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
 
 void ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float amount)
 {
-    // The edge pass reads pixels its own earlier steps changed, so in general it stays
-    // the base's; the blur it uses is this class's. With threshold 0, though, its edge
-    // test gx^2 + gy^2 >= 0 fails only for a NaN gradient. With a finite amount and
-    // every value of the plane and of its blur within +-1e30, no step of the pass makes
-    // or reads a NaN (new values are clamped to 0..100), so every pixel passes the test:
-    // its result then depends on its own value and blur alone, and rows run side by side.
-    if (threshold != 0 || !std::isfinite(amount) || !ensureLabPlanes()) {
+    // With threshold 0 the edge test gx^2 + gy^2 >= 0 fails only for a NaN gradient. With
+    // a finite amount and every value of the plane and of its blur within +-1e30, no step
+    // of the pass makes or reads a NaN (new values are clamped to 0..100), so every pixel
+    // passes the test: its result then depends on its own value and blur alone, and rows
+    // run side by side as vector code. Otherwise the pass goes pixel by pixel in order.
+    const bool mayBeIndependent = threshold == 0 && std::isfinite(amount);
+    if (!ensureLabPlanes()
+        || (!mayBeIndependent && BandRunner::bandCount(destination->height, kWavefrontRows) < 2)) {
         ImageProcessor::sharpenLabL(radius, threshold, amount);
         return;
     }
@@ -394,21 +459,22 @@ void ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
         std::memcpy(B + first * w, L + first * w, (last - first) * w * sizeof(float));
     });
     blurPlane(B, radius);
-    std::atomic<bool> outside { false };
-    BandRunner::run(h, kBandRows, [&](size_t first, size_t last) {
-        const size_t count = (last - first) * w;
-        if (countOutside(L + first * w, count, 1e30f) || countOutside(B + first * w, count, 1e30f))
-            outside = true;
-    });
-    if (outside) {
-        std::free(B);
-        ImageProcessor::sharpenLabL(radius, threshold, amount);
-        return;
+    std::atomic<bool> outside { !mayBeIndependent };
+    if (mayBeIndependent) {
+        BandRunner::run(h, kBandRows, [&](size_t first, size_t last) {
+            const size_t count = (last - first) * w;
+            if (countOutside(L + first * w, count, 1e30f) || countOutside(B + first * w, count, 1e30f))
+                outside = true;
+        });
     }
-    BandRunner::run(h - 2, kBandRows, [&](size_t first, size_t last) {
-        for (size_t y = 1 + first; y < 1 + last; ++y)
-            sharpenRowPassingEdgeTest(L + y * w + 1, B + y * w + 1, w - 2, amount);
-    });
+    if (!outside) {
+        BandRunner::run(h - 2, kBandRows, [&](size_t first, size_t last) {
+            for (size_t y = 1 + first; y < 1 + last; ++y)
+                sharpenRowPassingEdgeTest(L + y * w + 1, B + y * w + 1, w - 2, amount);
+        });
+    } else {
+        sharpenInOrder(L, B, w, h, float(threshold), amount);
+    }
     std::free(B);
 }
 

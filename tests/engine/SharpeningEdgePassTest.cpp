@@ -41,10 +41,10 @@ std::unique_ptr<Image> labRecord(uint32_t w, uint32_t h)
     return img;
 }
 
-// Without an edge threshold every pixel is sharpened on its own, in bands or not: the
-// result is the base's pass over the pixels in order, bit for bit, also where a value
-// far outside any range makes the pass fall back to that order.
-TEST(SharpeningEdgePass, WithoutThresholdGivesTheInOrderResult)
+// The sharpening gives the base's pass over the pixels in order, bit for bit, in bands or
+// not: without an edge threshold every pixel is sharpened on its own (unless a value far
+// outside any range makes the pass go in order), with one rows follow each other's progress.
+TEST(SharpeningEdgePass, GivesTheInOrderResult)
 {
     struct Case {
         uint32_t w, h;
@@ -59,6 +59,8 @@ TEST(SharpeningEdgePass, WithoutThresholdGivesTheInOrderResult)
         { 140, 120, 30, 0, 0.0f, false },
         { 150, 130, 30, 0, 0.9f, true },
         { 200, 150, 2, 2, 3.5f, false },
+        { 1100, 700, 1, 4, 1.5f, false },
+        { 700, 300, 2, 2, 3.5f, false },
         { 3, 3, 1, 0, 1.0f, false },
     };
     for (const Case& c : cases) {
