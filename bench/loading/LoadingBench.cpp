@@ -1,6 +1,7 @@
 // Loading and analysing the JPEG photos of the mate-backgrounds batch on their photo
 // queues, all at once, beside decoding the same files with libjpeg-turbo on as many
 // threads in the same run; the ratio of the two is printed at the end.
+#include "support/BenchPhotos.h"
 #include "documents/ImageObject.h"
 #include "graphics/BitmapFunctions.h"
 #include "platform/imageio/ImageSource.h"
@@ -20,55 +21,16 @@
 
 namespace {
 
-const QStringList& photos()
-{
-    static const QStringList list = [] {
-        QStringList found;
-        QDirIterator it(QStringLiteral("/usr/share/backgrounds/mate"), { QStringLiteral("*.jpg") },
-            QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found << it.next();
-        found.sort();
-        return found;
-    }();
-    return list;
-}
-
-// Waits until count calls of done() have happened.
-class Countdown {
-public:
-    explicit Countdown(int count)
-        : m_left(count)
-    {
-    }
-    void done()
-    {
-        std::lock_guard lock(m_mutex);
-        if (--m_left == 0)
-            m_zero.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_zero.wait(lock, [&] { return m_left == 0; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_zero;
-    int m_left;
-};
-
 void BM_LoadAndAnalyseBatch(benchmark::State& state)
 {
-    if (photos().isEmpty()) {
+    if (benchPhotos().isEmpty()) {
         state.SkipWithError("mate-backgrounds is not installed");
         return;
     }
     int failures = 0;
     for (auto _ : state) {
         std::vector<ImageObjectPtr> batch;
-        for (const QString& path : photos())
+        for (const QString& path : benchPhotos())
             batch.push_back(ImageObject::create(path));
         Countdown left(int(batch.size()));
         std::atomic<int> failed { 0 };
@@ -81,22 +43,22 @@ void BM_LoadAndAnalyseBatch(benchmark::State& state)
         left.wait();
         failures += failed;
     }
-    state.counters["photos"] = double(photos().size());
+    state.counters["photos"] = double(benchPhotos().size());
     state.counters["failed"] = failures;
 }
 BENCHMARK(BM_LoadAndAnalyseBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_DecodeBatchWithLibjpegTurbo(benchmark::State& state)
 {
-    if (photos().isEmpty()) {
+    if (benchPhotos().isEmpty()) {
         state.SkipWithError("mate-backgrounds is not installed");
         return;
     }
     QThreadPool pool;
     pool.setMaxThreadCount(QThread::idealThreadCount());
     for (auto _ : state) {
-        Countdown left(int(photos().size()));
-        for (const QString& path : photos()) {
+        Countdown left(int(benchPhotos().size()));
+        for (const QString& path : benchPhotos()) {
             pool.start([&left, path] {
                 QFile f(path);
                 f.open(QIODevice::ReadOnly);
@@ -124,7 +86,7 @@ const QString& largestPhoto()
     static const QString path = [] {
         QString best;
         qint64 bestArea = 0;
-        for (const QString& p : photos()) {
+        for (const QString& p : benchPhotos()) {
             const QSize s = ImageSource(p).pixelSize();
             if (qint64(s.width()) * s.height() > bestArea) {
                 bestArea = qint64(s.width()) * s.height();
@@ -225,7 +187,7 @@ int main(int argc, char** argv)
     const auto decode = reporter.times.find("BM_DecodeBatchWithLibjpegTurbo/min_time:3.000/real_time");
     if (load != reporter.times.end() && decode != reporter.times.end() && decode->second > 0)
         std::printf("%d photos on %d threads: load and analysis take %.2f times the libjpeg-turbo decode\n",
-            int(photos().size()), QThread::idealThreadCount(), load->second / decode->second);
+            int(benchPhotos().size()), QThread::idealThreadCount(), load->second / decode->second);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Reading the property dictionary of the mate-backgrounds photos, and writing a
 // dictionary into a freshly encoded JPEG, beside decoding the same photos with
 // libjpeg-turbo, so the metadata's share of a load and an export can be seen.
+#include "support/BenchPhotos.h"
 #include "platform/imageio/ImagePropertyIO.h"
 #include "platform/imageio/ImagePropertyKeys.h"
 
@@ -17,37 +18,22 @@ namespace IP = ImageProperty;
 
 namespace {
 
-const QStringList& photos()
-{
-    static const QStringList list = [] {
-        QStringList found;
-        QDirIterator it(QStringLiteral("/usr/share/backgrounds/mate"), { QStringLiteral("*.jpg") },
-            QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            found << it.next();
-        }
-        found.sort();
-        return found;
-    }();
-    return list;
-}
-
 void BM_ReadPropertiesOfBatch(benchmark::State& state)
 {
     for (auto _ : state) {
-        for (const QString& path : photos()) {
+        for (const QString& path : benchPhotos()) {
             QVariantMap properties;
             benchmark::DoNotOptimize(ImagePropertyIO::readFile(path, properties));
         }
     }
-    state.counters["photos"] = photos().size();
+    state.counters["photos"] = benchPhotos().size();
 }
 BENCHMARK(BM_ReadPropertiesOfBatch)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeBatchForComparison(benchmark::State& state)
 {
     std::vector<QByteArray> files;
-    for (const QString& path : photos()) {
+    for (const QString& path : benchPhotos()) {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) {
             files.push_back(f.readAll());
@@ -87,8 +73,8 @@ QByteArray encodedExport(const QImage& image)
 QVariantMap exportProperties()
 {
     QVariantMap p;
-    if (!photos().isEmpty()) {
-        ImagePropertyIO::readFile(photos().first(), p);
+    if (!benchPhotos().isEmpty()) {
+        ImagePropertyIO::readFile(benchPhotos().first(), p);
     }
     p.insert(IP::Orientation, 1);
     p.insert(IP::TiffDictionary,

@@ -5,6 +5,7 @@
 // encoding each photo one after another (djpeg | cjpeg -quality 90) and
 // ImageMagick's automatic levels and gamma at the same quality. Prints the
 // three wall times and the pipeline's ratio to each.
+#include "support/BenchPhotos.h"
 #include "documents/ImageObject.h"
 #include "export/BatchProcessor.h"
 #include "export/ExportEngine.h"
@@ -26,20 +27,6 @@
 #include <map>
 
 namespace {
-
-const QStringList& photos()
-{
-    static const QStringList list = [] {
-        QStringList found;
-        QDirIterator it(QStringLiteral("/usr/share/backgrounds/mate"), { QStringLiteral("*.jpg") },
-            QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found << it.next();
-        found.sort();
-        return found;
-    }();
-    return list;
-}
 
 std::map<std::string, double>& wallSeconds()
 {
@@ -75,7 +62,7 @@ void BM_Pipeline(benchmark::State& state)
         QTemporaryDir out;
         const auto start = std::chrono::steady_clock::now();
         QList<ImageObjectPtr> images;
-        for (const QString& path : photos()) {
+        for (const QString& path : benchPhotos()) {
             images << ImageObject::create(path);
             // Every group on Auto: the analysis of the load decides the whole processing.
             if (const auto settings = images.last()->settings(); settings && settings->processingPreset())
@@ -98,7 +85,7 @@ void BM_Pipeline(benchmark::State& state)
         written = engine.outputFileMap().size();
         images.clear();
     }
-    state.counters["photos"] = double(photos().size());
+    state.counters["photos"] = double(benchPhotos().size());
     state.counters["written"] = double(written);
 }
 BENCHMARK(BM_Pipeline)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
@@ -109,7 +96,7 @@ void BM_DecodeEncodeFloor(benchmark::State& state)
         QTemporaryDir out;
         const auto start = std::chrono::steady_clock::now();
         int n = 0;
-        for (const QString& path : photos()) {
+        for (const QString& path : benchPhotos()) {
             const QString target = out.filePath(QStringLiteral("%1.jpg").arg(n++));
             if (!run("/bin/sh", { "-c", "djpeg \"$1\" | cjpeg -quality 90 > \"$2\"", "sh", path, target }))
                 state.SkipWithError("djpeg | cjpeg failed");
@@ -125,7 +112,7 @@ void BM_ImageMagickAutoLevelGamma(benchmark::State& state)
         QTemporaryDir out;
         const auto start = std::chrono::steady_clock::now();
         int n = 0;
-        for (const QString& path : photos()) {
+        for (const QString& path : benchPhotos()) {
             const QString target = out.filePath(QStringLiteral("%1.jpg").arg(n++));
             if (!run("/usr/bin/convert", { path, "-auto-level", "-auto-gamma", "-quality", "90", target }))
                 state.SkipWithError("convert failed");
@@ -150,7 +137,7 @@ int main(int argc, char** argv)
     const auto& t = wallSeconds();
     if (t.count("pipeline") && t.count("floor") && t.count("imagemagick")) {
         std::printf("pipeline %.2f s, djpeg | cjpeg %.2f s, ImageMagick %.2f s (%lld photos)\n",
-            t.at("pipeline"), t.at("floor"), t.at("imagemagick"), static_cast<long long>(photos().size()));
+            t.at("pipeline"), t.at("floor"), t.at("imagemagick"), static_cast<long long>(benchPhotos().size()));
         std::printf(
             "  of which import, analysis and processing until the last final image %.2f s, export %.2f s\n",
             t.at("processed"), t.at("pipeline") - t.at("processed"));

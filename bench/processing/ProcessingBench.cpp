@@ -2,6 +2,7 @@
 // their photo queues at once, beside decoding plus encoding the same files with
 // libjpeg-turbo on as many threads in the same run (the ratio is printed at the end);
 // and the preview thumbnail's re-processing after one adjustment change.
+#include "support/BenchPhotos.h"
 #include "documents/ImageObject.h"
 #include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
@@ -21,51 +22,13 @@
 
 namespace {
 
-const QStringList& photos()
-{
-    static const QStringList list = [] {
-        QStringList found;
-        QDirIterator it(QStringLiteral("/usr/share/backgrounds/mate"), { QStringLiteral("*.jpg") }, QDir::Files,
-            QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found << it.next();
-        found.sort();
-        return found;
-    }();
-    return list;
-}
-
-class Countdown {
-public:
-    explicit Countdown(int count)
-        : m_left(count)
-    {
-    }
-    void done()
-    {
-        std::lock_guard lock(m_mutex);
-        if (--m_left == 0)
-            m_zero.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_zero.wait(lock, [&] { return m_left == 0; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_zero;
-    int m_left;
-};
-
 // The batch loaded and analysed once, every group on Auto, so each photo carries its
 // automatic settings.
 const std::vector<ImageObjectPtr>& loadedBatch()
 {
     static const std::vector<ImageObjectPtr> batch = [] {
         std::vector<ImageObjectPtr> loaded;
-        for (const QString& path : photos()) {
+        for (const QString& path : benchPhotos()) {
             auto photo = ImageObject::create(path);
             photo->settings()->processingPreset()->configureFullAuto();
             loaded.push_back(photo);
@@ -81,7 +44,7 @@ const std::vector<ImageObjectPtr>& loadedBatch()
 
 void BM_ProcessBatchWithAutomaticSettings(benchmark::State& state)
 {
-    if (photos().isEmpty()) {
+    if (benchPhotos().isEmpty()) {
         state.SkipWithError("mate-backgrounds is not installed");
         return;
     }
@@ -102,15 +65,15 @@ BENCHMARK(BM_ProcessBatchWithAutomaticSettings)->Unit(benchmark::kMillisecond)->
 
 void BM_DecodeEncodeBatchWithLibjpegTurbo(benchmark::State& state)
 {
-    if (photos().isEmpty()) {
+    if (benchPhotos().isEmpty()) {
         state.SkipWithError("mate-backgrounds is not installed");
         return;
     }
     QThreadPool pool;
     pool.setMaxThreadCount(QThread::idealThreadCount());
     for (auto _ : state) {
-        Countdown left(int(photos().size()));
-        for (const QString& path : photos()) {
+        Countdown left(int(benchPhotos().size()));
+        for (const QString& path : benchPhotos()) {
             pool.start([&left, path] {
                 QFile f(path);
                 f.open(QIODevice::ReadOnly);
@@ -142,7 +105,7 @@ BENCHMARK(BM_DecodeEncodeBatchWithLibjpegTurbo)->Unit(benchmark::kMillisecond)->
 // timer starts it, on the largest photo of the batch.
 void BM_PreviewThumbnailAfterOneChange(benchmark::State& state)
 {
-    if (photos().isEmpty()) {
+    if (benchPhotos().isEmpty()) {
         state.SkipWithError("mate-backgrounds is not installed");
         return;
     }
@@ -187,7 +150,7 @@ int main(int argc, char** argv)
     const auto codec = reporter.times.find("BM_DecodeEncodeBatchWithLibjpegTurbo/min_time:3.000/real_time");
     if (process != reporter.times.end() && codec != reporter.times.end() && codec->second > 0)
         std::printf("%d photos on %d threads: full processing takes %.2f times the libjpeg-turbo decode plus encode\n",
-            int(photos().size()), QThread::idealThreadCount(), process->second / codec->second);
+            int(benchPhotos().size()), QThread::idealThreadCount(), process->second / codec->second);
     benchmark::Shutdown();
     return 0;
 }
