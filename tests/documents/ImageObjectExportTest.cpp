@@ -1,6 +1,7 @@
 // The photo's export write: upright files with orientation 1 and the program's
 // name, the original's metadata carried over, the preset's quality and TIFF
 // compression, file-size limits, the original's date, and refused formats.
+#include "support/ExifTool.h"
 #include "documents/ImageMetadata.h"
 #include "documents/ImageObject.h"
 #include "platform/defaults/UserDefaults.h"
@@ -18,23 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QJsonObject exiftoolTags(const QString& path)
-{
-    QProcess process;
-    process.start(QStringLiteral("exiftool"),
-        { QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G"), path });
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).array().first().toObject();
-}
-
-bool runExiftool(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral("exiftool"), args);
-    return process.waitForFinished(60000) && process.exitCode() == 0;
-}
 
 // Left half dark, right half light: which way up a file is shows in its pixels.
 QImage halves(int w, int h)

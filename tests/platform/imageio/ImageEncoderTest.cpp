@@ -1,6 +1,7 @@
 // The export encoders: each format decodes back to the same picture size, carries
 // the resolution it was given and (JPEG, TIFF, PNG) the sRGB profile, and the
 // file is replaced only by a complete write.
+#include "support/ExifTool.h"
 #include "platform/imageio/ImageEncoder.h"
 
 #include "platform/imageio/ImagePropertyKeys.h"
@@ -17,16 +18,6 @@
 namespace IP = ImageProperty;
 
 namespace {
-
-QJsonObject exiftoolTags(const QString& path)
-{
-    QProcess process;
-    process.start(QStringLiteral("exiftool"),
-        { QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G"), path });
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).array().first().toObject();
-}
 
 QImage gradient(int w, int h)
 {

@@ -1,6 +1,7 @@
 // The metadata half of the image IO layer against real files: tags are written
 // with exiftool, read through the layer, written back into a fresh encoding and
 // checked with exiftool again.
+#include "support/ExifTool.h"
 #include "platform/imageio/ImagePropertyIO.h"
 
 #include "platform/imageio/ImagePropertyKeys.h"
@@ -35,29 +36,6 @@ QImage testPicture()
     QImage image(32, 24, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     return image;
-}
-
-bool runExiftool(const QStringList& args, QByteArray* output = nullptr)
-{
-    QProcess process;
-    process.start(QStringLiteral("exiftool"), args);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        return false;
-    }
-    if (output) {
-        *output = process.readAllStandardOutput();
-    }
-    return true;
-}
-
-// Every tag of the file as exiftool sees it, numbers as numbers, "Group:Tag" keys.
-QJsonObject exiftoolTags(const QString& path)
-{
-    QByteArray json;
-    if (!runExiftool({ QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G"), path }, &json)) {
-        return {};
-    }
-    return QJsonDocument::fromJson(json).array().first().toObject();
 }
 
 class ImagePropertyIOTest : public ::testing::Test {
