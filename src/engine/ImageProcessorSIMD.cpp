@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace GLMCPP {
@@ -250,8 +249,10 @@ void sharpenInOrder(float* L, const float* B, size_t w, size_t h, float limit, f
             markPossibleChanges(L + y * w, B + y * w, w, mayChange.data());
             for (size_t x0 = 1; x0 + 1 < w; x0 += kChunk) {
                 const size_t x1 = std::min(w - 1, x0 + kChunk);
-                while (done[y - 1].load(std::memory_order_acquire) < x1)
-                    std::this_thread::yield();
+                // Sleeps until the row above moves on rather than spinning, so that a
+                // busy machine loses no core to the wait.
+                for (size_t seen; (seen = done[y - 1].load(std::memory_order_acquire)) < x1;)
+                    done[y - 1].wait(seen, std::memory_order_acquire);
                 for (size_t x = x0; x < x1; ++x) {
                     if (!mayChange[x])
                         continue;
@@ -266,8 +267,10 @@ void sharpenInOrder(float* L, const float* B, size_t w, size_t h, float limit, f
                     }
                 }
                 done[y].store(x1 + 1 == w ? w : x1, std::memory_order_release);
+                done[y].notify_all();
             }
             done[y].store(w, std::memory_order_release);
+            done[y].notify_all();
         }
     });
 }
