@@ -1,5 +1,7 @@
 #include "export/ExportEngine.h"
 
+#include <utility>
+
 #include "app/AppController.h"
 #include "export/BatchProcessor.h"
 #include "export/ExportProgressView.h"
@@ -529,11 +531,14 @@ void ExportEngine::performExportImages(const std::optional<QString>& directory,
 {
     quint64 word = fileOverwriteCode; // a decision at a collision holds for the rest of this run
     const bool forSocialMedia = m_exportForSocialMedia;
-    for (qsizetype i = 0; i < m_imagesToExport.size(); ++i) {
+    // The GUI thread reads the run's list while this worker walks it: both only read, through
+    // const access, so neither makes the shared list detach under the other.
+    const QList<ImageObjectPtr> images = m_imagesToExport;
+    for (qsizetype i = 0; i < images.size(); ++i) {
         if (m_abortOperation)
             break;
         MainQueue::async([this, i] { updateExportProgress(quint64(i)); });
-        const ImageObjectPtr& image = m_imagesToExport[i];
+        const ImageObjectPtr& image = images.at(i);
         const QString originalPath = image->path();
         const QString folder = targetDirectoryForOriginalPath(originalPath, directory, replicationRoot);
         const QString name = filenameForImage(*image, *exportPreset, quint64(i) + 1);
@@ -564,7 +569,9 @@ void ExportEngine::updateExportProgress(quint64 index)
 {
     if (!m_progressView || index >= quint64(m_imagesToExport.size()))
         return;
-    const ImageObjectPtr& image = m_imagesToExport[qsizetype(index)];
+    const ImageObjectPtr image = std::as_const(m_imagesToExport).at(qsizetype(index));
+    if (!image)
+        return;
     const QImage finalImage = image->finalImage();
     if (!finalImage.isNull())
         m_progressView->setExportImage(CreateImageScaledToMaxSide(finalImage, 180, false));
