@@ -411,8 +411,9 @@ std::optional<std::string> exifValueText(const QVariant& v, Kind kind)
         return n ? std::optional(std::to_string(static_cast<long long>(*n))) : std::nullopt;
     }
     case Kind::Real: {
+        // A value beyond every integer has no rational form: the tag is left out.
         auto n = variantNumber(v);
-        return n ? std::optional(rationalText(*n)) : std::nullopt;
+        return n && std::fabs(*n) < 9.2e18 ? std::optional(rationalText(*n)) : std::nullopt;
     }
     case Kind::IntegerList: {
         const QVariantList list = v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList { v };

@@ -337,16 +337,36 @@ QByteArray tinyTiff(quint16 tag, float value)
     return bytes;
 }
 
-QByteArray tinyTiffWithGpsTime(quint32 hours, quint32 minutes, quint32 seconds)
+// IFD0 pointing (tag pointer) to a sub-directory that holds one entry with its
+// value stored after it.
+QByteArray tinyTiffWithSubDirectory(
+    quint16 pointer, quint16 tag, quint16 type, quint32 count, const QByteArray& value)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
     out.writeRawData("II*\0", 4);
-    out << quint32(8) << quint16(1) << quint16(0x8825) << quint16(4) << quint32(1) << quint32(26) << quint32(0);
-    out << quint16(1) << quint16(0x0007) << quint16(5) << quint32(3) << quint32(44) << quint32(0);
+    out << quint32(8) << quint16(1) << pointer << quint16(4) << quint32(1) << quint32(26) << quint32(0);
+    out << quint16(1) << tag << type << count << quint32(44) << quint32(0);
+    return bytes + value;
+}
+
+QByteArray tinyTiffWithGpsTime(quint32 hours, quint32 minutes, quint32 seconds)
+{
+    QByteArray rationals;
+    QDataStream out(&rationals, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
     out << hours << quint32(1) << minutes << quint32(1) << seconds << quint32(1);
-    return bytes;
+    return tinyTiffWithSubDirectory(0x8825, 0x0007, 5, 3, rationals);
+}
+
+QByteArray tinyTiffWithFocalLength(double value)
+{
+    QByteArray number;
+    QDataStream out(&number, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << value;
+    return tinyTiffWithSubDirectory(0x8769, 0x920a, 12, 1, number);
 }
 
 // Tags holding numbers far beyond what they stand for once turned into
@@ -375,7 +395,32 @@ TEST(ImagePropertyIOFormats, TagNumbersBeyondAnyIntegerAreLeftOut)
     ASSERT_TRUE(ImagePropertyIO::readData(tinyTiff(0x0112, 6.0f), p));
     EXPECT_EQ(p.value(IP::Orientation).toInt(), 6);
     ASSERT_TRUE(ImagePropertyIO::readData(tinyTiffWithGpsTime(10, 20, 30), p));
-    EXPECT_EQ(p.value(IP::GpsDictionary).toMap().value(IP::Gps::TimeStamp).toString(), QStringLiteral("10:20:30"));
+    EXPECT_EQ(p.value(IP::GpsDictionary).toMap().value(IP::Gps::TimeStamp).toString(),
+        QStringLiteral("10:20:30"));
+}
+
+// A focal length far beyond any rational, read from a hostile file, once made
+// the export's metadata writer overflow while forming its fraction; it is left
+// out of the written file, while a sound one is written.
+TEST(ImagePropertyIOFormats, RealNumbersBeyondAnyRationalAreNotWritten)
+{
+    for (const double focalLength : { 1e300, 35.5 }) {
+        SCOPED_TRACE(focalLength);
+        QVariantMap read;
+        ASSERT_TRUE(ImagePropertyIO::readData(tinyTiffWithFocalLength(focalLength), read));
+        const QVariantMap readExif = read.value(IP::ExifDictionary).toMap();
+        ASSERT_EQ(readExif.value(IP::Exif::FocalLength).toDouble(), focalLength);
+        QByteArray encoded = encode(testPicture(), "JPEG");
+        ASSERT_TRUE(ImagePropertyIO::writeIntoEncoded(encoded, read));
+        QVariantMap written;
+        ASSERT_TRUE(ImagePropertyIO::readData(encoded, written));
+        const QVariantMap exif = written.value(IP::ExifDictionary).toMap();
+        if (focalLength > 1e18)
+            EXPECT_FALSE(exif.contains(IP::Exif::FocalLength))
+                << exif.value(IP::Exif::FocalLength).toDouble();
+        else
+            EXPECT_EQ(exif.value(IP::Exif::FocalLength).toDouble(), focalLength);
+    }
 }
 
 } // namespace
