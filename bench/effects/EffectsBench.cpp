@@ -13,12 +13,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <turbojpeg.h>
 
 namespace {
 
@@ -63,7 +62,8 @@ const std::vector<uint8_t>& photoPixels(int width, int height)
     static std::map<std::pair<int, int>, std::vector<uint8_t>> pixels;
     auto& bytes = pixels[{ width, height }];
     if (bytes.empty()) {
-        const QImage img = ImageSource(photoFile(width, height)).createImage(20000)
+        const QImage img = ImageSource(photoFile(width, height))
+                               .createImage(20000)
                                .convertToFormat(QImage::Format_RGBA8888);
         bytes.resize(size_t(width) * height * 4);
         for (int y = 0; y < height; ++y)
@@ -100,7 +100,7 @@ void setMegapixels(benchmark::State& state, int width, int height)
 {
     state.counters["megapixels"] = double(width) * height / 1e6;
     state.counters["ns_per_pixel"] = benchmark::Counter(double(state.iterations()) * width * height * 1e-9,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Argument: effect type; the photo is 6000 x 4000 unless the range gives a width.
@@ -167,8 +167,8 @@ void BM_DecodeEncodeJpeg(benchmark::State& state)
         const QImage img = ImageSource(path).createImage(20000);
         unsigned char* jpeg = nullptr;
         unsigned long size = 0;
-        tjCompress2(encoder, img.constBits(), img.width(), int(img.bytesPerLine()), img.height(), TJPF_RGBX, &jpeg,
-                    &size, TJSAMP_420, 90, 0);
+        tjCompress2(encoder, img.constBits(), img.width(), int(img.bytesPerLine()), img.height(), TJPF_RGBX,
+            &jpeg, &size, TJSAMP_420, 90, 0);
         benchmark::DoNotOptimize(jpeg);
         tjFree(jpeg);
     }
@@ -176,7 +176,7 @@ void BM_DecodeEncodeJpeg(benchmark::State& state)
     setMegapixels(state, width, height);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_DecodeEncodeJpeg)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Effect)

@@ -4,7 +4,6 @@
 #include "engine/ImageProcessor.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,7 +31,6 @@ Image& record()
     return *img;
 }
 
-
 void BM_RgbToLab(benchmark::State& state)
 {
     Image& img = record();
@@ -42,7 +40,7 @@ void BM_RgbToLab(benchmark::State& state)
         benchmark::DoNotOptimize(img.L);
     }
     state.counters["ns_per_pixel"] = benchmark::Counter(double(state.iterations()) * kWidth * kHeight * 1e-9,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_LabToRgb(benchmark::State& state)
@@ -54,7 +52,7 @@ void BM_LabToRgb(benchmark::State& state)
         benchmark::DoNotOptimize(img.rgba);
     }
     state.counters["ns_per_pixel"] = benchmark::Counter(double(state.iterations()) * kWidth * kHeight * 1e-9,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_Memcpy16BytesPerPixel(benchmark::State& state)
@@ -67,10 +65,10 @@ void BM_Memcpy16BytesPerPixel(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.counters["ns_per_pixel"] = benchmark::Counter(double(state.iterations()) * kWidth * kHeight * 1e-9,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-}  // namespace
+} // namespace
 
 // Argument: processor kind (0 scalar, 1 vectorised).
 BENCHMARK(BM_RgbToLab)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

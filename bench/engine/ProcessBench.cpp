@@ -7,13 +7,12 @@
 #include "engine/ImageProcessor.h"
 
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <turbojpeg.h>
 #include <vector>
 
 namespace {
@@ -23,8 +22,8 @@ constexpr int kHeight = 4000;
 const char* const kPhoto = "/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg";
 
 struct Photo {
-    std::vector<uint8_t> rgba;            // kWidth x kHeight
-    std::vector<unsigned char> jpeg;      // the same pixels as a quality-90 JPEG
+    std::vector<uint8_t> rgba; // kWidth x kHeight
+    std::vector<unsigned char> jpeg; // the same pixels as a quality-90 JPEG
 };
 
 // The photo decoded, scaled bilinearly to 24 megapixels and encoded again once.
@@ -43,7 +42,8 @@ const Photo& photo()
         int sw = 0, sh = 0, subsamp = 0, colorspace = 0;
         std::vector<uint8_t> src;
         tjhandle dec = tjInitDecompress();
-        if (!file.empty() && tjDecompressHeader3(dec, file.data(), file.size(), &sw, &sh, &subsamp, &colorspace) == 0) {
+        if (!file.empty()
+            && tjDecompressHeader3(dec, file.data(), file.size(), &sw, &sh, &subsamp, &colorspace) == 0) {
             src.resize(size_t(sw) * sh * 4);
             if (tjDecompress2(dec, file.data(), file.size(), src.data(), sw, 0, sh, TJPF_RGBA, 0) != 0)
                 src.clear();
@@ -102,12 +102,31 @@ const std::vector<Group>& groups()
 {
     static const std::vector<Group> table = {
         { "every group", nullptr },
-        { "colour correction", [](auto& p) { p.greenMagentaShift = -10; p.blueYellowShift = 14; } },
+        { "colour correction",
+            [](auto& p) {
+                p.greenMagentaShift = -10;
+                p.blueYellowShift = 14;
+            } },
         { "luminance noise", [](auto& p) { p.luminanceNoise = 40; } },
         { "colour noise", [](auto& p) { p.colorNoise = 50; } },
-        { "exposure", [](auto& p) { p.exposure = 20; p.highlights = -30; p.shadows = 25; p.whites = 10; p.blacks = -6; } },
-        { "contrast and clarity", [](auto& p) { p.contrast = 30; p.clarity = 40; } },
-        { "saturation", [](auto& p) { p.saturation = 30; p.saturationSkinColors = -10; } },
+        { "exposure",
+            [](auto& p) {
+                p.exposure = 20;
+                p.highlights = -30;
+                p.shadows = 25;
+                p.whites = 10;
+                p.blacks = -6;
+            } },
+        { "contrast and clarity",
+            [](auto& p) {
+                p.contrast = 30;
+                p.clarity = 40;
+            } },
+        { "saturation",
+            [](auto& p) {
+                p.saturation = 30;
+                p.saturationSkinColors = -10;
+            } },
         { "sharpening", [](auto& p) { p.sharpening = 30; } },
     };
     return table;
@@ -184,7 +203,7 @@ void processArgs(benchmark::internal::Benchmark* b)
             b->Args({ kind, g });
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_DecodeEncodeJpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 BENCHMARK(BM_Process)->Apply(processArgs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -1,10 +1,10 @@
 // Loading and analysing the JPEG photos of the mate-backgrounds batch on their photo
 // queues, all at once, beside decoding the same files with libjpeg-turbo on as many
 // threads in the same run; the ratio of the two is printed at the end.
-#include "support/BenchPhotos.h"
 #include "documents/ImageObject.h"
 #include "graphics/BitmapFunctions.h"
 #include "platform/imageio/ImageSource.h"
+#include "support/BenchPhotos.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Reading the property dictionary of the mate-backgrounds photos, and writing a
 // dictionary into a freshly encoded JPEG, beside decoding the same photos with
 // libjpeg-turbo, so the metadata's share of a load and an export can be seen.
-#include "support/BenchPhotos.h"
 #include "platform/imageio/ImagePropertyIO.h"
 #include "platform/imageio/ImagePropertyKeys.h"
+#include "support/BenchPhotos.h"
 
 #include <QBuffer>
 #include <QDirIterator>

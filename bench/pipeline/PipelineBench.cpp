@@ -5,7 +5,6 @@
 // encoding each photo one after another (djpeg | cjpeg -quality 90) and
 // ImageMagick's automatic levels and gamma at the same quality. Prints the
 // three wall times and the pipeline's ratio to each.
-#include "support/BenchPhotos.h"
 #include "documents/ImageObject.h"
 #include "export/BatchProcessor.h"
 #include "export/ExportEngine.h"
@@ -13,6 +12,7 @@
 #include "presets/ExportPreset.h"
 #include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
+#include "support/BenchPhotos.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -137,7 +137,8 @@ int main(int argc, char** argv)
     const auto& t = wallSeconds();
     if (t.count("pipeline") && t.count("floor") && t.count("imagemagick")) {
         std::printf("pipeline %.2f s, djpeg | cjpeg %.2f s, ImageMagick %.2f s (%lld photos)\n",
-            t.at("pipeline"), t.at("floor"), t.at("imagemagick"), static_cast<long long>(benchPhotos().size()));
+            t.at("pipeline"), t.at("floor"), t.at("imagemagick"),
+            static_cast<long long>(benchPhotos().size()));
         std::printf(
             "  of which import, analysis and processing until the last final image %.2f s, export %.2f s\n",
             t.at("processed"), t.at("pipeline") - t.at("processed"));

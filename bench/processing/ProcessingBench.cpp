@@ -2,10 +2,10 @@
 // their photo queues at once, beside decoding plus encoding the same files with
 // libjpeg-turbo on as many threads in the same run (the ratio is printed at the end);
 // and the preview thumbnail's re-processing after one adjustment change.
-#include "support/BenchPhotos.h"
 #include "documents/ImageObject.h"
 #include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
+#include "support/BenchPhotos.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -112,7 +112,9 @@ void BM_PreviewThumbnailAfterOneChange(benchmark::State& state)
     ImageObjectPtr largest;
     for (const auto& photo : loadedBatch()) {
         const QSizeF s = photo->originalImageSize();
-        if (!largest || s.width() * s.height() > largest->originalImageSize().width() * largest->originalImageSize().height())
+        if (!largest
+            || s.width() * s.height()
+                > largest->originalImageSize().width() * largest->originalImageSize().height())
             largest = photo;
     }
     int exposure = 0;
@@ -149,7 +151,8 @@ int main(int argc, char** argv)
     const auto process = reporter.times.find("BM_ProcessBatchWithAutomaticSettings/min_time:3.000/real_time");
     const auto codec = reporter.times.find("BM_DecodeEncodeBatchWithLibjpegTurbo/min_time:3.000/real_time");
     if (process != reporter.times.end() && codec != reporter.times.end() && codec->second > 0)
-        std::printf("%d photos on %d threads: full processing takes %.2f times the libjpeg-turbo decode plus encode\n",
+        std::printf("%d photos on %d threads: full processing takes %.2f times the libjpeg-turbo decode plus "
+                    "encode\n",
             int(benchPhotos().size()), QThread::idealThreadCount(), process->second / codec->second);
     benchmark::Shutdown();
     return 0;

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QStringList>
-
 #include <condition_variable>
 #include <mutex>
 
@@ -15,8 +14,8 @@ inline const QStringList& benchPhotos()
 {
     static const QStringList list = [] {
         QStringList found;
-        QDirIterator it(QStringLiteral("/usr/share/backgrounds/mate"), { QStringLiteral("*.jpg") }, QDir::Files,
-            QDirIterator::Subdirectories);
+        QDirIterator it(QStringLiteral("/usr/share/backgrounds/mate"), { QStringLiteral("*.jpg") },
+            QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             found << it.next();
         found.sort();

@@ -10,7 +10,6 @@
 #include "platform/imageio/ImageSource.h"
 #include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
-#include "presets/ImageSettings.h"
 #include "views/ImageBrowserView.h"
 #include "views/ImageBrowserViewController.h"
 

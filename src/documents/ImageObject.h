@@ -1,23 +1,22 @@
 #pragma once
 
+#include "export/BatchImage.h"
+#include "platform/foundation/Decimal.h"
+
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
-#include <QList>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-
 #include <vector>
-
-#include "export/BatchImage.h"
-#include "platform/foundation/Decimal.h"
 
 class ExportPreset;
 class Image;
@@ -226,7 +225,8 @@ public:
     // The settings' effects rendered one after the other over image, each laid over
     // the result so far with its opacity and blending mode; image itself without effects.
     QImage imageWithAppliedEffects(const QImage& image, double scaleFactor) const;
-    static QImage imageWithAppliedEffects(const QImage& image, double scaleFactor, const ImageSettings& settings);
+    static QImage imageWithAppliedEffects(
+        const QImage& image, double scaleFactor, const ImageSettings& settings);
 
     // A new thumbnail processor over the current cropped original, then one run.
     void preparePreviewThumbnailImageProcessor();

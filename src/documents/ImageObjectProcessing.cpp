@@ -74,8 +74,9 @@ void ImageObject::processImageWorkerCompletionBlock(const std::function<void(boo
             GLMCPP::BandRunner::Scope bands;
             std::unique_ptr<Image> record = CreateImageRecordFromCGImage(croppedImage(original, *settings));
             if (record) {
-                std::unique_ptr<GLMCPP::ImageProcessor> processor(createImageProcessor(GLMCPP::ImageProcessorTypeSIMD,
-                    record.get(), settings->processingPreset()->cppProcessingPreset(), isoSpeedOf(metadata())));
+                std::unique_ptr<GLMCPP::ImageProcessor> processor(
+                    createImageProcessor(GLMCPP::ImageProcessorTypeSIMD, record.get(),
+                        settings->processingPreset()->cppProcessingPreset(), isoSpeedOf(metadata())));
                 if (processor)
                     processor->process();
                 processor.reset();
@@ -128,7 +129,8 @@ QImage ImageObject::imageWithAppliedEffects(const QImage& image, double scaleFac
     return settings ? imageWithAppliedEffects(image, scaleFactor, *settings) : image;
 }
 
-QImage ImageObject::imageWithAppliedEffects(const QImage& image, double scaleFactor, const ImageSettings& settings)
+QImage ImageObject::imageWithAppliedEffects(
+    const QImage& image, double scaleFactor, const ImageSettings& settings)
 {
     if (image.isNull())
         return image;
@@ -143,7 +145,8 @@ QImage ImageObject::imageWithAppliedEffects(const QImage& image, double scaleFac
         std::unique_ptr<Image> record = CreateImageRecordFromCGImage(current);
         if (!record)
             continue;
-        std::unique_ptr<GLMCPP::Effect> engine(createEffect(effect->cppEffectPreset(), record.get(), record.get()));
+        std::unique_ptr<GLMCPP::Effect> engine(
+            createEffect(effect->cppEffectPreset(), record.get(), record.get()));
         if (engine) {
             engine->scaleFactor = float(scaleFactor);
             engine->run();
@@ -216,7 +219,8 @@ void ImageObject::reprocessPreviewThumbnail()
         values->temporarilyDisableDetailWithoutKVO();
         processor->preset = values->cppProcessingPreset();
         const double originalWidth = originalImageSize().width();
-        const float scale = originalWidth > 0 ? float(double(processor->source->width) / originalWidth) : 1.0f;
+        const float scale
+            = originalWidth > 0 ? float(double(processor->source->width) / originalWidth) : 1.0f;
         processor->scaleFactor = scale;
         processor->destination->freeLab();
         processor->process();

@@ -234,7 +234,8 @@ void ImageObject::removeEffectsWithTypeIndexes(const std::vector<int32_t>& effec
         const auto& effects = m_settings->effects();
         for (qsizetype i = 0; i < effects.size(); ++i) {
             if (effects[i]
-                && std::find(effectTypes.begin(), effectTypes.end(), effects[i]->effectType()) != effectTypes.end())
+                && std::find(effectTypes.begin(), effectTypes.end(), effects[i]->effectType())
+                    != effectTypes.end())
                 positions.push_back(quint64(i));
         }
     }
@@ -286,8 +287,8 @@ bool ImageObject::exportImageSettingsToDirectory(
     QString name = QFileInfo(original).fileName();
     std::optional<QString> copied;
     if (copyOriginalFile) {
-        const std::optional<QString> target
-            = ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(dir.filePath(name), fileOverwriteCode);
+        const std::optional<QString> target = ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(
+            dir.filePath(name), fileOverwriteCode);
         if (!target)
             return true; // skipped: the photo counts as done
         // A target that is the original itself (the original's own folder with

@@ -298,7 +298,7 @@ void ImageObject::resetTransformations()
         const QImage previous = originalImage();
         const QImage previousThumbnail = flippedOriginalThumbnail();
         setOriginalImage(QImage());
-        loadImageFromDiskWorkerWithCompletionBlock([](bool) { });
+        loadImageFromDiskWorkerWithCompletionBlock([](bool) {});
         if (!isOriginalImageLoaded()) {
             setOriginalImage(previous);
             setFlippedOriginalThumbnail(previousThumbnail);

@@ -140,7 +140,7 @@ size_t bandSize(size_t count, size_t minBand)
     return (count + bands - 1) / bands;
 }
 
-}  // namespace
+} // namespace
 
 size_t BandRunner::bandCount(size_t count, size_t minBand)
 {

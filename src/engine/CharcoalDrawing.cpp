@@ -76,4 +76,4 @@ void CharcoalDrawing::applySketch()
     std::free(work);
 }
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

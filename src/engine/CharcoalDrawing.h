@@ -20,4 +20,4 @@ public:
     static constexpr int kMaxRadius = 100;
 };
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

@@ -76,15 +76,30 @@ void Effect::applyInvertLightness(Image* image) const
     vdsp::scaleAddScalar(image->L, -1.0f, 100.0f, image->L, image->pixelCount());
 }
 
-void Effect::negatePlane(float* plane) const { vdsp::scale(plane, -1.0f, plane, planeSize()); }
+void Effect::negatePlane(float* plane) const
+{
+    vdsp::scale(plane, -1.0f, plane, planeSize());
+}
 
-void Effect::clearPlane(float* plane) const { std::fill(plane, plane + planeSize(), 0.0f); }
+void Effect::clearPlane(float* plane) const
+{
+    std::fill(plane, plane + planeSize(), 0.0f);
+}
 
-void Effect::scalePlane(float* plane, float factor) const { vdsp::scale(plane, factor, plane, planeSize()); }
+void Effect::scalePlane(float* plane, float factor) const
+{
+    vdsp::scale(plane, factor, plane, planeSize());
+}
 
-void Effect::addPlanes(const float* src, float* target) const { vdsp::add(target, src, target, planeSize()); }
+void Effect::addPlanes(const float* src, float* target) const
+{
+    vdsp::add(target, src, target, planeSize());
+}
 
-void Effect::clipPlane(float* plane) const { vdsp::clip(plane, 0.0f, 100.0f, plane, planeSize()); }
+void Effect::clipPlane(float* plane) const
+{
+    vdsp::clip(plane, 0.0f, 100.0f, plane, planeSize());
+}
 
 namespace {
 
@@ -95,7 +110,7 @@ inline float limit100(double r)
     return float(v < 0.0 ? 0.0 : (v > 100.0 ? 100.0 : v));
 }
 
-}  // namespace
+} // namespace
 
 void Effect::softLightBlend(const float* layer) const
 {
@@ -139,7 +154,7 @@ void Effect::replaceWithLayer(const float* layer) const
     clearPlane(destination->b);
 }
 
-}  // namespace GLMCPP
+} // namespace GLMCPP
 
 GLMCPP::Effect* createEffect(const GLMCPP::EffectPreset* preset, Image* source, Image* destination)
 {

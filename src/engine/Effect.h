@@ -62,7 +62,7 @@ protected:
     float* newPlane() const;
 };
 
-}  // namespace GLMCPP
+} // namespace GLMCPP
 
 // A new effect of the record's type (0 .. 8) over the two records, with
 // scaleFactor 1 and needsLab set; null for any other type. The caller deletes it.

@@ -51,7 +51,7 @@ struct EffectPreset {
     bool vignettingIntense = false;
 };
 
-}  // namespace GLMCPP
+} // namespace GLMCPP
 
 // Number of creative effect types; valid types are 0 .. kEffectTypeCount - 1.
 inline constexpr int kEffectTypeCount = 9;

@@ -45,4 +45,4 @@ void Grain::apply()
     std::free(layer);
 }
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

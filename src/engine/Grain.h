@@ -19,4 +19,4 @@ public:
     float* noiseLayer(uint32_t amount) const;
 };
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

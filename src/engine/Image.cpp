@@ -15,9 +15,12 @@ template <typename T> void release(T*& p)
     p = nullptr;
 }
 
-template <typename T> T* allocZeroed(size_t n) { return static_cast<T*>(std::calloc(n, sizeof(T))); }
+template <typename T> T* allocZeroed(size_t n)
+{
+    return static_cast<T*>(std::calloc(n, sizeof(T)));
+}
 
-}  // namespace
+} // namespace
 
 Image::Image(uint32_t w, uint32_t h, bool alpha)
     : width(w)
@@ -46,7 +49,7 @@ Image::~Image()
 
 size_t Image::pixelCount() const
 {
-    const size_t n = size_t(width) * size_t(height);  // cannot overflow: both are 32-bit
+    const size_t n = size_t(width) * size_t(height); // cannot overflow: both are 32-bit
     if (n > std::numeric_limits<size_t>::max() / 16)
         return 0;
     return n;
@@ -126,7 +129,10 @@ void Image::freeLabHistograms()
     freeABHistograms();
 }
 
-void Image::freeLHistogram() { release(histL); }
+void Image::freeLHistogram()
+{
+    release(histL);
+}
 
 void Image::freeABHistograms()
 {
@@ -193,7 +199,7 @@ bool Image::computeRgbHistograms()
 
 size_t Image::binL(float l)
 {
-    if (!(l > 0.0f))  // also NaN
+    if (!(l > 0.0f)) // also NaN
         return 0;
     const size_t bin = size_t(l);
     return bin < kLBins ? bin : kLBins - 1;
@@ -203,7 +209,7 @@ size_t Image::binAB(float v)
 {
     if (!(v > -128.0f))
         return 0;
-    const long bin = long(v) + 128;  // truncation toward zero
+    const long bin = long(v) + 128; // truncation toward zero
     return bin < long(kABBins) ? size_t(bin) : kABBins - 1;
 }
 
@@ -220,7 +226,10 @@ bool Image::computeLabHistograms()
     return true;
 }
 
-bool Image::hasLabWithHistograms() const { return L && a && b && histL && histA && histB; }
+bool Image::hasLabWithHistograms() const
+{
+    return L && a && b && histL && histA && histB;
+}
 
 bool Image::swapAB()
 {
@@ -237,7 +246,8 @@ bool Image::convertRgbToLab(bool onlyIfMissing)
         return false;
     if (onlyIfMissing && hasLabPlanes())
         return false;
-    GLMCPP::ImageProcessor* processor = createImageProcessor(GLMCPP::ImageProcessorTypeSIMD, this, nullptr, 0);
+    GLMCPP::ImageProcessor* processor
+        = createImageProcessor(GLMCPP::ImageProcessorTypeSIMD, this, nullptr, 0);
     processor->convertRgbToLab();
     delete processor;
     if (hasLabPlanes())
@@ -252,7 +262,8 @@ bool Image::convertLabToRgb(bool onlyIfMissing)
         return false;
     if (onlyIfMissing && rgba)
         return false;
-    GLMCPP::ImageProcessor* processor = createImageProcessor(GLMCPP::ImageProcessorTypeSIMD, this, nullptr, 0);
+    GLMCPP::ImageProcessor* processor
+        = createImageProcessor(GLMCPP::ImageProcessorTypeSIMD, this, nullptr, 0);
     processor->convertLabToRgb();
     delete processor;
     if (rgba)

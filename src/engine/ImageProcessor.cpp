@@ -1,9 +1,8 @@
 #include "engine/ImageProcessor.h"
-#include "engine/ImageProcessorSIMD.h"
 
 #include "engine/BandRunner.h"
 #include "engine/ImageProcessorGPU.h"
-
+#include "engine/ImageProcessorSIMD.h"
 #include "platform/vdsp/VectorOps.h"
 
 #include <algorithm>
@@ -52,14 +51,17 @@ inline int tableIndex(float scaled)
     return int(scaled);
 }
 
-inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline float clampf(float v, float lo, float hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 inline float labInverse(float t)
 {
     return t > 0.20689655f ? t * t * t : (t - 0.13793103f) * 0.12841855f;
 }
 
-}  // namespace
+} // namespace
 
 const LabTables& labTables()
 {
@@ -70,7 +72,7 @@ const LabTables& labTables()
 const ConversionMatrices kBaseMatrices = {
     { 0.412424f, 0.357579f, 0.180464f, 0.212656f, 0.715158f, 0.0721856f, 0.0193324f, 0.119193f, 0.950444f },
     { 3.2404542f, -1.5371385f, -0.4985314f, -0.969266f, 1.8760108f, 0.041556f, 0.0556434f, -0.2040259f,
-      1.0572252f },
+        1.0572252f },
 };
 
 const ConversionMatrices kSIMDMatrices = {
@@ -78,7 +80,10 @@ const ConversionMatrices kSIMDMatrices = {
     { 3.240479f, -1.53715f, -0.498535f, -0.969256f, 1.875992f, 0.041556f, 0.055648f, -0.204043f, 1.057311f },
 };
 
-int ImageProcessor::processorType() const { return ImageProcessorTypeBase; }
+int ImageProcessor::processorType() const
+{
+    return ImageProcessorTypeBase;
+}
 
 bool ImageProcessor::prepareRgbToLab()
 {
@@ -181,7 +186,10 @@ inline int mirrorIndex(int k, int n)
 }
 
 // Brightness band 0..4 of a low-pass value in 0..1 for the noise estimate.
-inline int noiseBand(float v) { return int(v > 0.2f) + int(v > 0.4f) + int(v > 0.6f) + int(v > 0.8f); }
+inline int noiseBand(float v)
+{
+    return int(v > 0.2f) + int(v > 0.4f) + int(v > 0.6f) + int(v > 0.8f);
+}
 
 inline float evaluateSegment(const SplineSegment& s, float v)
 {
@@ -199,8 +207,8 @@ constexpr int kNoiseLevels = 5;
 constexpr size_t kNoiseStripRows = 256;
 // flags[x] = 0 where the sharpening of pixel x cannot change it: its difference
 // from the blur lies inside the dead zone (-1, 1) and its value inside 0..100.
-GLM_VEC_CLONES void markPossibleChanges(const float* __restrict L, const float* __restrict B, size_t n,
-                                        uint8_t* __restrict flags)
+GLM_VEC_CLONES void markPossibleChanges(
+    const float* __restrict L, const float* __restrict B, size_t n, uint8_t* __restrict flags)
 {
     for (size_t x = 0; x < n; ++x) {
         const float v = L[x];
@@ -211,8 +219,8 @@ GLM_VEC_CLONES void markPossibleChanges(const float* __restrict L, const float* 
 }
 
 // Saturation with skin tones protected, for n pixels of the a and b planes.
-GLM_VEC_CLONES void saturateProtectingSkin(float* __restrict a, float* __restrict b, size_t n, float mainFactor,
-                                           float skinFactor)
+GLM_VEC_CLONES void saturateProtectingSkin(
+    float* __restrict a, float* __restrict b, size_t n, float mainFactor, float skinFactor)
 {
     for (size_t i = 0; i < n; ++i) {
         const float va = a[i], vb = b[i];
@@ -249,7 +257,7 @@ GLM_VEC_CLONES void hatFilterInside(float* __restrict out, const float* __restri
 // at once; scaling by a power of two is exact, so this equals scaling each
 // pass's output.
 GLM_VEC_CLONES void filterColumnsStep(const float* __restrict up, const float* __restrict mid,
-                                      const float* __restrict down, float* __restrict out, size_t n)
+    const float* __restrict down, float* __restrict out, size_t n)
 {
     for (size_t k = 0; k < n; ++k)
         out[k] = (2.0f * mid[k] + up[k] + down[k]) * 0.0625f;
@@ -257,8 +265,8 @@ GLM_VEC_CLONES void filterColumnsStep(const float* __restrict up, const float* _
 
 // Sums, per brightness band of lp, the squares of the details src - lp within
 // the threshold (in double) and counts them; adds both to sum and count.
-GLM_VEC_CLONES void estimateNoiseChunk(const float* __restrict src, const float* __restrict lp, size_t n, float thold,
-                                       double* sum, uint64_t* count)
+GLM_VEC_CLONES void estimateNoiseChunk(const float* __restrict src, const float* __restrict lp, size_t n,
+    float thold, double* sum, uint64_t* count)
 {
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
     uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0;
@@ -303,25 +311,24 @@ void estimateNoise(const float* src, const float* lp, size_t n, float thold, dou
 // = t - t K); details within the threshold keep the fraction K. The results
 // are stored into out, or added to it.
 GLM_VEC_CLONES void thresholdDetails(const float* __restrict src, const float* __restrict lp, size_t n,
-                                     const float* t, const float* shrink, float keptFraction, float* __restrict out,
-                                     bool accumulate)
+    const float* t, const float* shrink, float keptFraction, float* __restrict out, bool accumulate)
 {
     const float t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3], t4 = t[4];
     const float c0 = shrink[0], c1 = shrink[1], c2 = shrink[2], c3 = shrink[3], c4 = shrink[4];
-#define GLM_SOFT_THRESHOLD(i)                                                                            \
-    const float v = lp[i];                                                                               \
-    float tb = t0, cb = c0;                                                                              \
-    tb = v > 0.2f ? t1 : tb;                                                                             \
-    cb = v > 0.2f ? c1 : cb;                                                                             \
-    tb = v > 0.4f ? t2 : tb;                                                                             \
-    cb = v > 0.4f ? c2 : cb;                                                                             \
-    tb = v > 0.6f ? t3 : tb;                                                                             \
-    cb = v > 0.6f ? c3 : cb;                                                                             \
-    tb = v > 0.8f ? t4 : tb;                                                                             \
-    cb = v > 0.8f ? c4 : cb;                                                                             \
-    const float d = src[i] - lp[i];                                                                      \
-    float r = d * keptFraction;                                                                          \
-    r = d > tb ? d - cb : r;                                                                             \
+#define GLM_SOFT_THRESHOLD(i)                                                                                \
+    const float v = lp[i];                                                                                   \
+    float tb = t0, cb = c0;                                                                                  \
+    tb = v > 0.2f ? t1 : tb;                                                                                 \
+    cb = v > 0.2f ? c1 : cb;                                                                                 \
+    tb = v > 0.4f ? t2 : tb;                                                                                 \
+    cb = v > 0.4f ? c2 : cb;                                                                                 \
+    tb = v > 0.6f ? t3 : tb;                                                                                 \
+    cb = v > 0.6f ? c3 : cb;                                                                                 \
+    tb = v > 0.8f ? t4 : tb;                                                                                 \
+    cb = v > 0.8f ? c4 : cb;                                                                                 \
+    const float d = src[i] - lp[i];                                                                          \
+    float r = d * keptFraction;                                                                              \
+    r = d > tb ? d - cb : r;                                                                                 \
     r = d < -tb ? d + cb : r;
     if (accumulate) {
         for (size_t i = 0; i < n; ++i) {
@@ -337,7 +344,7 @@ GLM_VEC_CLONES void thresholdDetails(const float* __restrict src, const float* _
 #undef GLM_SOFT_THRESHOLD
 }
 
-}  // namespace
+} // namespace
 
 Curve cubicSpline(const std::vector<float>& x, const std::vector<float>& y)
 {
@@ -477,31 +484,33 @@ void ImageProcessor::process()
 Curve ImageProcessor::exposureCurve(float e)
 {
     if (e > 0.0f)
-        return cubicSpline({ 0.0f, 10.0f, 30.0f, 100.0f }, { 0.25f * e, 10.0f + 0.5f * e, 30.0f + 0.6f * e, 100.0f });
+        return cubicSpline(
+            { 0.0f, 10.0f, 30.0f, 100.0f }, { 0.25f * e, 10.0f + 0.5f * e, 30.0f + 0.6f * e, 100.0f });
     return cubicSpline({ 0.0f, 100.0f }, { 0.0f, 100.0f + e });
 }
 
 Curve ImageProcessor::highlightsCurve(float h)
 {
-    return cubicSpline({ 0.0f, 60.0f, 90.0f, 100.0f }, { 0.0f, 60.0f + 0.06f * h, 90.0f + 0.08f * h, 100.0f });
+    return cubicSpline(
+        { 0.0f, 60.0f, 90.0f, 100.0f }, { 0.0f, 60.0f + 0.06f * h, 90.0f + 0.08f * h, 100.0f });
 }
 
 Curve ImageProcessor::shadowsCurve(float s)
 {
     if (s > 0.0f)
         return cubicSpline({ 0.0f, 2.0f, 10.0f, 50.0f, 70.0f, 100.0f },
-                           { 0.0f, 2.0f + 0.1f * s, 10.0f + 0.2f * s, 50.0f + 0.02f * s, 70.0f, 100.0f });
+            { 0.0f, 2.0f + 0.1f * s, 10.0f + 0.2f * s, 50.0f + 0.02f * s, 70.0f, 100.0f });
     return cubicSpline({ 0.0f, 20.0f, 30.0f, 50.0f, 70.0f, 100.0f },
-                       { 0.0f, 20.0f + 0.15f * s, 30.0f + 0.12f * s, 50.0f + 0.02f * s, 70.0f, 100.0f });
+        { 0.0f, 20.0f + 0.15f * s, 30.0f + 0.12f * s, 50.0f + 0.02f * s, 70.0f, 100.0f });
 }
 
 Curve ImageProcessor::contrastCurve(float c)
 {
     if (c >= 0.0f)
         return cubicSpline({ 0.0f, 12.0f, 25.0f, 50.0f, 75.0f, 100.0f },
-                           { 0.0f, 12.0f - 0.09f * c, 25.0f - 0.1f * c, 50.0f, 75.0f + 0.05f * c, 100.0f });
-    return cubicSpline({ 0.0f, 10.0f, 50.0f, 90.0f, 100.0f },
-                       { 0.0f, 10.0f - 0.1f * c, 50.0f, 90.0f + 0.1f * c, 100.0f });
+            { 0.0f, 12.0f - 0.09f * c, 25.0f - 0.1f * c, 50.0f, 75.0f + 0.05f * c, 100.0f });
+    return cubicSpline(
+        { 0.0f, 10.0f, 50.0f, 90.0f, 100.0f }, { 0.0f, 10.0f - 0.1f * c, 50.0f, 90.0f + 0.1f * c, 100.0f });
 }
 
 void ImageProcessor::applyToneCurves()
@@ -720,7 +729,9 @@ public:
     static constexpr int kLevels = kNoiseLevels;
 
     NoiseCascade(ImageProcessor& processor, size_t width, size_t height)
-        : m_processor(processor), m_width(width), m_height(height)
+        : m_processor(processor)
+        , m_width(width)
+        , m_height(height)
     {
         m_sourceSize[0] = 4;
         for (int k = 0; k < kLevels; ++k) {
@@ -755,11 +766,10 @@ public:
     // source row, low-pass row) is called for every row of every level, level
     // by level for each row; last(y, row of the last low pass) once level 4
     // has made row y.
-    template <typename Detail, typename Last>
-    void run(const float* plane, Detail&& detail, Last&& last)
+    template <typename Detail, typename Last> void run(const float* plane, Detail&& detail, Last&& last)
     {
-        size_t delivered[kLevels] = {};  // source rows delivered to each level
-        size_t made[kLevels] = {};       // low-pass rows made by each level
+        size_t delivered[kLevels] = {}; // source rows delivered to each level
+        size_t made[kLevels] = {}; // low-pass rows made by each level
         for (size_t y = 0; y < m_height; ++y) {
             float* row = sourceRow(0, y);
             vdsp::divideScalar(plane + y * m_width, 100.0f, row, m_width);
@@ -775,11 +785,12 @@ public:
                         continue;
                     progress = true;
                     const size_t out = made[k]++;
-                    float* lp = k + 1 < kLevels ? sourceRow(k + 1, out) : m_last + (out % m_lastSize) * m_width;
+                    float* lp
+                        = k + 1 < kLevels ? sourceRow(k + 1, out) : m_last + (out % m_lastSize) * m_width;
                     const int h = int(m_height);
                     filterColumnsStep(filteredRow(k, size_t(mirrorIndex(int(out) - int(step), h))),
-                                      filteredRow(k, out), filteredRow(k, size_t(mirrorIndex(int(out + step), h))),
-                                      lp, m_width);
+                        filteredRow(k, out), filteredRow(k, size_t(mirrorIndex(int(out + step), h))), lp,
+                        m_width);
                     detail(k, out, sourceRow(k, out), lp);
                     if (k + 1 < kLevels)
                         deliver(k + 1, out, delivered);
@@ -812,7 +823,7 @@ private:
     size_t m_lastSize = 0;
 };
 
-}  // namespace
+} // namespace
 
 void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float keptFraction)
 {
@@ -827,7 +838,8 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     constexpr size_t kSumRows = 34;
     float thold[kNoiseLevels];
     for (int level = 0; level < kNoiseLevels; ++level)
-        thold[level] = float(std::exp(-2.6 * std::sqrt(double(level) + 1.0)) * 0.078125 * 0.8002 / std::exp(-2.6));
+        thold[level]
+            = float(std::exp(-2.6 * std::sqrt(double(level) + 1.0)) * 0.078125 * 0.8002 / std::exp(-2.6));
 
     // Streams rows [top, top + rows) of the plane through a cascade of their own and hands
     // the details of the rows in [first, last) to estimate(level, row, source, low pass).
@@ -872,10 +884,11 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
         std::free(sums);
         return true;
     };
-    auto computeThresholds = [&](const double (*sum)[5], const uint64_t (*count)[5]) {
+    auto computeThresholds = [&](const double(*sum)[5], const uint64_t(*count)[5]) {
         for (int level = 0; level < kNoiseLevels; ++level) {
             for (int band = 0; band < 5; ++band) {
-                t[level][band] = float(std::sqrt(sum[level][band] / double(count[level][band] + 1)) * threshold);
+                t[level][band]
+                    = float(std::sqrt(sum[level][band] / double(count[level][band] + 1)) * threshold);
                 shrink[level][band] = t[level][band] - t[level][band] * keptFraction;
             }
         }
@@ -906,10 +919,11 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     BandRunner::run(h, kNoiseStripRows, [&](size_t first, size_t last) {
         const size_t top = first > kReach ? first - kReach : 0;
         const size_t bottom = std::min(h, last + kReach);
-        if (!estimateRows(top, bottom - top, first, last, [&](int level, size_t row, const float* source, const float* lp) {
-                const size_t at = (row * kNoiseLevels + size_t(level)) * 5;
-                estimateNoise(source, lp, w, thold[level], &rowSums[at], &rowCounts[at]);
-            }))
+        if (!estimateRows(top, bottom - top, first, last,
+                [&](int level, size_t row, const float* source, const float* lp) {
+                    const size_t at = (row * kNoiseLevels + size_t(level)) * 5;
+                    estimateNoise(source, lp, w, thold[level], &rowSums[at], &rowCounts[at]);
+                }))
             failed = true;
     });
     if (failed)
@@ -946,9 +960,10 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     thresholdRows(0, h, 0, h, plane);
 }
 
-}  // namespace GLMCPP
+} // namespace GLMCPP
 
-GLMCPP::ImageProcessor* createImageProcessor(int type, Image* image, GLMCPP::ProcessingPreset* preset, int isoSpeed)
+GLMCPP::ImageProcessor* createImageProcessor(
+    int type, Image* image, GLMCPP::ProcessingPreset* preset, int isoSpeed)
 {
     GLMCPP::ImageProcessor* p = nullptr;
     switch (type) {

@@ -28,9 +28,9 @@ void printYValuesForCurve(const Curve& curve);
 
 // The constant tables of the RGB/Lab conversions, built once and shared by every thread.
 struct LabTables {
-    float D[256];   // sRGB decoding of v/255
-    float F[1001];  // CIE Lab companding f(i/1000)
-    float E[1001];  // sRGB encoding of i/1000
+    float D[256]; // sRGB decoding of v/255
+    float F[1001]; // CIE Lab companding f(i/1000)
+    float E[1001]; // sRGB encoding of i/1000
 };
 const LabTables& labTables();
 
@@ -72,7 +72,7 @@ public:
     // Black and white limits of a histogram of lastIndex + 1 bins: the first bins from either end
     // at which the clipped share (clipFraction of the destination's pixels) is reached.
     void computeAutoLevelsClippingLimits(const uint32_t* histogram, int* whitesClippingValue,
-                                         int* blacksClippingValue, int lastIndex, float clipFraction) const;
+        int* blacksClippingValue, int lastIndex, float clipFraction) const;
     // Percentages of pixels in the low, middle and high thirds of L between the preset's points.
     void computeLabLTonesDistribution(float* highTones, float* midTones, float* lowTones) const;
     // Moves every bin of a 256-bin histogram by shift, piling counts that fall off onto the end bins.
@@ -123,9 +123,9 @@ protected:
     bool prepareRgbToLab();
 };
 
-}  // namespace GLMCPP
+} // namespace GLMCPP
 
 // Makes a processor of the given kind (1 vectorised, 2 OpenCL, anything else the base
 // scalar processor) whose source and destination are both image; the caller deletes it.
-GLMCPP::ImageProcessor* createImageProcessor(int type, Image* image, GLMCPP::ProcessingPreset* preset,
-                                             int isoSpeed);
+GLMCPP::ImageProcessor* createImageProcessor(
+    int type, Image* image, GLMCPP::ProcessingPreset* preset, int isoSpeed);

@@ -24,10 +24,16 @@ constexpr size_t kWavefrontRows = 64;
 // Columns of the vertical blur pass done together, so the rows of the window stay in cache.
 constexpr size_t kBlurTile = 1024;
 
-inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline float clampf(float v, float lo, float hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 // Table entry of a truncated index, kept inside the table.
-inline int tableIndex(int32_t i) { return i < 0 ? 0 : (i > 1000 ? 1000 : i); }
+inline int tableIndex(int32_t i)
+{
+    return i < 0 ? 0 : (i > 1000 ? 1000 : i);
+}
 
 inline float labInverse(float t)
 {
@@ -38,8 +44,7 @@ inline float labInverse(float t)
 // out[i] = in0[i] * k[0] + out[i], then the same with in1..in3 and k[1..3] in
 // that order: four taps of the blur per pass over the output, added in tap order.
 GLM_VEC_CLONES inline void accumulateFourTaps(const float* __restrict in0, const float* __restrict in1,
-                                              const float* __restrict in2, const float* __restrict in3,
-                                              const float* k, float* __restrict out, size_t n)
+    const float* __restrict in2, const float* __restrict in3, const float* k, float* __restrict out, size_t n)
 {
     const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
     for (size_t i = 0; i < n; ++i) {
@@ -61,8 +66,8 @@ GLM_VEC_CLONES size_t countOutside(const float* __restrict p, size_t n, float li
 
 // flags[x] = 0 where the base's sharpening cannot change pixel x: its difference from
 // the blur lies inside the dead zone (-1, 1) and its value inside 0..100.
-GLM_VEC_CLONES void markPossibleChanges(const float* __restrict L, const float* __restrict B, size_t n,
-                                        uint8_t* __restrict flags)
+GLM_VEC_CLONES void markPossibleChanges(
+    const float* __restrict L, const float* __restrict B, size_t n, uint8_t* __restrict flags)
 {
     for (size_t x = 0; x < n; ++x) {
         const float v = L[x];
@@ -76,7 +81,8 @@ GLM_VEC_CLONES void markPossibleChanges(const float* __restrict L, const float* 
 // pixel whose difference from the blur lies in the dead zone (-1, 1) and whose value
 // lies in 0..100 keeps it; any other moves by amount times its difference (0 inside the
 // dead zone), clamped to 0..100.
-GLM_VEC_CLONES void sharpenRowPassingEdgeTest(float* __restrict L, const float* __restrict B, size_t n, float amount)
+GLM_VEC_CLONES void sharpenRowPassingEdgeTest(
+    float* __restrict L, const float* __restrict B, size_t n, float amount)
 {
     for (size_t i = 0; i < n; ++i) {
         const float v = L[i];
@@ -117,8 +123,7 @@ inline void selectSegmentBlock(const SplineSegment& s, const float* __restrict v
 
 // Applies block(offset) to each whole block of [0, n), in bands where allowed, and then
 // pixel(i) to the remainder.
-template <typename Block, typename Pixel>
-void forBlocks(size_t n, Block&& block, Pixel&& pixel)
+template <typename Block, typename Pixel> void forBlocks(size_t n, Block&& block, Pixel&& pixel)
 {
     const size_t blocks = n / kBlock;
     BandRunner::run(blocks, kBandBlocks, [&](size_t first, size_t last) {
@@ -131,8 +136,8 @@ void forBlocks(size_t n, Block&& block, Pixel&& pixel)
 
 // The whole blocks of the RGB to Lab conversion. A function of its own so that
 // its table look-ups, too, get an AVX2 version.
-GLM_VEC_CLONES void rgbToLabBlocks(const uint8_t* src, size_t whole, float* Lp, float* ap, float* bp, uint32_t* histL,
-                                   uint32_t* histA, uint32_t* histB, const LabTables& tables, const float* M)
+GLM_VEC_CLONES void rgbToLabBlocks(const uint8_t* src, size_t whole, float* Lp, float* ap, float* bp,
+    uint32_t* histL, uint32_t* histA, uint32_t* histB, const LabTables& tables, const float* M)
 {
     for (size_t i = 0; i < whole; i += kBlock) {
         float r[kBlock], g[kBlock], bl[kBlock], X[kBlock], Y[kBlock], Z[kBlock], fy[kBlock], f[kBlock];
@@ -193,8 +198,8 @@ GLM_VEC_CLONES void rgbToLabBlocks(const uint8_t* src, size_t whole, float* Lp, 
 
 // count <= kBlock pixels of the Lab to RGB conversion. A function of its own
 // so that its per-element steps and look-ups, too, get an AVX2 version.
-GLM_VEC_CLONES void labToRgbBlock(const float* Lp, const float* ap, const float* bp, uint8_t* px, size_t count,
-                                  const LabTables& tables, const float* M)
+GLM_VEC_CLONES void labToRgbBlock(const float* Lp, const float* ap, const float* bp, uint8_t* px,
+    size_t count, const LabTables& tables, const float* M)
 {
     float fy[kBlock], fx[kBlock], fz[kBlock], X[kBlock], Y[kBlock], Z[kBlock], c[kBlock];
     int32_t idx[kBlock];
@@ -223,7 +228,7 @@ GLM_VEC_CLONES void labToRgbBlock(const float* Lp, const float* ap, const float*
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -275,9 +280,12 @@ void sharpenInOrder(float* L, const float* B, size_t w, size_t h, float limit, f
     });
 }
 
-}  // namespace
+} // namespace
 
-int ImageProcessorSIMD::processorType() const { return ImageProcessorTypeSIMD; }
+int ImageProcessorSIMD::processorType() const
+{
+    return ImageProcessorTypeSIMD;
+}
 
 void ImageProcessorSIMD::applyCurvesToLabL(const CurveList& curves)
 {
@@ -428,7 +436,7 @@ void ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
                 size_t j = 1;
                 for (; j + 4 <= taps; j += 4)
                     accumulateFourTaps(top + j * w, top + (j + 1) * w, top + (j + 2) * w, top + (j + 3) * w,
-                                       &kernel[j], out, tw);
+                        &kernel[j], out, tw);
                 for (; j < taps; ++j)
                     vdsp::scaleAdd(top + j * w, kernel[j], out, out, tw);
             }
@@ -509,8 +517,8 @@ void ImageProcessorSIMD::convertRgbToLab()
         uint32_t* bandA = counts + Image::kLBins;
         uint32_t* bandB = bandA + Image::kABBins;
         const size_t begin = first * kBlock;
-        rgbToLabBlocks(src + 4 * begin, (last - first) * kBlock, Lp + begin, ap + begin, bp + begin, bandL, bandA,
-                       bandB, tables, M);
+        rgbToLabBlocks(src + 4 * begin, (last - first) * kBlock, Lp + begin, ap + begin, bp + begin, bandL,
+            bandA, bandB, tables, M);
         std::lock_guard lock(histogramsMutex);
         for (size_t k = 0; k < Image::kLBins; ++k)
             histL[k] += bandL[k];
@@ -550,7 +558,7 @@ void ImageProcessorSIMD::convertLabToRgb()
 void ImageProcessorSIMD::convertLabToRgbBlock(size_t begin, size_t count)
 {
     labToRgbBlock(destination->L + begin, destination->a + begin, destination->b + begin,
-                  destination->rgba + 4 * begin, count, labTables(), kSIMDMatrices.toRGB);
+        destination->rgba + 4 * begin, count, labTables(), kSIMDMatrices.toRGB);
 }
 
 void ImageProcessorSIMD::smoothPlane3x3(float* plane)
@@ -570,4 +578,4 @@ void ImageProcessorSIMD::smoothPlane3x3(float* plane)
     std::free(copy);
 }
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

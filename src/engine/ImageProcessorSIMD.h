@@ -32,4 +32,4 @@ private:
     void convertLabToRgbBlock(size_t begin, size_t count);
 };
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

@@ -8,4 +8,4 @@ void InvertColors::apply()
     negatePlane(destination->b);
 }
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

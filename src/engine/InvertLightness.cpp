@@ -7,4 +7,4 @@ void InvertLightness::apply()
     applyInvertLightness(destination);
 }
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

@@ -63,4 +63,4 @@ void Monochrome::applyTint()
     }
 }
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

@@ -18,4 +18,4 @@ public:
     void applyTint();
 };
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

@@ -22,7 +22,7 @@ constexpr NamedTint kTints[] = {
     { "Green", -18, 10 },
 };
 
-}  // namespace
+} // namespace
 
 LABColor MysticGlow::tintForName(const std::string& name)
 {
@@ -89,4 +89,4 @@ void MysticGlow::applyGlow(bool tintOn, float tintA, float tintB)
     }
 }
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

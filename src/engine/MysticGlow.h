@@ -22,4 +22,4 @@ public:
     static unsigned glowRadius(size_t n);
 };
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

@@ -7,4 +7,4 @@ void Negative::apply()
     destination->swapAB();
 }
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

@@ -11,4 +11,4 @@ public:
     void apply() override;
 };
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

@@ -20,9 +20,12 @@ int stored(double v, int min, int max)
     return int(t);
 }
 
-}  // namespace
+} // namespace
 
-ProcessingPreset::ProcessingPreset() { reset(); }
+ProcessingPreset::ProcessingPreset()
+{
+    reset();
+}
 
 void ProcessingPreset::reset()
 {
@@ -35,56 +38,176 @@ void ProcessingPreset::reset()
     resetColorNoise();
 }
 
-float ProcessingPreset::getGreenMagentaShift() const { return float(greenMagentaShift) * 0.5f; }
-void ProcessingPreset::setGreenMagentaShift(float v) { greenMagentaShift = stored(2.0 * v, -100, 100); }
-float ProcessingPreset::getBlueYellowShift() const { return float(blueYellowShift) * 0.5f; }
-void ProcessingPreset::setBlueYellowShift(float v) { blueYellowShift = stored(2.0 * v, -100, 100); }
-float ProcessingPreset::getExposure() const { return float(exposure); }
-void ProcessingPreset::setExposure(float v) { exposure = stored(v, -100, 100); }
-float ProcessingPreset::getHighlights() const { return float(highlights); }
-void ProcessingPreset::setHighlights(float v) { highlights = stored(v, -100, 100); }
-float ProcessingPreset::getShadows() const { return float(shadows); }
-void ProcessingPreset::setShadows(float v) { shadows = stored(v, -100, 100); }
-float ProcessingPreset::getWhitePoint() const { return float(100.0 - whites / 4.0); }
-void ProcessingPreset::setWhitePoint(float v) { whites = stored((100.0 - double(v)) * 4.0, -100, 100); }
-float ProcessingPreset::getBlackPoint() const { return float(-blacks / 4.0); }
-void ProcessingPreset::setBlackPoint(float v) { blacks = stored(-4.0 * double(v), -100, 100); }
-float ProcessingPreset::getContrast() const { return float(contrast); }
-void ProcessingPreset::setContrast(float v) { contrast = stored(v, -100, 100); }
-float ProcessingPreset::getClarity() const { return float(2.0 * clarity / 100.0); }
-void ProcessingPreset::setClarity(float v) { clarity = stored(double(v) * 100.0 * 0.5, 0, 100); }
-float ProcessingPreset::getSaturation() const { return float((saturation + 100) / 100.0); }
-void ProcessingPreset::setSaturation(float v) { saturation = stored(double(v) * 100.0 - 100.0, -100, 200); }
-float ProcessingPreset::getSaturationSkinColors() const { return float((saturationSkinColors + 100) / 100.0); }
+float ProcessingPreset::getGreenMagentaShift() const
+{
+    return float(greenMagentaShift) * 0.5f;
+}
+void ProcessingPreset::setGreenMagentaShift(float v)
+{
+    greenMagentaShift = stored(2.0 * v, -100, 100);
+}
+float ProcessingPreset::getBlueYellowShift() const
+{
+    return float(blueYellowShift) * 0.5f;
+}
+void ProcessingPreset::setBlueYellowShift(float v)
+{
+    blueYellowShift = stored(2.0 * v, -100, 100);
+}
+float ProcessingPreset::getExposure() const
+{
+    return float(exposure);
+}
+void ProcessingPreset::setExposure(float v)
+{
+    exposure = stored(v, -100, 100);
+}
+float ProcessingPreset::getHighlights() const
+{
+    return float(highlights);
+}
+void ProcessingPreset::setHighlights(float v)
+{
+    highlights = stored(v, -100, 100);
+}
+float ProcessingPreset::getShadows() const
+{
+    return float(shadows);
+}
+void ProcessingPreset::setShadows(float v)
+{
+    shadows = stored(v, -100, 100);
+}
+float ProcessingPreset::getWhitePoint() const
+{
+    return float(100.0 - whites / 4.0);
+}
+void ProcessingPreset::setWhitePoint(float v)
+{
+    whites = stored((100.0 - double(v)) * 4.0, -100, 100);
+}
+float ProcessingPreset::getBlackPoint() const
+{
+    return float(-blacks / 4.0);
+}
+void ProcessingPreset::setBlackPoint(float v)
+{
+    blacks = stored(-4.0 * double(v), -100, 100);
+}
+float ProcessingPreset::getContrast() const
+{
+    return float(contrast);
+}
+void ProcessingPreset::setContrast(float v)
+{
+    contrast = stored(v, -100, 100);
+}
+float ProcessingPreset::getClarity() const
+{
+    return float(2.0 * clarity / 100.0);
+}
+void ProcessingPreset::setClarity(float v)
+{
+    clarity = stored(double(v) * 100.0 * 0.5, 0, 100);
+}
+float ProcessingPreset::getSaturation() const
+{
+    return float((saturation + 100) / 100.0);
+}
+void ProcessingPreset::setSaturation(float v)
+{
+    saturation = stored(double(v) * 100.0 - 100.0, -100, 200);
+}
+float ProcessingPreset::getSaturationSkinColors() const
+{
+    return float((saturationSkinColors + 100) / 100.0);
+}
 void ProcessingPreset::setSaturationSkinColors(float v)
 {
     saturationSkinColors = stored(double(v) * 100.0 - 100.0, -100, 200);
 }
-float ProcessingPreset::getSharpening() const { return float(sharpening / 10.0); }
-void ProcessingPreset::setSharpening(float v) { sharpening = stored(double(v) * 10.0, 0, 100); }
-float ProcessingPreset::getLuminanceNoise() const { return float(luminanceNoise / 25.0); }
-void ProcessingPreset::setLuminanceNoise(float v) { luminanceNoise = stored(double(v) * 25.0, 0, 100); }
-float ProcessingPreset::getColorNoise() const { return float(colorNoise / 25.0); }
-void ProcessingPreset::setColorNoise(float v) { colorNoise = stored(double(v) * 25.0, 0, 100); }
+float ProcessingPreset::getSharpening() const
+{
+    return float(sharpening / 10.0);
+}
+void ProcessingPreset::setSharpening(float v)
+{
+    sharpening = stored(double(v) * 10.0, 0, 100);
+}
+float ProcessingPreset::getLuminanceNoise() const
+{
+    return float(luminanceNoise / 25.0);
+}
+void ProcessingPreset::setLuminanceNoise(float v)
+{
+    luminanceNoise = stored(double(v) * 25.0, 0, 100);
+}
+float ProcessingPreset::getColorNoise() const
+{
+    return float(colorNoise / 25.0);
+}
+void ProcessingPreset::setColorNoise(float v)
+{
+    colorNoise = stored(double(v) * 25.0, 0, 100);
+}
 
-bool ProcessingPreset::hasManualColorCorrection() const { return greenMagentaShift != 0 || blueYellowShift != 0; }
+bool ProcessingPreset::hasManualColorCorrection() const
+{
+    return greenMagentaShift != 0 || blueYellowShift != 0;
+}
 bool ProcessingPreset::hasManualExposure() const
 {
     return exposure != 0 || highlights != 0 || shadows != 0 || whites != 0 || blacks != 0;
 }
-bool ProcessingPreset::hasManualContrast() const { return contrast != 0 || clarity != 0; }
-bool ProcessingPreset::hasManualSaturation() const { return saturation != 0 || saturationSkinColors != 0; }
-bool ProcessingPreset::hasManualSharpening() const { return sharpening != 0; }
-bool ProcessingPreset::hasManualLuminanceNoise() const { return luminanceNoise != 0; }
-bool ProcessingPreset::hasManualColorNoise() const { return colorNoise != 0; }
+bool ProcessingPreset::hasManualContrast() const
+{
+    return contrast != 0 || clarity != 0;
+}
+bool ProcessingPreset::hasManualSaturation() const
+{
+    return saturation != 0 || saturationSkinColors != 0;
+}
+bool ProcessingPreset::hasManualSharpening() const
+{
+    return sharpening != 0;
+}
+bool ProcessingPreset::hasManualLuminanceNoise() const
+{
+    return luminanceNoise != 0;
+}
+bool ProcessingPreset::hasManualColorNoise() const
+{
+    return colorNoise != 0;
+}
 
-bool ProcessingPreset::isColorCorrectionActive() const { return colorCorrectionAuto || hasManualColorCorrection(); }
-bool ProcessingPreset::isExposureActive() const { return exposureAuto || hasManualExposure(); }
-bool ProcessingPreset::isContrastActive() const { return contrastAuto || hasManualContrast(); }
-bool ProcessingPreset::isSaturationActive() const { return saturationAuto || hasManualSaturation(); }
-bool ProcessingPreset::isSharpeningActive() const { return sharpeningAuto || hasManualSharpening(); }
-bool ProcessingPreset::isLuminanceNoiseActive() const { return luminanceNoiseAuto || hasManualLuminanceNoise(); }
-bool ProcessingPreset::isColorNoiseActive() const { return colorNoiseAuto || hasManualColorNoise(); }
+bool ProcessingPreset::isColorCorrectionActive() const
+{
+    return colorCorrectionAuto || hasManualColorCorrection();
+}
+bool ProcessingPreset::isExposureActive() const
+{
+    return exposureAuto || hasManualExposure();
+}
+bool ProcessingPreset::isContrastActive() const
+{
+    return contrastAuto || hasManualContrast();
+}
+bool ProcessingPreset::isSaturationActive() const
+{
+    return saturationAuto || hasManualSaturation();
+}
+bool ProcessingPreset::isSharpeningActive() const
+{
+    return sharpeningAuto || hasManualSharpening();
+}
+bool ProcessingPreset::isLuminanceNoiseActive() const
+{
+    return luminanceNoiseAuto || hasManualLuminanceNoise();
+}
+bool ProcessingPreset::isColorNoiseActive() const
+{
+    return colorNoiseAuto || hasManualColorNoise();
+}
 bool ProcessingPreset::isAnyAdjustmentActive() const
 {
     return isColorCorrectionActive() || isExposureActive() || isContrastActive() || isSaturationActive()
@@ -149,4 +272,4 @@ int ProcessingPreset::clampValue(int v, int min, int max)
     return v < max ? v : max;
 }
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

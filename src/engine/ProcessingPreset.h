@@ -103,4 +103,4 @@ public:
     static int clampValue(int v, int min, int max);
 };
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

@@ -50,8 +50,8 @@ constexpr TextureKind kTextures[] = {
 // The noise row for the case every texture uses: a constant column step and a
 // fixed row. Runs of samples inside one lattice cell share the cell's gradients
 // and the row's terms; each sample is the same integer formula as the general row.
-void noiseRowAlongX(uint64_t X, uint64_t Y, uint64_t xStep, uint16_t count, const uint16_t table[256],
-                    uint16_t* output)
+void noiseRowAlongX(
+    uint64_t X, uint64_t Y, uint64_t xStep, uint16_t count, const uint16_t table[256], uint16_t* output)
 {
     const uint32_t yi = uint32_t(Y >> 22) & 255;
     const int32_t fy = int32_t((Y >> 14) & 255);
@@ -96,7 +96,7 @@ void noiseRowAlongX(uint64_t X, uint64_t Y, uint64_t xStep, uint16_t count, cons
     }
 }
 
-}  // namespace
+} // namespace
 
 void Texture::noiseRow(uint64_t x0, uint64_t y0, uint64_t xStep, uint64_t yStep, uint64_t xStepIncrement,
     uint64_t yStepIncrement, uint16_t count, const uint16_t table[256], uint16_t* output)
@@ -250,4 +250,4 @@ void Texture::apply()
     std::free(layer);
 }
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

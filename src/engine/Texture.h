@@ -28,4 +28,4 @@ public:
         uint64_t yStepIncrement, uint16_t count, const uint16_t table[256], uint16_t* output);
 };
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

@@ -40,4 +40,4 @@ void Vignetting::apply()
     std::free(mask);
 }
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

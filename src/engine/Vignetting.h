@@ -17,4 +17,4 @@ public:
     float* radialMask(float outer, float scale, float target) const;
 };
 
-}  // namespace GLMCPP
+} // namespace GLMCPP

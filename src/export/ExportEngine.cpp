@@ -1,7 +1,5 @@
 #include "export/ExportEngine.h"
 
-#include <utility>
-
 #include "app/AppController.h"
 #include "export/BatchProcessor.h"
 #include "export/ExportProgressView.h"
@@ -22,6 +20,7 @@
 #include <QSet>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 

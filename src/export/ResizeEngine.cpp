@@ -7,27 +7,28 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <cmath>
 
 namespace {
 
 // Preset numbers are taken as 32-bit floats.
-float asFloat(const Number& n) { return n ? float(n->toDouble()) : 0.0f; }
+float asFloat(const Number& n)
+{
+    return n ? float(n->toDouble()) : 0.0f;
+}
 
 double pixelsOf(const Number& value, double ownLength, const ExportPreset& preset)
 {
     if (preset.dimensionUnit() == QStringLiteral("percent"))
         return std::floor(ownLength * asFloat(value) * 0.01);
-    return ResizeEngine::pixelLengthForLength(value, preset.dimensionUnit(), preset.imageResolution(),
-                                              preset.imageResolutionUnit());
+    return ResizeEngine::pixelLengthForLength(
+        value, preset.dimensionUnit(), preset.imageResolution(), preset.imageResolutionUnit());
 }
 
-}  // namespace
+} // namespace
 
 double ResizeEngine::pixelLengthForLength(const Number& length, const std::optional<QString>& unit,
-                                          const Number& imageResolution,
-                                          const std::optional<QString>& imageResolutionUnit)
+    const Number& imageResolution, const std::optional<QString>& imageResolutionUnit)
 {
     const double v = asFloat(length);
     double pixels = v;
@@ -43,12 +44,15 @@ double ResizeEngine::pixelLengthForLength(const Number& length, const std::optio
 
 QSizeF ResizeEngine::targetPixelSizeForImageSize(QSizeF size, const ExportPreset& preset)
 {
-    const double tw = preset.dimension1() ? pixelsOf(preset.dimension1(), size.width(), preset) : size.width();
-    const double th = preset.dimension2() ? pixelsOf(preset.dimension2(), size.height(), preset) : size.height();
+    const double tw
+        = preset.dimension1() ? pixelsOf(preset.dimension1(), size.width(), preset) : size.width();
+    const double th
+        = preset.dimension2() ? pixelsOf(preset.dimension2(), size.height(), preset) : size.height();
     return { tw, th };
 }
 
-QSizeF ResizeEngine::finalSizeWithConstrainedWidthAndOrHeightForImageSize(QSizeF size, const ExportPreset& preset)
+QSizeF ResizeEngine::finalSizeWithConstrainedWidthAndOrHeightForImageSize(
+    QSizeF size, const ExportPreset& preset)
 {
     const QSizeF target = targetPixelSizeForImageSize(size, preset);
     const double aspect = size.width() / size.height();
@@ -98,7 +102,8 @@ QSizeF ResizeEngine::finalSizeWithConstrainedShortEdgeForImageSize(QSizeF size, 
     return finalSizeWithConstrainedWidthAndOrHeightForImageSize(size, *edge);
 }
 
-QSizeF ResizeEngine::finalSizeWithConstrainedMegapixelCountForImageSize(QSizeF size, const ExportPreset& preset)
+QSizeF ResizeEngine::finalSizeWithConstrainedMegapixelCountForImageSize(
+    QSizeF size, const ExportPreset& preset)
 {
     const double limit = double(asFloat(preset.dimension2())) * 1000000.0;
     const double pixels = size.width() * size.height();
@@ -111,8 +116,8 @@ QSizeF ResizeEngine::finalSizeWithConstrainedMegapixelCountForImageSize(QSizeF s
     return size;
 }
 
-QSizeF ResizeEngine::finalSizeWithConstrainedFileSizeForImage(const QImage& image, const ImageWriter& imageObject,
-                                                              const ExportPreset& preset, QString* outputFilePath)
+QSizeF ResizeEngine::finalSizeWithConstrainedFileSizeForImage(
+    const QImage& image, const ImageWriter& imageObject, const ExportPreset& preset, QString* outputFilePath)
 {
     const QString folder = FilePath::appendingPathComponent(AppController::temporaryDirectory(), "FileSize");
     if (!AppController::ensureDirectoryExistsAtPath(folder) || !imageObject)
@@ -178,8 +183,8 @@ QSizeF ResizeEngine::finalSizeWithConstrainedFileSizeForImage(const QImage& imag
     return bestSize;
 }
 
-QSizeF ResizeEngine::finalSizeForOriginalImage(const QImage& image, const ExportPreset& preset,
-                                               const ImageWriter& imageObject)
+QSizeF ResizeEngine::finalSizeForOriginalImage(
+    const QImage& image, const ExportPreset& preset, const ImageWriter& imageObject)
 {
     const QSizeF size(image.width(), image.height());
     const auto type = preset.constrainType();
@@ -198,7 +203,8 @@ QSizeF ResizeEngine::finalSizeForOriginalImage(const QImage& image, const Export
     return size;
 }
 
-QImage ResizeEngine::resizedImage(const QImage& image, const ExportPreset& preset, const ImageWriter& imageObject)
+QImage ResizeEngine::resizedImage(
+    const QImage& image, const ExportPreset& preset, const ImageWriter& imageObject)
 {
     if (!preset.constrainImageSize())
         return image;

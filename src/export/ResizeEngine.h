@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QSizeF>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -19,16 +18,19 @@ public:
     // Writes a picture into a file at the path in the preset's format with the
     // photo's metadata (the photo document's export write); used by the trial
     // writes of the file-size search.
-    using ImageWriter = std::function<bool(const QImage& image, const QString& path, const ExportPreset& preset)>;
+    using ImageWriter
+        = std::function<bool(const QImage& image, const QString& path, const ExportPreset& preset)>;
 
     // The image to write: the given one, or a new one of the output size. A
     // zero output size (a failed file-size search, a limit of 0) gives a null
     // image, so the export of that photo fails instead of writing a wrong size.
-    static QImage resizedImage(const QImage& image, const ExportPreset& preset, const ImageWriter& imageObject);
-    static QSizeF finalSizeForOriginalImage(const QImage& image, const ExportPreset& preset,
-                                            const ImageWriter& imageObject);
+    static QImage resizedImage(
+        const QImage& image, const ExportPreset& preset, const ImageWriter& imageObject);
+    static QSizeF finalSizeForOriginalImage(
+        const QImage& image, const ExportPreset& preset, const ImageWriter& imageObject);
 
-    static QSizeF finalSizeWithConstrainedWidthAndOrHeightForImageSize(QSizeF size, const ExportPreset& preset);
+    static QSizeF finalSizeWithConstrainedWidthAndOrHeightForImageSize(
+        QSizeF size, const ExportPreset& preset);
     static QSizeF finalSizeWithConstrainedDimensionsForImageSize(QSizeF size, const ExportPreset& preset);
     static QSizeF finalSizeWithConstrainedLongEdgeForImageSize(QSizeF size, const ExportPreset& preset);
     static QSizeF finalSizeWithConstrainedShortEdgeForImageSize(QSizeF size, const ExportPreset& preset);
@@ -36,15 +38,13 @@ public:
     // Finds by trial writes the largest size whose file stays within the
     // preset's limit; the zero size when none does. With outputFilePath the
     // best trial file is kept and its path stored there.
-    static QSizeF finalSizeWithConstrainedFileSizeForImage(const QImage& image, const ImageWriter& imageObject,
-                                                           const ExportPreset& preset,
-                                                           QString* outputFilePath = nullptr);
+    static QSizeF finalSizeWithConstrainedFileSizeForImage(const QImage& image,
+        const ImageWriter& imageObject, const ExportPreset& preset, QString* outputFilePath = nullptr);
 
     static QSizeF targetPixelSizeForImageSize(QSizeF size, const ExportPreset& preset);
 
     // A length in the given unit as whole pixels: "pixels" as it stands, "in"
     // and "cm" through the resolution ("pixels per inch" or "pixels per cm").
     static double pixelLengthForLength(const Number& length, const std::optional<QString>& unit,
-                                       const Number& imageResolution,
-                                       const std::optional<QString>& imageResolutionUnit);
+        const Number& imageResolution, const std::optional<QString>& imageResolutionUnit);
 };

@@ -31,8 +31,8 @@ constexpr size_t kBandRows = 16;
 // record canvas leaves it: a pixel of alpha 0 leaves the cleared value, any other is laid
 // over it with its colour as it is, so it keeps its bytes and, on an opaque canvas, ends
 // opaque. cleared and opaque are the canvas's cleared pixel and its forced alpha bits.
-void copyRowOverClearedCanvas(const uint32_t* __restrict in, uint32_t* __restrict out, size_t n, uint32_t cleared,
-    uint32_t opaque)
+void copyRowOverClearedCanvas(
+    const uint32_t* __restrict in, uint32_t* __restrict out, size_t n, uint32_t cleared, uint32_t opaque)
 {
     for (size_t i = 0; i < n; ++i) {
         const uint32_t s = in[i];
@@ -45,7 +45,8 @@ void copyRowOverClearedCanvas(const uint32_t* __restrict in, uint32_t* __restric
 // for any other layout, which is drawn instead.
 uint8_t* copyPixelsInRecordOrder(const QImage& image, bool hasAlpha)
 {
-    const QImage::Format expected = hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888;
+    const QImage::Format expected
+        = hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888;
     if (image.format() != expected || image.width() > std::numeric_limits<int>::max() / 4)
         return nullptr;
     const size_t w = size_t(image.width());

@@ -1,9 +1,8 @@
 #include "presets/ExportPreset.h"
 
+#include "export/ResizeEngine.h"
 #include "platform/foundation/FilePath.h"
 #include "platform/foundation/Log.h"
-
-#include "export/ResizeEngine.h"
 
 #include <cmath>
 
@@ -22,8 +21,10 @@ struct FileType {
 const QList<FileType>& fileTypes()
 {
     static const QList<FileType> types = {
-        { "JPEG", "image/jpeg", { "jpg", "jpeg" } }, { "TIFF", "image/tiff", { "tif", "tiff" } },
-        { "PNG", "image/png", { "png" } },          { "GIF", "image/gif", { "gif" } },
+        { "JPEG", "image/jpeg", { "jpg", "jpeg" } },
+        { "TIFF", "image/tiff", { "tif", "tiff" } },
+        { "PNG", "image/png", { "png" } },
+        { "GIF", "image/gif", { "gif" } },
         { "BMP", "image/bmp", { "bmp" } },
     };
     return types;
@@ -57,7 +58,7 @@ template <typename T> bool assign(T& field, const T& value)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 ExportPreset::ExportPreset(QObject* parent)
     : XMLPreset(parent)
@@ -81,7 +82,10 @@ ExportPreset::ExportPreset(QObject* parent)
     refreshIsSizeConfigurationValidStatus();
 }
 
-ExportPreset::~ExportPreset() { m_kvoEnabled = false; }
+ExportPreset::~ExportPreset()
+{
+    m_kvoEnabled = false;
+}
 
 ExportPresetPtr ExportPreset::copy() const
 {
@@ -213,7 +217,10 @@ QStringList ExportPreset::supportedFileFormats()
     return { "JPEG", "TIFF", "PNG", "GIF", "BMP", "Original" };
 }
 
-QStringList ExportPreset::supportedFileFormatsWithoutOriginal() { return { "JPEG", "TIFF", "PNG", "GIF", "BMP" }; }
+QStringList ExportPreset::supportedFileFormatsWithoutOriginal()
+{
+    return { "JPEG", "TIFF", "PNG", "GIF", "BMP" };
+}
 
 QStringList ExportPreset::supportedDimensionUnits() const
 {
@@ -258,8 +265,8 @@ bool ExportPreset::isDimensionValueValid(const Number& value) const
 {
     if (!value || !isResolutionConfigValid())
         return false;
-    const double pixels
-        = ResizeEngine::pixelLengthForLength(value, m_dimensionUnit, m_imageResolution, m_imageResolutionUnit);
+    const double pixels = ResizeEngine::pixelLengthForLength(
+        value, m_dimensionUnit, m_imageResolution, m_imageResolutionUnit);
     if (!(pixels >= 5.0))
         return false;
     return m_dimensionUnit != QStringLiteral("pixels") || isIntegerValueDefined(value);
@@ -272,7 +279,10 @@ bool ExportPreset::isResolutionConfigValid() const
     return isNonzeroValueDefined(m_imageResolution) && isIntegerValueDefined(m_imageResolution);
 }
 
-bool ExportPreset::isNonzeroValueDefined(const Number& value) { return value && value->toDouble() > 0.0; }
+bool ExportPreset::isNonzeroValueDefined(const Number& value)
+{
+    return value && value->toDouble() > 0.0;
+}
 
 bool ExportPreset::isIntegerValueDefined(const Number& value)
 {
@@ -315,7 +325,10 @@ ExportPreset::OptString ExportPreset::utiForFileExtension(const OptString& exten
     return std::nullopt;
 }
 
-bool ExportPreset::isUtiSupported(const OptString& uti) { return fileTypeForMime(uti) != nullptr; }
+bool ExportPreset::isUtiSupported(const OptString& uti)
+{
+    return fileTypeForMime(uti) != nullptr;
+}
 
 ExportPreset::OptString ExportPreset::imageFormatUTI(const OptString& originalPath) const
 {

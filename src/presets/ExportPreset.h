@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 class ExportPreset;
@@ -19,10 +18,11 @@ using ExportPresetPtr = std::shared_ptr<ExportPreset>;
 class ExportPreset : public XMLPreset {
     Q_OBJECT
     Q_PROPERTY(bool tiffCompressionLZW READ tiffCompressionLZW WRITE setTiffCompressionLZW NOTIFY
-                   tiffCompressionLZWChanged)
+            tiffCompressionLZWChanged)
     Q_PROPERTY(bool constrainImageSize READ constrainImageSize WRITE setConstrainImageSize NOTIFY
-                   constrainImageSizeChanged)
-    Q_PROPERTY(bool isSizeConfigurationValid READ isSizeConfigurationValid NOTIFY isSizeConfigurationValidChanged)
+            constrainImageSizeChanged)
+    Q_PROPERTY(
+        bool isSizeConfigurationValid READ isSizeConfigurationValid NOTIFY isSizeConfigurationValidChanged)
 
 public:
     using OptString = std::optional<QString>;

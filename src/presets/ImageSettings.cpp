@@ -13,7 +13,10 @@ ImageSettings::ImageSettings(QObject* parent)
 
 ImageSettings::~ImageSettings() = default;
 
-UserPresetPtr ImageSettings::copy() const { return copySettings(); }
+UserPresetPtr ImageSettings::copy() const
+{
+    return copySettings();
+}
 
 ImageSettingsPtr ImageSettings::copySettings() const
 {
@@ -42,7 +45,7 @@ void ImageSettings::processingPresetReplaced()
     QObject::disconnect(m_ratioConnection);
     if (ProcessingPreset* p = processingPreset().get())
         m_ratioConnection = connect(p, &ProcessingPreset::cropAspectRatioChanged, this,
-                                    &ImageSettings::requiresCropStraightenChanged);
+            &ImageSettings::requiresCropStraightenChanged);
     emit requiresCropStraightenChanged();
 }
 
@@ -61,14 +64,18 @@ void ImageSettings::setStraightenAngle(const Number& angle)
 {
     const Decimal value = angle.value_or(Decimal(0));
     const float f = float(value.toDouble());
-    if (f >= -45.0f && f <= 45.0f && !(m_straightenAngle && m_straightenAngle->toDouble() == value.toDouble())) {
+    if (f >= -45.0f && f <= 45.0f
+        && !(m_straightenAngle && m_straightenAngle->toDouble() == value.toDouble())) {
         m_straightenAngle = value;
         emit requiresCropStraightenChanged();
     }
     emit straightenAngleChanged();
 }
 
-void ImageSettings::resetCropRect() { setCropRect(QRectF()); }
+void ImageSettings::resetCropRect()
+{
+    setCropRect(QRectF());
+}
 
 void ImageSettings::resetCropStraighten()
 {
@@ -81,7 +88,8 @@ void ImageSettings::resetCropStraighten()
 
 bool ImageSettings::cropRectIsDefined() const
 {
-    if (m_cropRect.x() == 0.0 && m_cropRect.y() == 0.0 && m_cropRect.width() == 1.0 && m_cropRect.height() == 1.0)
+    if (m_cropRect.x() == 0.0 && m_cropRect.y() == 0.0 && m_cropRect.width() == 1.0
+        && m_cropRect.height() == 1.0)
         return false;
     return m_cropRect.width() > 0.0 && m_cropRect.height() > 0.0;
 }
@@ -101,9 +109,10 @@ bool ImageSettings::requiresCropStraighten() const
 
 QString ImageSettings::xmlDescription() const
 {
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<%1 application=\"%2\" fileVersion=\"%3\">\n")
+    QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<%1 application=\"%2\" fileVersion=\"%3\">\n")
                       .arg(QLatin1String(kRootElement), AppController::applicationName(true, false),
-                           QString::asprintf("%.1f", double(UserPreset::fileVersion())));
+                          QString::asprintf("%.1f", double(UserPreset::fileVersion())));
     if (cropRectIsDefined())
         appendRect(m_cropRect, QStringLiteral("cropRect"), xml, 1);
     if (m_straightenAngle && m_straightenAngle->toDouble() != 0.0)

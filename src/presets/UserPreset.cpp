@@ -6,7 +6,6 @@
 #include "presets/ProcessingPreset.h"
 
 #include <QTextDocument>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -21,7 +20,7 @@ QString htmlEscaped(const QString& text)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 UserPreset::UserPreset(QObject* parent)
     : XMLPreset(parent)
@@ -117,8 +116,8 @@ void UserPreset::copyDataFrom(const UserPreset& source)
     }
 }
 
-void UserPreset::addEffects(const QList<std::shared_ptr<EffectPreset>>& effects, quint64 index, bool onlyUnique,
-                            bool removeOld)
+void UserPreset::addEffects(
+    const QList<std::shared_ptr<EffectPreset>>& effects, quint64 index, bool onlyUnique, bool removeOld)
 {
     emit effectsAboutToChange();
     if (removeOld)
@@ -164,17 +163,19 @@ void UserPreset::removeEffectsAtIndexes(std::vector<quint64> indexes)
 bool UserPreset::containsEffectOfType(int32_t effectType) const
 {
     return std::any_of(m_effects.begin(), m_effects.end(),
-                       [effectType](const auto& e) { return e->effectType() == effectType; });
+        [effectType](const auto& e) { return e->effectType() == effectType; });
 }
 
 QString UserPreset::configurationDescription(int configuration, bool isOriginal, const Number& compensation,
-                                             const QString& positiveString, const QString& negativeString)
+    const QString& positiveString, const QString& negativeString)
 {
     if (configuration == ProcessingConfigurationAuto) {
         QString text = QStringLiteral("auto");
         const int c = integerPart(compensation);
         if (c != 0)
-            text += QStringLiteral(" (%1 \u00d7%2)").arg(c > 0 ? positiveString : negativeString).arg(std::abs(c));
+            text += QStringLiteral(" (%1 \u00d7%2)")
+                        .arg(c > 0 ? positiveString : negativeString)
+                        .arg(std::abs(c));
         return text;
     }
     if (configuration == ProcessingConfigurationManual)
@@ -199,30 +200,30 @@ QString UserPreset::presetDescriptionHtml() const
         };
         const Group groups[] = {
             { p->colorCorrectionConfiguration(), p->isOriginalColor(), p->autoColorCorrectionCompensation(),
-              "Color: <strong>%1</strong> <br />", "warmer", "cooler" },
+                "Color: <strong>%1</strong> <br />", "warmer", "cooler" },
             { p->exposureConfiguration(), p->isOriginalExposure(), p->autoExposureCompensation(),
-              "Exposure: <strong>%1</strong> <br />", "brighter", "darker" },
+                "Exposure: <strong>%1</strong> <br />", "brighter", "darker" },
             { p->contrastConfiguration(), p->isOriginalContrast(), p->autoContrastCompensation(),
-              "Contrast: <strong>%1</strong> <br />", "stronger", "weaker" },
+                "Contrast: <strong>%1</strong> <br />", "stronger", "weaker" },
             { p->saturationConfiguration(), p->isOriginalSaturation(), p->autoSaturationCompensation(),
-              "Saturation: <strong>%1</strong>%2 <br />", "stronger", "weaker" },
+                "Saturation: <strong>%1</strong>%2 <br />", "stronger", "weaker" },
             { p->sharpeningConfiguration(), p->isOriginalSharpening(), p->autoSharpeningCompensation(),
-              "Sharpening: <strong>%1</strong> <br />", "sharper", "" },
-            { p->luminanceNoiseConfiguration(), p->isOriginalLuminanceNoise(), p->autoLuminanceNoiseCompensation(),
-              "Luminance noise: <strong>%1</strong> <br />", "", "lower" },
+                "Sharpening: <strong>%1</strong> <br />", "sharper", "" },
+            { p->luminanceNoiseConfiguration(), p->isOriginalLuminanceNoise(),
+                p->autoLuminanceNoiseCompensation(), "Luminance noise: <strong>%1</strong> <br />", "",
+                "lower" },
             { p->colorNoiseConfiguration(), p->isOriginalColorNoise(), p->autoColorNoiseCompensation(),
-              "Color noise: <strong>%1</strong> <br />", "", "lower" },
+                "Color noise: <strong>%1</strong> <br />", "", "lower" },
         };
         for (const Group& g : groups) {
             if (g.configuration == ProcessingConfigurationUndefined)
                 continue;
-            QString line = QString::fromUtf8(g.format)
-                               .arg(configurationDescription(g.configuration, g.original, g.compensation,
-                                                             QString::fromUtf8(g.positive),
-                                                             QString::fromUtf8(g.negative)));
+            QString line = QString::fromUtf8(g.format).arg(configurationDescription(g.configuration,
+                g.original, g.compensation, QString::fromUtf8(g.positive), QString::fromUtf8(g.negative)));
             if (line.contains(QLatin1String("%2")))
-                line = line.arg(p->autoSaturationPreserveSkinColors() ? QStringLiteral(", preserves skin colors")
-                                                                      : QString());
+                line = line.arg(p->autoSaturationPreserveSkinColors()
+                        ? QStringLiteral(", preserves skin colors")
+                        : QString());
             html += line;
         }
         if (const auto ratio = p->cropAspectRatio())

@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,8 +50,8 @@ public:
     // Copies of the given effects go in at index (kNotFound appends), in their
     // order; with onlyUnique an effect whose type the list already holds is
     // skipped; with removeOld the list is emptied first.
-    void addEffects(const QList<std::shared_ptr<EffectPreset>>& effects, quint64 index, bool onlyUnique,
-                    bool removeOld);
+    void addEffects(
+        const QList<std::shared_ptr<EffectPreset>>& effects, quint64 index, bool onlyUnique, bool removeOld);
     void clearEffects();
     void removeEffectsAtIndexes(std::vector<quint64> indexes);
     bool containsEffectOfType(int32_t effectType) const;
@@ -61,7 +60,7 @@ public:
     QString presetDescriptionHtml() const;
     std::unique_ptr<QTextDocument> presetDescription() const;
     static QString configurationDescription(int configuration, bool isOriginal, const Number& compensation,
-                                            const QString& positiveString, const QString& negativeString);
+        const QString& positiveString, const QString& negativeString);
 
     static float fileVersion() { return 1.0f; }
     static constexpr const char* kRootElement = "userPresets";

@@ -1,11 +1,11 @@
 // The photo's export write: upright files with orientation 1 and the program's
 // name, the original's metadata carried over, the preset's quality and TIFF
 // compression, file-size limits, the original's date, and refused formats.
-#include "support/ExifTool.h"
 #include "documents/ImageMetadata.h"
 #include "documents/ImageObject.h"
 #include "platform/defaults/UserDefaults.h"
 #include "presets/ExportPreset.h"
+#include "support/ExifTool.h"
 #include "support/PhotoFixtures.h"
 
 #include <QDateTime>

@@ -120,7 +120,10 @@ TEST(EffectsCompositing, EachEffectWorksOnTheCompositeBeforeIt)
 
 class ImageProcessingTest : public ::testing::Test {
 protected:
-    void SetUp() override { UserDefaults::standard().setStorageFile(m_dir.filePath(QStringLiteral("defaults.ini"))); }
+    void SetUp() override
+    {
+        UserDefaults::standard().setStorageFile(m_dir.filePath(QStringLiteral("defaults.ini")));
+    }
 
     // A photo whose original is set in memory and analysed, as after a load.
     ImageObjectPtr photo(const QImage& original)
@@ -149,13 +152,16 @@ TEST_F(ImageProcessingTest, AnEditDuringProcessingDiscardsTheOldResult)
 
     // The edit arrives while the run is under way, as from the GUI thread.
     bool edited = false;
-    auto connection = QObject::connect(p.get(), &ImageObject::isProcessingFullImageChanged, p.get(), [&] {
-        if (p->isProcessingFullImage() && !edited) {
-            edited = true;
-            p->settings()->processingPreset()->setExposure(-20);
-            p->updateImageFromSettingsRefreshingAuto(false);
-        }
-    }, Qt::DirectConnection);
+    auto connection = QObject::connect(
+        p.get(), &ImageObject::isProcessingFullImageChanged, p.get(),
+        [&] {
+            if (p->isProcessingFullImage() && !edited) {
+                edited = true;
+                p->settings()->processingPreset()->setExposure(-20);
+                p->updateImageFromSettingsRefreshingAuto(false);
+            }
+        },
+        Qt::DirectConnection);
     int calls = 0;
     bool reported = false;
     p->processImageWorkerCompletionBlock([&](bool ok) {
@@ -225,10 +231,13 @@ TEST_F(ImageProcessingTest, TimerCoalescesEditsIntoOneThumbnailRun)
     const QImage first = p->flippedFinalThumbnail();
     ASSERT_EQ(first.size(), QSize(400, 250));
     int runs = 0;
-    QObject::connect(p.get(), &ImageObject::isProcessingThumbnailChanged, p.get(), [&] {
-        if (p->isProcessingThumbnail())
-            ++runs;
-    }, Qt::DirectConnection);
+    QObject::connect(
+        p.get(), &ImageObject::isProcessingThumbnailChanged, p.get(),
+        [&] {
+            if (p->isProcessingThumbnail())
+                ++runs;
+        },
+        Qt::DirectConnection);
     p->settings()->processingPreset()->setExposure(40);
     p->updateImageFromSettingsRefreshingAuto(false);
     p->settings()->processingPreset()->setExposure(60);
@@ -249,7 +258,8 @@ TEST_F(ImageProcessingTest, CropChangedDuringTheAnalysisIsAnalysedAgain)
     QImage halves(120, 80, QImage::Format_RGB32);
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 120; ++x)
-            halves.setPixel(x, y, x < 60 ? qRgb(20 + y / 4, 25, 30 + x / 4) : qRgb(200 + y / 4, 210, 190 + x / 8));
+            halves.setPixel(
+                x, y, x < 60 ? qRgb(20 + y / 4, 25, 30 + x / 4) : qRgb(200 + y / 4, 210, 190 + x / 8));
     const QRectF dark(0, 0, 60, 80), bright(60, 0, 60, 80);
     auto reference = photo(halves);
     reference->setCropRect(bright);
@@ -260,12 +270,15 @@ TEST_F(ImageProcessingTest, CropChangedDuringTheAnalysisIsAnalysedAgain)
     p->setCropRect(dark);
     // The new crop arrives while the old one is being analysed, as from the GUI thread.
     bool edited = false;
-    auto connection = QObject::connect(p.get(), &ImageObject::autoProcessingPresetChanged, p.get(), [&] {
-        if (!edited) {
-            edited = true;
-            p->setCropRect(bright);
-        }
-    }, Qt::DirectConnection);
+    auto connection = QObject::connect(
+        p.get(), &ImageObject::autoProcessingPresetChanged, p.get(),
+        [&] {
+            if (!edited) {
+                edited = true;
+                p->setCropRect(bright);
+            }
+        },
+        Qt::DirectConnection);
     p->analyzeOriginalImage();
     QObject::disconnect(connection);
     ASSERT_TRUE(edited);

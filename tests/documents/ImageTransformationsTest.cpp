@@ -84,7 +84,8 @@ TEST(ImageTransformations, FourClockwiseTurnsRestorePixelsAndCrop)
     p->setFinalImage(numbered(600, 400));
     bool bothImages = false;
     for (int i = 0; i < 4; ++i)
-        p->applyTransformationWorker(ImageObject::ImageTransformationRotateClockwise, [&](bool ok) { bothImages = ok; });
+        p->applyTransformationWorker(
+            ImageObject::ImageTransformationRotateClockwise, [&](bool ok) { bothImages = ok; });
     EXPECT_TRUE(bothImages);
     ASSERT_EQ(p->originalImage().size(), original.size());
     EXPECT_EQ(p->originalImage().convertToFormat(QImage::Format_RGB32), original);
@@ -129,13 +130,16 @@ TEST(ImageTransformations, EditDuringATurnDropsTheTurnedFinalImage)
 
     // The edit arrives while the turn is under way, as from the GUI thread.
     bool edited = false;
-    auto connection = QObject::connect(p.get(), &ImageObject::cropRectChanged, p.get(), [&] {
-        if (!edited) {
-            edited = true;
-            p->settings()->processingPreset()->setExposure(30);
-            p->updateImageFromSettingsRefreshingAuto(false);
-        }
-    }, Qt::DirectConnection);
+    auto connection = QObject::connect(
+        p.get(), &ImageObject::cropRectChanged, p.get(),
+        [&] {
+            if (!edited) {
+                edited = true;
+                p->settings()->processingPreset()->setExposure(30);
+                p->updateImageFromSettingsRefreshingAuto(false);
+            }
+        },
+        Qt::DirectConnection);
     transform(p, ImageObject::ImageTransformationRotateClockwise);
     QObject::disconnect(connection);
     EXPECT_TRUE(edited);
@@ -165,7 +169,8 @@ TEST(ImageTransformations, PhotoWithoutCropKeepsNoneAndReportsAMissingFinalImage
 {
     auto p = photoOf(numbered(600, 400));
     bool reported = true;
-    p->applyTransformationWorker(ImageObject::ImageTransformationRotateClockwise, [&](bool ok) { reported = ok; });
+    p->applyTransformationWorker(
+        ImageObject::ImageTransformationRotateClockwise, [&](bool ok) { reported = ok; });
     EXPECT_FALSE(reported);
     EXPECT_FALSE(p->settings()->cropRectIsDefined());
     EXPECT_EQ(p->cropRect(), QRectF(0, 0, 400, 600));
@@ -189,7 +194,8 @@ TEST(ImageTransformations, AspectRatioText)
     auto p = photoOf(numbered(600, 400));
     for (const auto& c : cases) {
         p->settings()->processingPreset()->setCropAspectRatio(c.text);
-        EXPECT_DOUBLE_EQ(p->cropAspectRatioAsFloat(), c.ratio) << c.text.value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_DOUBLE_EQ(p->cropAspectRatioAsFloat(), c.ratio)
+            << c.text.value_or(QStringLiteral("(none)")).toStdString();
     }
 }
 
@@ -251,7 +257,7 @@ TEST(ImageTransformations, ResetReadsTheOriginalAgainOnTheQueue)
 
     // With the file gone, the reset keeps the picture the photo has.
     p->applyTransformation(ImageObject::ImageTransformationRotateClockwise, nullptr);
-    p->processingSerialQueue()->sync([] { });
+    p->processingSerialQueue()->sync([] {});
     ASSERT_TRUE(QFile::remove(path));
     p->resetTransformations();
     EXPECT_EQ(p->originalImage().size(), QSize(40, 60));

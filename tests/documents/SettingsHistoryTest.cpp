@@ -15,7 +15,10 @@
 
 namespace {
 
-int exposureOf(const std::shared_ptr<ImageSettings>& s) { return s->processingPreset()->exposure(); }
+int exposureOf(const std::shared_ptr<ImageSettings>& s)
+{
+    return s->processingPreset()->exposure();
+}
 
 std::vector<int> exposures(const QList<std::shared_ptr<ImageSettings>>& history)
 {
@@ -61,8 +64,9 @@ TEST(SettingsHistory, UndoAndRedoSequences)
                 { 'u', 0, {}, { 10, 0 }, 0 }, { 'r', 0, { 0 }, { 10 }, 1 }, { 'r', 10, { 0, 10 }, {}, 1 },
                 { 'r', 10, { 0, 10 }, {}, 0 } } },
         { "a change after an undo empties the redo history",
-            { { 'c', 10, { 0, 10 }, {}, 1 }, { 'c', 20, { 0, 10, 20 }, {}, 1 }, { 'u', 10, { 0, 10 }, { 20 }, 1 },
-                { 'c', 30, { 0, 10, 30 }, {}, 1 }, { 'r', 30, { 0, 10, 30 }, {}, 0 } } },
+            { { 'c', 10, { 0, 10 }, {}, 1 }, { 'c', 20, { 0, 10, 20 }, {}, 1 },
+                { 'u', 10, { 0, 10 }, { 20 }, 1 }, { 'c', 30, { 0, 10, 30 }, {}, 1 },
+                { 'r', 30, { 0, 10, 30 }, {}, 0 } } },
     };
     for (const Sequence& sequence : sequences) {
         auto p = analysedPhoto();
@@ -101,9 +105,9 @@ TEST(SettingsHistory, EntriesAreSeparateFromTheSettings)
 TEST(SettingsHistory, EffectRemovalChangesOnlyWhenSomethingGoes)
 {
     auto p = analysedPhoto();
-    p->settings()->addEffects({ std::make_shared<EffectPreset>(EffectTypeGrain),
-                                  std::make_shared<EffectPreset>(EffectTypeNegative),
-                                  std::make_shared<EffectPreset>(EffectTypeGrain) },
+    p->settings()->addEffects(
+        { std::make_shared<EffectPreset>(EffectTypeGrain), std::make_shared<EffectPreset>(EffectTypeNegative),
+            std::make_shared<EffectPreset>(EffectTypeGrain) },
         UserPreset::kNotFound, false, true);
     quint64 before = p->version();
     p->removeEffectsWithTypeIndexes({ EffectTypeVignetting });
@@ -122,7 +126,8 @@ TEST(SettingsHistory, EffectRemovalChangesOnlyWhenSomethingGoes)
 TEST(SettingsHistory, UserPresetAppliesWhatItDefines)
 {
     auto p = analysedPhoto();
-    p->settings()->addEffects({ std::make_shared<EffectPreset>(EffectTypeGrain) }, UserPreset::kNotFound, false, true);
+    p->settings()->addEffects(
+        { std::make_shared<EffectPreset>(EffectTypeGrain) }, UserPreset::kNotFound, false, true);
     quint64 before = p->version();
     UserPreset nothing;
     p->applyUserPreset(nothing);
@@ -183,7 +188,10 @@ protected:
         m_photo = ImageObject::create(m_original);
         m_photo->settings()->processingPreset()->setExposure(17);
     }
-    QString out(const char* name) const { return m_dir.filePath(QStringLiteral("out/") + QLatin1String(name)); }
+    QString out(const char* name) const
+    {
+        return m_dir.filePath(QStringLiteral("out/") + QLatin1String(name));
+    }
     static QByteArray contents(const QString& path)
     {
         QFile f(path);
@@ -228,7 +236,8 @@ TEST_F(SettingsFileTest, CopiesBesideTheOriginalsCopyWithItsName)
     EXPECT_FALSE(QFile::exists(out("IMG_1.JPG.glmconfig")));
 
     // Replacing puts the whole original over the old copy.
-    ASSERT_TRUE(fixtures::writeFile(out("IMG_1.JPG"), QByteArrayLiteral("stale copy, longer than the original")));
+    ASSERT_TRUE(
+        fixtures::writeFile(out("IMG_1.JPG"), QByteArrayLiteral("stale copy, longer than the original")));
     word = FileOverwriteReplace | FileOverwriteDontAsk;
     EXPECT_TRUE(m_photo->exportImageSettingsToDirectory(m_dir.filePath(QStringLiteral("out")), true, &word));
     EXPECT_EQ(contents(out("IMG_1.JPG")), QByteArrayLiteral("original bytes"));
@@ -238,7 +247,8 @@ TEST_F(SettingsFileTest, CopiesBesideTheOriginalsCopyWithItsName)
 TEST_F(SettingsFileTest, ReplacingTheOriginalWithItselfKeepsIt)
 {
     quint64 word = FileOverwriteReplace | FileOverwriteDontAsk;
-    ASSERT_TRUE(m_photo->exportImageSettingsToDirectory(m_dir.filePath(QStringLiteral("photos")), true, &word));
+    ASSERT_TRUE(
+        m_photo->exportImageSettingsToDirectory(m_dir.filePath(QStringLiteral("photos")), true, &word));
     EXPECT_EQ(contents(m_original), QByteArrayLiteral("original bytes"));
     EXPECT_TRUE(QFile::exists(m_original + QStringLiteral(".glmconfig")));
 }

@@ -106,7 +106,7 @@ TEST(AutoEnhance, BrightPhotoIsDarkenedByItsAutomaticValues)
     Image photo(side, side);
     ASSERT_TRUE(photo.allocateLab());
     for (size_t i = 0; i < photo.pixelCount(); ++i) {
-        photo.L[i] = i < 90 * side ? 97.0f : 75.0f;  // 90 rows near white, 10 darker rows
+        photo.L[i] = i < 90 * side ? 97.0f : 75.0f; // 90 rows near white, 10 darker rows
         photo.a[i] = 0.0f;
         photo.b[i] = 0.0f;
     }

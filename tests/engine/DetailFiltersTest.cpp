@@ -1,10 +1,9 @@
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -38,7 +37,7 @@ std::unique_ptr<ImageProcessor> processor(int kind, Image* img)
     return std::unique_ptr<ImageProcessor>(createImageProcessor(kind, img, nullptr, 0));
 }
 
-class DetailFilters : public testing::TestWithParam<int> {};
+class DetailFilters : public testing::TestWithParam<int> { };
 
 TEST_P(DetailFilters, BlurMatchesTheTentKernelInsideAndKeepsTheBorder)
 {
@@ -80,11 +79,11 @@ TEST_P(DetailFilters, BlurRadiusIsScaledAndRoundedAndNeedsAnInnerRegion)
         bool changes;
     };
     const Case cases[] = {
-        { 8, 8, 1, 0.4f, false },       // rounds to 0
-        { 8, 8, 1, 0.5f, true },        // half rounds up to 1
-        { 8, 8, 4, 1.0f, false },       // 8 is not more than 2r
+        { 8, 8, 1, 0.4f, false }, // rounds to 0
+        { 8, 8, 1, 0.5f, true }, // half rounds up to 1
+        { 8, 8, 4, 1.0f, false }, // 8 is not more than 2r
         { 9, 9, 4, 1.0f, true },
-        { 8, 8, UINT_MAX / 2, 1.0f, false },  // no kernel of that size is made
+        { 8, 8, UINT_MAX / 2, 1.0f, false }, // no kernel of that size is made
         { 8, 8, 3, 1e12f, false },
     };
     for (const Case& c : cases) {
@@ -200,4 +199,4 @@ TEST(FilterRowATrous, MirrorsAtBothEndsWithoutRepeatingTheEdge)
     }
 }
 
-}  // namespace
+} // namespace

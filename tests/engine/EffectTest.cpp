@@ -207,12 +207,12 @@ void expectChanged(const Image& before, Image& after, const EffectPreset&)
 const EffectCase kEffectCases[] = {
     { "Monochrome", 0, [](EffectPreset&) {}, expectGrey },
     { "MonochromeKeepsLightnessWithoutAdjustments", 0, [](EffectPreset& p) { p.monoContrast = 0; },
-      [](const Image& before, Image& after, const EffectPreset& p) {
-          Image& b = const_cast<Image&>(before);
-          for (size_t i : { size_t(0), after.pixelCount() / 2, after.pixelCount() - 1 })
-              EXPECT_NEAR(lightnessAt(after, i), lightnessAt(b, i), 1.0f) << i;
-          expectGrey(before, after, p);
-      } },
+        [](const Image& before, Image& after, const EffectPreset& p) {
+            Image& b = const_cast<Image&>(before);
+            for (size_t i : { size_t(0), after.pixelCount() / 2, after.pixelCount() - 1 })
+                EXPECT_NEAR(lightnessAt(after, i), lightnessAt(b, i), 1.0f) << i;
+            expectGrey(before, after, p);
+        } },
     { "MonochromeChannelMixerInverted", 0,
         [](EffectPreset& p) {
             p.monoMode = "Channel Mixer";
@@ -416,7 +416,7 @@ TEST(Texture, NoiseRowSamples)
     // A row step too small to reach the fraction bits takes the general path and
     // must give the same samples, for runs of every length through cell borders.
     for (uint64_t step : { uint64_t(0), uint64_t(32768), uint64_t(1) << 22, (uint64_t(1) << 22) + 12345,
-                           uint64_t(3) << 30, ~uint64_t(0) }) {
+             uint64_t(3) << 30, ~uint64_t(0) }) {
         std::vector<uint16_t> fast(400), slow(400);
         GLMCPP::Texture::noiseRow(0xFFFFFF, 777u << 14, step, 0, 0, 0, 400, identity, fast.data());
         GLMCPP::Texture::noiseRow(0xFFFFFF, 777u << 14, step, 1, 0, 0, 400, identity, slow.data());
@@ -576,4 +576,4 @@ TEST(Vignetting, MaskAndDarkOverlay)
     std::free(mask);
 }
 
-}  // namespace
+} // namespace

@@ -1,13 +1,13 @@
-#include "engine/Image.h"
-#include "engine/ImageProcessor.h"
 #include "engine/ImageProcessorSIMD.h"
 
-#include <gtest/gtest.h>
+#include "engine/Image.h"
+#include "engine/ImageProcessor.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -30,10 +30,10 @@ std::unique_ptr<Image> photoRecord(uint32_t w, uint32_t h, unsigned seed)
         for (uint32_t x = 0; x < w; ++x) {
             uint8_t* p = img->rgba + 4 * (size_t(y) * w + x);
             const int base[3] = { int(40 + 180 * x / std::max(1u, w)), int(60 + 120 * y / std::max(1u, h)),
-                                  int(200 - 150 * x / std::max(1u, w)) };
+                int(200 - 150 * x / std::max(1u, w)) };
             for (int c = 0; c < 3; ++c)
                 p[c] = uint8_t(std::clamp(base[c] + noise(), 0, 255));
-            if ((x / 9 + y / 5) % 7 == 3) {  // skin
+            if ((x / 9 + y / 5) % 7 == 3) { // skin
                 p[0] = 224;
                 p[1] = 172;
                 p[2] = 140;
@@ -52,12 +52,31 @@ struct Group {
 const std::vector<Group>& groups()
 {
     static const std::vector<Group> table = {
-        { "colour correction", [](auto& p) { p.greenMagentaShift = -14; p.blueYellowShift = 21; } },
+        { "colour correction",
+            [](auto& p) {
+                p.greenMagentaShift = -14;
+                p.blueYellowShift = 21;
+            } },
         { "luminance noise", [](auto& p) { p.luminanceNoise = 60; } },
         { "colour noise", [](auto& p) { p.colorNoise = 80; } },
-        { "exposure", [](auto& p) { p.exposure = 25; p.highlights = -40; p.shadows = 30; p.whites = 12; p.blacks = -8; } },
-        { "contrast", [](auto& p) { p.contrast = 35; p.clarity = 60; } },
-        { "saturation", [](auto& p) { p.saturation = 40; p.saturationSkinColors = -20; } },
+        { "exposure",
+            [](auto& p) {
+                p.exposure = 25;
+                p.highlights = -40;
+                p.shadows = 30;
+                p.whites = 12;
+                p.blacks = -8;
+            } },
+        { "contrast",
+            [](auto& p) {
+                p.contrast = 35;
+                p.clarity = 60;
+            } },
+        { "saturation",
+            [](auto& p) {
+                p.saturation = 40;
+                p.saturationSkinColors = -20;
+            } },
         { "sharpening", [](auto& p) { p.sharpening = 35; } },
         { "fine sharpening", [](auto& p) { p.sharpening = 12; } },
     };
@@ -86,7 +105,8 @@ void expectSameResult(const Image& base, const Image& simd, const std::string& w
 // Both kinds process the same Lab planes, with every group and with each group alone.
 TEST(ImageProcessorSIMD, ProcessesLikeTheBaseProcessor)
 {
-    const std::pair<uint32_t, uint32_t> sizes[] = { { 1, 1 }, { 127, 1 }, { 128, 1 }, { 129, 1 }, { 300, 7 }, { 131, 117 } };
+    const std::pair<uint32_t, uint32_t> sizes[]
+        = { { 1, 1 }, { 127, 1 }, { 128, 1 }, { 129, 1 }, { 300, 7 }, { 131, 117 } };
     for (auto [w, h] : sizes) {
         auto original = photoRecord(w, h, w * 31 + h);
         ASSERT_TRUE(original->convertRgbToLab(false));
@@ -215,4 +235,4 @@ TEST(ImageProcessorSIMD, SmoothPlaneAveragesTheInsideAndKeepsTheBorder)
     EXPECT_EQ(proc.processorType(), 1);
 }
 
-}  // namespace
+} // namespace

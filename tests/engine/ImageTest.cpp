@@ -1,9 +1,9 @@
 #include "engine/Image.h"
+
 #include "engine/ImageProcessor.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -97,7 +97,7 @@ TEST(Image, ComputeLabHistogramsWithoutPlanesFails)
 TEST(Image, SwapABTwiceRestores)
 {
     auto img = rgbRecord(2, 1, 0);
-    img->rgba[0] = 255;  // red pixel: a and b differ
+    img->rgba[0] = 255; // red pixel: a and b differ
     ASSERT_TRUE(img->convertRgbToLab(false));
     float* a = img->a;
     float* b = img->b;
@@ -144,4 +144,4 @@ TEST(Image, FreedBuffersReadAsAbsent)
     EXPECT_EQ(img->histRed, nullptr);
 }
 
-}  // namespace
+} // namespace

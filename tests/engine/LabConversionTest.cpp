@@ -1,9 +1,8 @@
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -120,4 +119,4 @@ TEST(LabConversion, MismatchedSizesConvertNothing)
     EXPECT_EQ(dst.L, nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -1,10 +1,9 @@
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -17,7 +16,8 @@ using GLMCPP::ProcessingPreset;
 constexpr uint32_t kRecordWidth = 130;
 
 // A record whose L plane holds one value everywhere, with a, b at 0 and RGB bytes.
-std::unique_ptr<Image> flatRecord(float L, float a = 0.0f, float b = 0.0f, uint32_t w = kRecordWidth, uint32_t h = 1)
+std::unique_ptr<Image> flatRecord(
+    float L, float a = 0.0f, float b = 0.0f, uint32_t w = kRecordWidth, uint32_t h = 1)
 {
     auto img = std::make_unique<Image>(w, h);
     EXPECT_TRUE(img->allocateRgb());
@@ -37,7 +37,7 @@ void process(int kind, Image* img, ProcessingPreset& preset)
     proc->process();
 }
 
-class Pipeline : public testing::TestWithParam<int> {};
+class Pipeline : public testing::TestWithParam<int> { };
 
 TEST_P(Pipeline, ToneCurvesAndLevelsMapLightness)
 {
@@ -47,14 +47,16 @@ TEST_P(Pipeline, ToneCurvesAndLevelsMapLightness)
         float in, want, tolerance;
     };
     const GLMCPP::Curve brighten = ImageProcessor::exposureCurve(40.0f);
-    const float belowFirstKnot = brighten[0].a + brighten[0].b * -0.5f + brighten[0].c * 0.25f + brighten[0].d * -0.125f;
+    const float belowFirstKnot
+        = brighten[0].a + brighten[0].b * -0.5f + brighten[0].c * 0.25f + brighten[0].d * -0.125f;
     const Case cases[] = {
         { "exposure -20", [](auto& p) { p.exposure = -20; }, 100.0f, 80.0f, 1e-4f },
         { "exposure -20", [](auto& p) { p.exposure = -20; }, 50.0f, 40.0f, 1e-4f },
         { "exposure +40", [](auto& p) { p.exposure = 40; }, 0.0f, 10.0f, 1e-4f },
         { "exposure +40", [](auto& p) { p.exposure = 40; }, 50.0f, 69.87f, 0.01f },
         { "exposure +40", [](auto& p) { p.exposure = 40; }, 80.0f, 88.91f, 0.01f },
-        { "exposure +40 below the first knot", [](auto& p) { p.exposure = 40; }, -0.5f, belowFirstKnot, 1e-4f },
+        { "exposure +40 below the first knot", [](auto& p) { p.exposure = 40; }, -0.5f, belowFirstKnot,
+            1e-4f },
         { "contrast +100", [](auto& p) { p.contrast = 100; }, 20.0f, 9.39f, 0.01f },
         { "contrast +100", [](auto& p) { p.contrast = 100; }, 60.0f, 63.29f, 0.01f },
         { "contrast -100", [](auto& p) { p.contrast = -100; }, 30.0f, 42.5f, 1e-3f },
@@ -83,12 +85,12 @@ TEST_P(Pipeline, ToneCurvesAndLevelsMapLightness)
 TEST_P(Pipeline, GrayPointBecomesTheColourShiftThatNeutralisesIt)
 {
     auto img = flatRecord(50.0f, 0.0f, 0.0f, 4, 3);
-    img->a[8] = 10.3f;  // bottom-left pixel
+    img->a[8] = 10.3f; // bottom-left pixel
     img->b[8] = -4.6f;
     ProcessingPreset preset;
     preset.colorCorrectionAuto = true;
     std::unique_ptr<ImageProcessor> proc(createImageProcessor(GetParam(), img.get(), &preset, 0));
-    proc->setGrayPoint(-7, 99);  // outside: the nearest edge pixel
+    proc->setGrayPoint(-7, 99); // outside: the nearest edge pixel
     EXPECT_FALSE(preset.colorCorrectionAuto);
     EXPECT_EQ(preset.greenMagentaShift, -20);
     EXPECT_EQ(preset.blueYellowShift, 9);
@@ -118,13 +120,17 @@ TEST_P(Pipeline, SaturationProtectsSkinTones)
         p.saturation = 50;
         p.saturationSkinColors = -50;
     };
-    const double t = (2256.25 - 2025.0) / 475.0;  // distance 47.5 from the skin centre: about 0.4868
+    const double t = (2256.25 - 2025.0) / 475.0; // distance 47.5 from the skin centre: about 0.4868
     const float blend = float((1.0 - t) * 0.5 + t * 1.5);
     const Case cases[] = {
         { "auto, skin centre", autoPreserving, 46.0f, 22.0f, 46.0f, 22.0f },
         { "auto, blue", autoPreserving, 0.0f, -60.0f, 0.0f, -90.0f },
-        { "auto without preserving", [](auto& p) { p.saturationAuto = true; p.saturation = 50; }, 46.0f, 22.0f,
-          69.0f, 33.0f },
+        { "auto without preserving",
+            [](auto& p) {
+                p.saturationAuto = true;
+                p.saturation = 50;
+            },
+            46.0f, 22.0f, 69.0f, 33.0f },
         { "manual, skin centre", manual, 46.0f, 22.0f, 23.0f, 11.0f },
         { "manual, distance 47.5", manual, 46.0f + 47.5f, 22.0f, 93.5f * blend, 22.0f * blend },
         { "manual, clamped", manual, 100.0f, -110.0f, 127.0f, -128.0f },
@@ -187,7 +193,7 @@ TEST(Pipeline, SharpeningAndClarityChooseTheirRadiusAndThreshold)
         { 20, 0, 4, 4, { { 1, 4, 2.0f } } },
         { 21, 0, 4, 4, { { 2, 2, 2.1f } } },
         { 0, 50, 101, 101, { { 30, 0, 1.0f } } },
-        { 0, 100, 100, 200, {} },  // too narrow for clarity
+        { 0, 100, 100, 200, {} }, // too narrow for clarity
         { 0, 100, 200, 100, {} },
         { 5, 25, 101, 101, { { 30, 0, 0.5f }, { 1, 4, 0.5f } } },
     };
@@ -216,12 +222,13 @@ TEST(CubicSpline, TwoPointsMakeAStraightLineAndEndsAreNatural)
     EXPECT_EQ(line[0].d, 0.0f);
     const GLMCPP::Curve curve = ImageProcessor::contrastCurve(100.0f);
     ASSERT_EQ(curve.size(), 5u);
-    EXPECT_EQ(curve[0].c, 0.0f);  // zero second derivative at the start
+    EXPECT_EQ(curve[0].c, 0.0f); // zero second derivative at the start
     const auto& last = curve.back();
     const float t = 100.0f - last.x;
-    EXPECT_NEAR(2 * last.c + 6 * last.d * t, 0.0f, 1e-4);  // and at the end
+    EXPECT_NEAR(2 * last.c + 6 * last.d * t, 0.0f, 1e-4); // and at the end
     EXPECT_NEAR(last.a + last.b * t + last.c * t * t + last.d * t * t * t, 100.0f, 1e-3);
-    EXPECT_DEATH(GLMCPP::cubicSpline({ 0.0f, 1.0f }, { 0.0f }), "x.size\\(\\) > 0 && x.size\\(\\) == y.size\\(\\)");
+    EXPECT_DEATH(
+        GLMCPP::cubicSpline({ 0.0f, 1.0f }, { 0.0f }), "x.size\\(\\) > 0 && x.size\\(\\) == y.size\\(\\)");
 }
 
-}  // namespace
+} // namespace

@@ -2,9 +2,8 @@
 #include "engine/Image.h"
 #include "engine/ImageProcessorSIMD.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -29,7 +28,8 @@ std::unique_ptr<Image> labRecord(uint32_t w, uint32_t h)
         const float noise = float((state >> 16) % 2001) / 100.0f - 10.0f;
         const size_t x = i % w, y = i / w;
         // Smooth areas (inside the dead zone), edges, and values outside 0..100.
-        float v = 20.0f + 60.0f * float(x % 97) / 97.0f + ((x / 23 + y / 17) % 3 == 0 ? noise : noise / 40.0f);
+        float v
+            = 20.0f + 60.0f * float(x % 97) / 97.0f + ((x / 23 + y / 17) % 3 == 0 ? noise : noise / 40.0f);
         if (i % 211 == 5)
             v = 130.0f;
         if (i % 307 == 9)

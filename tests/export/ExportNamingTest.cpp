@@ -1,14 +1,12 @@
-#include "export/ExportEngine.h"
-
 #include "documents/ImageObject.h"
+#include "export/ExportEngine.h"
 #include "platform/appkit/AlertPresenter.h"
 #include "presets/ExportPreset.h"
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,7 +27,10 @@ public:
 
 struct PresenterScope {
     AlertPresenter* previous;
-    explicit PresenterScope(AlertPresenter* p) : previous(AlertPresenter::install(p)) { }
+    explicit PresenterScope(AlertPresenter* p)
+        : previous(AlertPresenter::install(p))
+    {
+    }
     ~PresenterScope() { AlertPresenter::install(previous); }
 };
 
@@ -64,7 +65,7 @@ TEST(ExportNaming, FileNamesFromTokens)
         { { "filename", ".png" }, "do not change", "lower case", 1, "IMG_1.png.jpg" },
         { { "file extension" }, "do not change", "lower case", 1, "JPG.jpg" },
         { { "Title" }, "do not change", "lower case", 1, "Title.jpg" },
-        { { "title" }, "do not change", "lower case", 1, "IMG_1.jpg" },  // a token without value adds nothing
+        { { "title" }, "do not change", "lower case", 1, "IMG_1.jpg" }, // a token without value adds nothing
     };
     const ImageObjectPtr photo = ImageObject::create("/a/b/IMG_1.JPG");
     ExportEngine& engine = ExportEngine::sharedExportEngine();
@@ -73,7 +74,8 @@ TEST(ExportNaming, FileNamesFromTokens)
         p.setFilenameTokens(c.tokens);
         p.setFileBaseNameCase(QString(c.baseCase));
         p.setFileExtensionCase(QString(c.extCase));
-        EXPECT_EQ(engine.filenameForImage(*photo, p, c.sequence), c.expect) << c.tokens.join('|').toStdString();
+        EXPECT_EQ(engine.filenameForImage(*photo, p, c.sequence), c.expect)
+            << c.tokens.join('|').toStdString();
     }
     engine.setHeldSheetExportType(QString("Replace original files"));
     ExportPreset p;
@@ -100,7 +102,8 @@ TEST(ExportNaming, ReplicatedFoldersStayInsideTheExportDirectory)
         { tmp.filePath("PicturesX/a.jpg"), out },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(engine.targetDirectoryForOriginalPath(c.original, out, root), c.expect) << c.original.toStdString();
+        EXPECT_EQ(engine.targetDirectoryForOriginalPath(c.original, out, root), c.expect)
+            << c.original.toStdString();
     EXPECT_TRUE(QDir(out + "/2019/Trip").exists());
     EXPECT_EQ(engine.targetDirectoryForOriginalPath("/x/y/a.jpg", std::nullopt, root), "/x/y");
     EXPECT_EQ(engine.targetDirectoryForOriginalPath("/x/y/a.jpg", out, std::nullopt), out);
@@ -113,9 +116,11 @@ TEST(ExportNaming, CollisionsAndThePrompt)
     EXPECT_EQ(ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(target, nullptr), target);
     touch(target);
     quint64 unique = FileOverwriteGenerateUnique | FileOverwriteDontAsk;
-    EXPECT_EQ(ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(target, &unique), tmp.filePath("x-1.jpg"));
+    EXPECT_EQ(ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(target, &unique),
+        tmp.filePath("x-1.jpg"));
     touch(tmp.filePath("x-1.jpg"));
-    EXPECT_EQ(ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(target, &unique), tmp.filePath("x-2.jpg"));
+    EXPECT_EQ(ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(target, &unique),
+        tmp.filePath("x-2.jpg"));
 
     ScriptedPresenter presenter;
     PresenterScope scope(&presenter);
@@ -137,7 +142,8 @@ TEST(ExportNaming, CollisionsAndThePrompt)
     EXPECT_EQ(ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(target, &word), std::nullopt);
     EXPECT_EQ(word, quint64(FileOverwriteSkip));
     presenter.button = 0;
-    EXPECT_EQ(ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(target, &word), tmp.filePath("x-2.jpg"));
+    EXPECT_EQ(ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(target, &word),
+        tmp.filePath("x-2.jpg"));
     EXPECT_EQ(presenter.shown, 3);
 }
 
@@ -145,10 +151,11 @@ TEST(ExportNaming, PredictedNamesAreDistinct)
 {
     QTemporaryDir tmp;
     touch(tmp.filePath("IMG_2.jpg"));
-    const QList<ImageObjectPtr> photos = { ImageObject::create("/a/IMG_1.JPG"), ImageObject::create("/b/IMG_1.JPG"),
-                                           ImageObject::create("/c/IMG_2.png") };
-    const QStringList names = ExportEngine::sharedExportEngine().uniqueOutputFilenamesForImages(photos, tmp.path());
+    const QList<ImageObjectPtr> photos = { ImageObject::create("/a/IMG_1.JPG"),
+        ImageObject::create("/b/IMG_1.JPG"), ImageObject::create("/c/IMG_2.png") };
+    const QStringList names
+        = ExportEngine::sharedExportEngine().uniqueOutputFilenamesForImages(photos, tmp.path());
     EXPECT_EQ(names, (QStringList { "IMG_1.jpg", "IMG_1-1.jpg", "IMG_2-1.jpg" }));
 }
 
-}  // namespace
+} // namespace

@@ -3,10 +3,9 @@
 #include "app/AppController.h"
 #include "presets/ExportPreset.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -69,11 +68,14 @@ TEST(ResizeEngine, SizeRules)
 
 TEST(ResizeEngine, PixelLengths)
 {
-    EXPECT_EQ(ResizeEngine::pixelLengthForLength(Decimal(10), QString("cm"), Decimal(300), QString("pixels per inch")),
-              1181);
-    EXPECT_EQ(ResizeEngine::pixelLengthForLength(Decimal(4), QString("in"), Decimal(118), QString("pixels per cm")),
-              1198);
-    EXPECT_EQ(ResizeEngine::pixelLengthForLength(Decimal(4.9), QString("pixels"), Decimal(0), std::nullopt), 4);
+    EXPECT_EQ(ResizeEngine::pixelLengthForLength(
+                  Decimal(10), QString("cm"), Decimal(300), QString("pixels per inch")),
+        1181);
+    EXPECT_EQ(
+        ResizeEngine::pixelLengthForLength(Decimal(4), QString("in"), Decimal(118), QString("pixels per cm")),
+        1198);
+    EXPECT_EQ(
+        ResizeEngine::pixelLengthForLength(Decimal(4.9), QString("pixels"), Decimal(0), std::nullopt), 4);
 }
 
 TEST(ResizeEngine, ResizeOnlyShrinks)
@@ -83,7 +85,7 @@ TEST(ResizeEngine, ResizeOnlyShrinks)
     ExportPreset p;
     p.setConstrainType(QString("long edge"));
     p.setDimension2(Decimal(30));
-    EXPECT_EQ(ResizeEngine::resizedImage(img, p, nullptr).cacheKey(), img.cacheKey());  // not constrained
+    EXPECT_EQ(ResizeEngine::resizedImage(img, p, nullptr).cacheKey(), img.cacheKey()); // not constrained
     p.setConstrainImageSize(true);
     const QImage small = ResizeEngine::resizedImage(img, p, nullptr);
     EXPECT_EQ(small.size(), QSize(30, 20));
@@ -129,7 +131,8 @@ TEST(ResizeEngine, FileSizeSearch)
     // A quarter of the pixels: the search lands within 5% below the limit.
     p.setDimension2(Decimal(30000));
     QString best;
-    const QSizeF found = ResizeEngine::finalSizeWithConstrainedFileSizeForImage(img, pixelCountWriter, p, &best);
+    const QSizeF found
+        = ResizeEngine::finalSizeWithConstrainedFileSizeForImage(img, pixelCountWriter, p, &best);
     EXPECT_LE(found.width() * found.height(), 30000);
     EXPECT_GT(found.width() * found.height(), 30000 / 1.05 * 0.9);
     EXPECT_TRUE(QFile::exists(best));
@@ -144,4 +147,4 @@ TEST(ResizeEngine, FileSizeSearch)
     EXPECT_FALSE(work.exists("bestimg"));
 }
 
-}  // namespace
+} // namespace

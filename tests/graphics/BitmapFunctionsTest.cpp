@@ -1,8 +1,7 @@
 #include "graphics/BitmapFunctions.h"
 
-#include "engine/BandRunner.h"
-
 #include "TestPictures.h"
+#include "engine/BandRunner.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,8 @@
 #include "platform/vdsp/VectorOps.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -36,8 +35,7 @@ struct Outputs {
 
 bool sameBits(const Outputs& p, const Outputs& q)
 {
-    return std::memcmp(p.f.data(), q.f.data(), p.f.size() * sizeof(float)) == 0 &&
-           p.i == q.i && p.b == q.b;
+    return std::memcmp(p.f.data(), q.f.data(), p.f.size() * sizeof(float)) == 0 && p.i == q.i && p.b == q.b;
 }
 
 using Run = std::function<void(const Inputs&, Outputs&, size_t)>;
@@ -52,76 +50,124 @@ const std::vector<Case>& cases()
 {
     static const std::vector<Case> table = {
         { "scale", [](auto& in, auto& o, size_t n) { vdsp::scale(in.x.data(), 1.7f, o.f.data(), n); },
-          [](auto& in, auto& o, size_t n) { for (size_t k = 0; k < n; ++k) o.f[k] = in.x[k] * 1.7f; } },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.f[k] = in.x[k] * 1.7f;
+            } },
         { "scale in place",
-          [](auto& in, auto& o, size_t n) {
-              std::copy(in.x.begin(), in.x.begin() + n, o.f.begin());
-              vdsp::scale(o.f.data(), -0.3f, o.f.data(), n);
-          },
-          [](auto& in, auto& o, size_t n) { for (size_t k = 0; k < n; ++k) o.f[k] = in.x[k] * -0.3f; } },
+            [](auto& in, auto& o, size_t n) {
+                std::copy(in.x.begin(), in.x.begin() + n, o.f.begin());
+                vdsp::scale(o.f.data(), -0.3f, o.f.data(), n);
+            },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.f[k] = in.x[k] * -0.3f;
+            } },
         { "scaleAdd",
-          [](auto& in, auto& o, size_t n) { vdsp::scaleAdd(in.x.data(), 0.6f, in.y.data(), o.f.data(), n); },
-          [](auto& in, auto& o, size_t n) { for (size_t k = 0; k < n; ++k) o.f[k] = in.x[k] * 0.6f + in.y[k]; } },
+            [](auto& in, auto& o, size_t n) {
+                vdsp::scaleAdd(in.x.data(), 0.6f, in.y.data(), o.f.data(), n);
+            },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.f[k] = in.x[k] * 0.6f + in.y[k];
+            } },
         { "scaleAdd into its addend",
-          [](auto& in, auto& o, size_t n) {
-              std::copy(in.y.begin(), in.y.begin() + n, o.f.begin());
-              vdsp::scaleAdd(in.x.data(), 0.6f, o.f.data(), o.f.data(), n);
-          },
-          [](auto& in, auto& o, size_t n) { for (size_t k = 0; k < n; ++k) o.f[k] = in.x[k] * 0.6f + in.y[k]; } },
+            [](auto& in, auto& o, size_t n) {
+                std::copy(in.y.begin(), in.y.begin() + n, o.f.begin());
+                vdsp::scaleAdd(in.x.data(), 0.6f, o.f.data(), o.f.data(), n);
+            },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.f[k] = in.x[k] * 0.6f + in.y[k];
+            } },
         { "scaleAddScalar",
-          [](auto& in, auto& o, size_t n) { vdsp::scaleAddScalar(in.x.data(), 116.0f, -16.0f, o.f.data(), n); },
-          [](auto& in, auto& o, size_t n) { for (size_t k = 0; k < n; ++k) o.f[k] = in.x[k] * 116.0f + -16.0f; } },
+            [](auto& in, auto& o, size_t n) {
+                vdsp::scaleAddScalar(in.x.data(), 116.0f, -16.0f, o.f.data(), n);
+            },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.f[k] = in.x[k] * 116.0f + -16.0f;
+            } },
         { "addScalar",
-          [](auto& in, auto& o, size_t n) { vdsp::addScalar(in.x.data(), 3.25f, o.f.data(), n); },
-          [](auto& in, auto& o, size_t n) { for (size_t k = 0; k < n; ++k) o.f[k] = in.x[k] + 3.25f; } },
+            [](auto& in, auto& o, size_t n) { vdsp::addScalar(in.x.data(), 3.25f, o.f.data(), n); },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.f[k] = in.x[k] + 3.25f;
+            } },
         { "divideScalar",
-          [](auto& in, auto& o, size_t n) { vdsp::divideScalar(in.x.data(), 0.000950456f, o.f.data(), n); },
-          [](auto& in, auto& o, size_t n) { for (size_t k = 0; k < n; ++k) o.f[k] = in.x[k] / 0.000950456f; } },
+            [](auto& in, auto& o, size_t n) { vdsp::divideScalar(in.x.data(), 0.000950456f, o.f.data(), n); },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.f[k] = in.x[k] / 0.000950456f;
+            } },
         { "subtractScale",
-          [](auto& in, auto& o, size_t n) { vdsp::subtractScale(in.x.data(), in.y.data(), 500.0f, o.f.data(), n); },
-          [](auto& in, auto& o, size_t n) { for (size_t k = 0; k < n; ++k) o.f[k] = (in.x[k] - in.y[k]) * 500.0f; } },
+            [](auto& in, auto& o, size_t n) {
+                vdsp::subtractScale(in.x.data(), in.y.data(), 500.0f, o.f.data(), n);
+            },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.f[k] = (in.x[k] - in.y[k]) * 500.0f;
+            } },
         { "subtract",
-          [](auto& in, auto& o, size_t n) { vdsp::subtract(in.x.data(), in.y.data(), o.f.data(), n); },
-          [](auto& in, auto& o, size_t n) { for (size_t k = 0; k < n; ++k) o.f[k] = in.x[k] - in.y[k]; } },
+            [](auto& in, auto& o, size_t n) { vdsp::subtract(in.x.data(), in.y.data(), o.f.data(), n); },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.f[k] = in.x[k] - in.y[k];
+            } },
         { "multiply",
-          [](auto& in, auto& o, size_t n) { vdsp::multiply(in.x.data(), in.y.data(), o.f.data(), n); },
-          [](auto& in, auto& o, size_t n) { for (size_t k = 0; k < n; ++k) o.f[k] = in.x[k] * in.y[k]; } },
+            [](auto& in, auto& o, size_t n) { vdsp::multiply(in.x.data(), in.y.data(), o.f.data(), n); },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.f[k] = in.x[k] * in.y[k];
+            } },
         { "multiplyAdd",
-          [](auto& in, auto& o, size_t n) { vdsp::multiplyAdd(in.x.data(), in.y.data(), in.z.data(), o.f.data(), n); },
-          [](auto& in, auto& o, size_t n) { for (size_t k = 0; k < n; ++k) o.f[k] = in.x[k] * in.y[k] + in.z[k]; } },
-        { "add",
-          [](auto& in, auto& o, size_t n) { vdsp::add(in.x.data(), in.y.data(), o.f.data(), n); },
-          [](auto& in, auto& o, size_t n) { for (size_t k = 0; k < n; ++k) o.f[k] = in.x[k] + in.y[k]; } },
+            [](auto& in, auto& o, size_t n) {
+                vdsp::multiplyAdd(in.x.data(), in.y.data(), in.z.data(), o.f.data(), n);
+            },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.f[k] = in.x[k] * in.y[k] + in.z[k];
+            } },
+        { "add", [](auto& in, auto& o, size_t n) { vdsp::add(in.x.data(), in.y.data(), o.f.data(), n); },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.f[k] = in.x[k] + in.y[k];
+            } },
         { "clip in place",
-          [](auto& in, auto& o, size_t n) {
-              std::copy(in.x.begin(), in.x.begin() + n, o.f.begin());
-              vdsp::clip(o.f.data(), -20.0f, 30.0f, o.f.data(), n);
-          },
-          [](auto& in, auto& o, size_t n) {
-              for (size_t k = 0; k < n; ++k)
-                  o.f[k] = std::min(std::max(in.x[k], -20.0f), 30.0f);
-          } },
+            [](auto& in, auto& o, size_t n) {
+                std::copy(in.x.begin(), in.x.begin() + n, o.f.begin());
+                vdsp::clip(o.f.data(), -20.0f, 30.0f, o.f.data(), n);
+            },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.f[k] = std::min(std::max(in.x[k], -20.0f), 30.0f);
+            } },
         { "truncToInt32", [](auto& in, auto& o, size_t n) { vdsp::truncToInt32(in.x.data(), o.i.data(), n); },
-          [](auto& in, auto& o, size_t n) { for (size_t k = 0; k < n; ++k) o.i[k] = int32_t(in.x[k]); } },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.i[k] = int32_t(in.x[k]);
+            } },
         { "truncToUInt8 stride 4",
-          [](auto& in, auto& o, size_t n) { vdsp::truncToUInt8(in.bytes.data(), o.b.data() + 1, 4, n); },
-          [](auto& in, auto& o, size_t n) { for (size_t k = 0; k < n; ++k) o.b[4 * k + 1] = uint8_t(int(in.bytes[k])); } },
-        { "dot",
-          [](auto& in, auto& o, size_t n) { o.f[0] = vdsp::dot(in.x.data(), 1, in.y.data(), n); },
-          [](auto& in, auto& o, size_t n) {
-              float s = 0.0f;
-              for (size_t k = 0; k < n; ++k)
-                  s += in.x[k] * in.y[k];
-              o.f[0] = s;
-          } },
+            [](auto& in, auto& o, size_t n) { vdsp::truncToUInt8(in.bytes.data(), o.b.data() + 1, 4, n); },
+            [](auto& in, auto& o, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    o.b[4 * k + 1] = uint8_t(int(in.bytes[k]));
+            } },
+        { "dot", [](auto& in, auto& o, size_t n) { o.f[0] = vdsp::dot(in.x.data(), 1, in.y.data(), n); },
+            [](auto& in, auto& o, size_t n) {
+                float s = 0.0f;
+                for (size_t k = 0; k < n; ++k)
+                    s += in.x[k] * in.y[k];
+                o.f[0] = s;
+            } },
         { "dot with stride 3",
-          [](auto& in, auto& o, size_t n) { o.f[0] = vdsp::dot(in.x.data(), 3, in.y.data(), n / 3); },
-          [](auto& in, auto& o, size_t n) {
-              float s = 0.0f;
-              for (size_t k = 0; k < n / 3; ++k)
-                  s += in.x[3 * k] * in.y[k];
-              o.f[0] = s;
-          } },
+            [](auto& in, auto& o, size_t n) { o.f[0] = vdsp::dot(in.x.data(), 3, in.y.data(), n / 3); },
+            [](auto& in, auto& o, size_t n) {
+                float s = 0.0f;
+                for (size_t k = 0; k < n / 3; ++k)
+                    s += in.x[3 * k] * in.y[k];
+                o.f[0] = s;
+            } },
     };
     return table;
 }
@@ -166,4 +212,4 @@ TEST(VectorOps, Filter3x3WeighsTheNeighbourhoodAndLeavesTheBorder)
     }
 }
 
-}  // namespace
+} // namespace

@@ -111,7 +111,8 @@ TEST(EffectPreset, CopiesAreIndependentAndCopyingInPlaceNotifiesEveryKey)
 #define GLM_WATCH(name)                                                                                      \
     QObject::connect(&target, &EffectPreset::name##Changed, [&] { notified.push_back(#name); });
     GLM_WATCH(opacity)
-    GLM_WATCH(blendingMode) GLM_WATCH(monoTintColor) GLM_WATCH(monoMode) GLM_WATCH(monoChannelMixerRed)
+    GLM_WATCH(blendingMode)
+    GLM_WATCH(monoTintColor) GLM_WATCH(monoMode) GLM_WATCH(monoChannelMixerRed)
         GLM_WATCH(monoChannelMixerGreen) GLM_WATCH(monoChannelMixerBlue) GLM_WATCH(monoInvertLightness)
             GLM_WATCH(monoDesaturateHighlights) GLM_WATCH(monoContrast) GLM_WATCH(monoExposure) GLM_WATCH(
                 monoHighlights) GLM_WATCH(monoShadows) GLM_WATCH(monoWhites) GLM_WATCH(monoBlacks)

@@ -2,10 +2,9 @@
 
 #include "app/AppController.h"
 
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -35,18 +34,18 @@ TEST(ExportPreset, DefaultPresetElement)
 {
     ExportPreset p;
     EXPECT_EQ(elementText(p),
-              "  <preset>\n"
-              "    <name>New Preset</name>\n"
-              "    <filename>\n"
-              "      <token>filename</token>\n"
-              "      <token>-enhanced</token>\n"
-              "    </filename>\n"
-              "    <fileBaseNameCase>do not change</fileBaseNameCase>\n"
-              "    <fileExtensionCase>lower case</fileExtensionCase>\n"
-              "    <imageFormat>JPEG</imageFormat>\n"
-              "    <jpegQuality>80</jpegQuality>\n"
-              "    <constrainImageSize>NO</constrainImageSize>\n"
-              "  </preset>\n");
+        "  <preset>\n"
+        "    <name>New Preset</name>\n"
+        "    <filename>\n"
+        "      <token>filename</token>\n"
+        "      <token>-enhanced</token>\n"
+        "    </filename>\n"
+        "    <fileBaseNameCase>do not change</fileBaseNameCase>\n"
+        "    <fileExtensionCase>lower case</fileExtensionCase>\n"
+        "    <imageFormat>JPEG</imageFormat>\n"
+        "    <jpegQuality>80</jpegQuality>\n"
+        "    <constrainImageSize>NO</constrainImageSize>\n"
+        "  </preset>\n");
     EXPECT_TRUE(p.isSizeConfigurationValid());
 }
 
@@ -187,7 +186,7 @@ TEST(ExportPreset, FileRoundTripOfTheSizeFields)
     auto readMp = roundTrip(mp);
     ASSERT_TRUE(readMp);
     EXPECT_EQ(readMp->dimensionUnit(), "megapixels");
-    EXPECT_EQ(readMp->dimension1(), Number(Decimal(1000)));  // not read: default stays
+    EXPECT_EQ(readMp->dimension1(), Number(Decimal(1000))); // not read: default stays
 }
 
 TEST(ExportPreset, ReaderRejectsWhatIsNotAPreset)
@@ -197,13 +196,14 @@ TEST(ExportPreset, ReaderRejectsWhatIsNotAPreset)
     const QString path = dir.filePath("p.glepr");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<exportPresets application=\"%1\" fileVersion=\"1.0\">\n"
-                    "  <preset><name>no file name</name></preset>\n"
-                    "  <preset><name>empty</name><filename></filename><imageFormat>GIF</imageFormat></preset>\n"
-                    "</exportPresets>\n")
-                .arg(app)
-                .toUtf8());
+    f.write(
+        QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<exportPresets application=\"%1\" fileVersion=\"1.0\">\n"
+                "  <preset><name>no file name</name></preset>\n"
+                "  <preset><name>empty</name><filename></filename><imageFormat>GIF</imageFormat></preset>\n"
+                "</exportPresets>\n")
+            .arg(app)
+            .toUtf8());
     f.close();
     int code = 0;
     auto tree = ExportPreset::readPresetsFromFile(path, &code);
@@ -222,4 +222,4 @@ TEST(ExportPreset, ReaderRejectsWhatIsNotAPreset)
     EXPECT_EQ(ExportPreset::createPresetFromXMLElement(parser.root()), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -1,17 +1,16 @@
+#include "presets/UserPreset.h"
+
+#include "app/AppController.h"
 #include "presets/EffectPreset.h"
 #include "presets/ImageSettings.h"
 #include "presets/MetadataPreset.h"
 #include "presets/ProcessingPreset.h"
-#include "presets/UserPreset.h"
-
-#include "app/AppController.h"
-
-#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -43,16 +42,19 @@ TEST(UserPreset, AddEffects)
     };
     const quint64 append = UserPreset::kNotFound;
     const Case cases[] = {
-        { "two grains, unique", {}, { EffectTypeGrain, EffectTypeGrain }, append, true, false, { EffectTypeGrain }, true },
+        { "two grains, unique", {}, { EffectTypeGrain, EffectTypeGrain }, append, true, false,
+            { EffectTypeGrain }, true },
         { "two grains, not unique", {}, { EffectTypeGrain, EffectTypeGrain }, append, false, false,
-          { EffectTypeGrain, EffectTypeGrain }, true },
+            { EffectTypeGrain, EffectTypeGrain }, true },
         { "three in front, in order", { EffectTypeNegative },
-          { EffectTypeMonochrome, EffectTypeTexture, EffectTypeVignetting }, 0, false, false,
-          { EffectTypeMonochrome, EffectTypeTexture, EffectTypeVignetting, EffectTypeNegative }, true },
-        { "unique against existing", { EffectTypeNegative }, { EffectTypeNegative, EffectTypeGrain }, 1, true, false,
-          { EffectTypeNegative, EffectTypeGrain }, true },
-        { "empty list removing old", { EffectTypeNegative, EffectTypeGrain }, {}, append, false, true, {}, false },
-        { "replace", { EffectTypeNegative }, { EffectTypeGrain }, append, true, true, { EffectTypeGrain }, true },
+            { EffectTypeMonochrome, EffectTypeTexture, EffectTypeVignetting }, 0, false, false,
+            { EffectTypeMonochrome, EffectTypeTexture, EffectTypeVignetting, EffectTypeNegative }, true },
+        { "unique against existing", { EffectTypeNegative }, { EffectTypeNegative, EffectTypeGrain }, 1, true,
+            false, { EffectTypeNegative, EffectTypeGrain }, true },
+        { "empty list removing old", { EffectTypeNegative, EffectTypeGrain }, {}, append, false, true, {},
+            false },
+        { "replace", { EffectTypeNegative }, { EffectTypeGrain }, append, true, true, { EffectTypeGrain },
+            true },
     };
     for (const Case& c : cases) {
         UserPreset p;
@@ -75,7 +77,7 @@ TEST(UserPreset, ClearAndRemoveKeepDefinesEffects)
 {
     UserPreset p;
     p.addEffects({ effect(EffectTypeGrain), effect(EffectTypeNegative), effect(EffectTypeTexture) },
-                 UserPreset::kNotFound, false, false);
+        UserPreset::kNotFound, false, false);
     p.removeEffectsAtIndexes({ 0, 2 });
     EXPECT_EQ(types(p), QList<int32_t> { EffectTypeNegative });
     p.clearEffects();
@@ -91,21 +93,22 @@ TEST(UserPreset, CopyDataFromKeepsObjectsOfTheSameType)
 {
     UserPreset target;
     target.setProcessingPreset(std::make_shared<ProcessingPreset>());
-    target.addEffects({ effect(EffectTypeGrain), effect(EffectTypeNegative) }, UserPreset::kNotFound, false, false);
+    target.addEffects(
+        { effect(EffectTypeGrain), effect(EffectTypeNegative) }, UserPreset::kNotFound, false, false);
     const auto firstBefore = target.effects()[0];
     const auto secondBefore = target.effects()[1];
 
     UserPreset source;
     source.setName(QString("Source"));
-    source.addEffects({ effect(EffectTypeGrain, 40), effect(EffectTypeTexture, 60) }, UserPreset::kNotFound, false,
-                      false);
+    source.addEffects(
+        { effect(EffectTypeGrain, 40), effect(EffectTypeTexture, 60) }, UserPreset::kNotFound, false, false);
     target.copyDataFrom(source);
     EXPECT_EQ(target.name(), "Source");
     EXPECT_EQ(target.effects()[0], firstBefore);
     EXPECT_EQ(target.effects()[0]->opacity(), Number(Decimal(40)));
     EXPECT_NE(target.effects()[1], secondBefore);
     EXPECT_EQ(target.effects()[1]->effectType(), EffectTypeTexture);
-    EXPECT_FALSE(target.definesProcessing());  // source has none
+    EXPECT_FALSE(target.definesProcessing()); // source has none
 
     auto meta = std::make_shared<MetadataPreset>();
     meta->setDpiWidth(Decimal(240));
@@ -131,7 +134,8 @@ TEST(UserPreset, ElementRoundTripOfAnEmptyEffectsBlock)
     removes->setDefinesEffects(true);
     auto plain = std::make_shared<UserPreset>();
     plain->setName(std::nullopt);
-    ASSERT_TRUE(UserPreset::writePresets({ PresetItem(XMLPresetPtr(removes)), PresetItem(XMLPresetPtr(plain)) }, path));
+    ASSERT_TRUE(UserPreset::writePresets(
+        { PresetItem(XMLPresetPtr(removes)), PresetItem(XMLPresetPtr(plain)) }, path));
     int code = 0;
     auto tree = UserPreset::readPresetsFromFile(path, &code);
     ASSERT_TRUE(tree);
@@ -160,19 +164,24 @@ TEST(UserPreset, Description)
     p.setProcessingPreset(proc);
     p.addEffects({ effect(EffectTypeGrain) }, UserPreset::kNotFound, false, false);
     const QString html = p.presetDescriptionHtml();
-    EXPECT_TRUE(html.startsWith("<h3>&lt;b&gt;Bold&lt;/b&gt; &amp; more</h3><h4>Defines processing settings:</h4>"));
+    EXPECT_TRUE(
+        html.startsWith("<h3>&lt;b&gt;Bold&lt;/b&gt; &amp; more</h3><h4>Defines processing settings:</h4>"));
     EXPECT_TRUE(html.contains("Exposure: <strong>auto (brighter \u00d72)</strong> <br />"));
     EXPECT_TRUE(html.contains("Color noise: <strong>auto (lower \u00d72)</strong> <br />"));
     EXPECT_FALSE(html.contains("Luminance noise"));
     EXPECT_TRUE(html.contains("<br /><h4>Defines creative effects:</h4><strong>Grain</strong> <br />"));
     EXPECT_TRUE(p.presetDescription()->toPlainText().startsWith("<b>Bold</b> & more"));
 
-    EXPECT_EQ(UserPreset::configurationDescription(ProcessingConfigurationAuto, false, Decimal(-1), "brighter", "darker"),
-              "auto (darker \u00d71)");
-    EXPECT_EQ(UserPreset::configurationDescription(ProcessingConfigurationAuto, false, Decimal(1), "", "lower"),
-              "auto ( \u00d71)");
-    EXPECT_EQ(UserPreset::configurationDescription(ProcessingConfigurationManual, true, Number(), "", ""), "original");
-    EXPECT_EQ(UserPreset::configurationDescription(ProcessingConfigurationManual, false, Number(), "", ""), "custom");
+    EXPECT_EQ(UserPreset::configurationDescription(
+                  ProcessingConfigurationAuto, false, Decimal(-1), "brighter", "darker"),
+        "auto (darker \u00d71)");
+    EXPECT_EQ(
+        UserPreset::configurationDescription(ProcessingConfigurationAuto, false, Decimal(1), "", "lower"),
+        "auto ( \u00d71)");
+    EXPECT_EQ(UserPreset::configurationDescription(ProcessingConfigurationManual, true, Number(), "", ""),
+        "original");
+    EXPECT_EQ(UserPreset::configurationDescription(ProcessingConfigurationManual, false, Number(), "", ""),
+        "custom");
 }
 
 TEST(ImageSettings, StraightenAngle)
@@ -181,9 +190,8 @@ TEST(ImageSettings, StraightenAngle)
         Number angle;
         double expect;
     };
-    const Case cases[] = { { Decimal(30), 30 }, { Decimal(60), 10 },   { Decimal(-45.5), 10 },
-                           { Decimal(45), 45 }, { Decimal(-45), -45 }, { std::nullopt, 0 },
-                           { Decimal::notANumber(), 10 } };
+    const Case cases[] = { { Decimal(30), 30 }, { Decimal(60), 10 }, { Decimal(-45.5), 10 },
+        { Decimal(45), 45 }, { Decimal(-45), -45 }, { std::nullopt, 0 }, { Decimal::notANumber(), 10 } };
     for (const Case& c : cases) {
         ImageSettings s;
         s.setStraightenAngle(Decimal(10));
@@ -199,8 +207,8 @@ TEST(ImageSettings, CropRulesAndReset)
         QRectF rect;
         bool defined;
     };
-    const Case cases[] = { { QRectF(0, 0, 1, 1), false }, { QRectF(), false }, { QRectF(0.1, 0.1, 0, 0.5), false },
-                           { QRectF(0, 0, 1, 0.99), true } };
+    const Case cases[] = { { QRectF(0, 0, 1, 1), false }, { QRectF(), false },
+        { QRectF(0.1, 0.1, 0, 0.5), false }, { QRectF(0, 0, 1, 0.99), true } };
     for (const Case& c : cases) {
         ImageSettings s;
         s.setCropRect(c.rect);
@@ -235,8 +243,8 @@ TEST(ImageSettings, SettingsFileRoundTrip)
     s.setStraightenAngle(Decimal(-12.5));
     s.processingPreset()->setExposureConfiguration(ProcessingConfigurationManual);
     s.processingPreset()->setExposure(Decimal(20));
-    s.addEffects({ effect(EffectTypeMonochrome), effect(EffectTypeVignetting, 55) }, UserPreset::kNotFound, false,
-                 false);
+    s.addEffects({ effect(EffectTypeMonochrome), effect(EffectTypeVignetting, 55) }, UserPreset::kNotFound,
+        false, false);
     ASSERT_TRUE(s.writeToFileAtPath(path));
 
     const QString text = s.xmlDescription();
@@ -305,4 +313,4 @@ TEST(ImageSettings, ReadingKeepsWhatTheFileLeavesOut)
     EXPECT_FALSE(s.readFromFileAtPath(dir.filePath("missing.glmconfig")));
 }
 
-}  // namespace
+} // namespace

@@ -103,7 +103,8 @@ std::vector<std::unique_ptr<AutoAdjustFilter>> AutoAdjustment::filtersForImage(c
     return filters;
 }
 
-QImage AutoAdjustment::applyFilters(const std::vector<std::unique_ptr<AutoAdjustFilter>>& filters, const QImage& image)
+QImage AutoAdjustment::applyFilters(
+    const std::vector<std::unique_ptr<AutoAdjustFilter>>& filters, const QImage& image)
 {
     QImage current = image;
     for (const auto& filter : filters) {

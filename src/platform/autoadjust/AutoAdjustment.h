@@ -14,5 +14,6 @@ class AutoAdjustment {
 public:
     static std::vector<std::unique_ptr<AutoAdjustFilter>> filtersForImage(const QImage& image);
     // Each filter applied to the output of the one before; the input for no filters.
-    static QImage applyFilters(const std::vector<std::unique_ptr<AutoAdjustFilter>>& filters, const QImage& image);
+    static QImage applyFilters(
+        const std::vector<std::unique_ptr<AutoAdjustFilter>>& filters, const QImage& image);
 };

@@ -239,7 +239,10 @@ struct Rgb {
     float r, g, b;
 };
 
-inline float lum(Rgb c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+inline float lum(Rgb c)
+{
+    return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+}
 
 inline Rgb clipColor(Rgb c)
 {
@@ -263,7 +266,10 @@ inline Rgb setLum(Rgb c, float l)
     return clipColor({ c.r + d, c.g + d, c.b + d });
 }
 
-inline float sat(Rgb c) { return std::max({ c.r, c.g, c.b }) - std::min({ c.r, c.g, c.b }); }
+inline float sat(Rgb c)
+{
+    return std::max({ c.r, c.g, c.b }) - std::min({ c.r, c.g, c.b });
+}
 
 // The colour with the saturation s, keeping the order of its components.
 inline Rgb setSat(Rgb c, float s)
@@ -369,7 +375,8 @@ void compose(uint32_t* dst, const uint32_t* row, int count, float opacity, int r
             const Rgb cb { std::min(1.0f, dc.r / da), std::min(1.0f, dc.g / da), std::min(1.0f, dc.b / da) };
             const Rgb m = mix<M>(cb, cs);
             const float both = sa * da;
-            out = { sc.r * (1 - da) + dc.r * (1 - sa) + both * m.r, sc.g * (1 - da) + dc.g * (1 - sa) + both * m.g,
+            out = { sc.r * (1 - da) + dc.r * (1 - sa) + both * m.r,
+                sc.g * (1 - da) + dc.g * (1 - sa) + both * m.g,
                 sc.b * (1 - da) + dc.b * (1 - sa) + both * m.b };
         }
         const float oa = sa + da - sa * da;

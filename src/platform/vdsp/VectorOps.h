@@ -146,7 +146,8 @@ inline float dot(const float* __restrict x, ptrdiff_t xStride, const float* __re
 // in(x + i - 1, y + j - 1) * k[j * 3 + i], added row by row, left to right, for
 // every pixel with a full neighbourhood. The outermost rows and columns of out
 // are not written. out must not be in.
-inline void filter3x3(const float* __restrict in, size_t rows, size_t cols, const float* k, float* __restrict out)
+inline void filter3x3(
+    const float* __restrict in, size_t rows, size_t cols, const float* k, float* __restrict out)
 {
     if (rows < 3 || cols < 3)
         return;
@@ -170,4 +171,4 @@ inline void filter3x3(const float* __restrict in, size_t rows, size_t cols, cons
     }
 }
 
-}  // namespace vdsp
+} // namespace vdsp

@@ -11,7 +11,10 @@ namespace {
 
 using Rgb = std::array<double, 3>;
 
-double lum(const Rgb& c) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; }
+double lum(const Rgb& c)
+{
+    return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+}
 
 Rgb clip(Rgb c)
 {
@@ -35,7 +38,10 @@ Rgb withLum(Rgb c, double l)
     return clip({ c[0] + d, c[1] + d, c[2] + d });
 }
 
-double sat(const Rgb& c) { return std::max({ c[0], c[1], c[2] }) - std::min({ c[0], c[1], c[2] }); }
+double sat(const Rgb& c)
+{
+    return std::max({ c[0], c[1], c[2] }) - std::min({ c[0], c[1], c[2] });
+}
 
 Rgb withSat(Rgb c, double s)
 {
@@ -54,38 +60,57 @@ double component(int mode, double b, double s)
 {
     auto hard = [](double b, double s) { return s <= 0.5 ? b * 2 * s : 1 - (1 - b) * (1 - (2 * s - 1)); };
     switch (mode) {
-    case 0: return s;
-    case 1: return b * s;
-    case 2: return 1 - (1 - b) * (1 - s);
-    case 3: return hard(s, b);
-    case 4: return std::min(b, s);
-    case 5: return std::max(b, s);
-    case 6: return b == 0 ? 0 : s == 1 ? 1 : std::min(1.0, b / (1 - s));
-    case 7: return b == 1 ? 1 : s == 0 ? 0 : 1 - std::min(1.0, (1 - b) / s);
+    case 0:
+        return s;
+    case 1:
+        return b * s;
+    case 2:
+        return 1 - (1 - b) * (1 - s);
+    case 3:
+        return hard(s, b);
+    case 4:
+        return std::min(b, s);
+    case 5:
+        return std::max(b, s);
+    case 6:
+        return b == 0 ? 0 : s == 1 ? 1 : std::min(1.0, b / (1 - s));
+    case 7:
+        return b == 1 ? 1 : s == 0 ? 0 : 1 - std::min(1.0, (1 - b) / s);
     case 8: {
         if (s <= 0.5)
             return b - (1 - 2 * s) * b * (1 - b);
         const double d = b <= 0.25 ? ((16 * b - 12) * b + 4) * b : std::sqrt(b);
         return b + (2 * s - 1) * (d - b);
     }
-    case 9: return hard(b, s);
-    case 10: return std::abs(b - s);
-    default: return b + s - 2 * b * s;
+    case 9:
+        return hard(b, s);
+    case 10:
+        return std::abs(b - s);
+    default:
+        return b + s - 2 * b * s;
     }
 }
 
 Rgb expected(int mode, const Rgb& b, const Rgb& s)
 {
     switch (mode) {
-    case 12: return withLum(withSat(s, sat(b)), lum(b));
-    case 13: return withLum(withSat(b, sat(s)), lum(b));
-    case 14: return withLum(s, lum(b));
-    case 15: return withLum(b, lum(s));
-    default: return { component(mode, b[0], s[0]), component(mode, b[1], s[1]), component(mode, b[2], s[2]) };
+    case 12:
+        return withLum(withSat(s, sat(b)), lum(b));
+    case 13:
+        return withLum(withSat(b, sat(s)), lum(b));
+    case 14:
+        return withLum(s, lum(b));
+    case 15:
+        return withLum(b, lum(s));
+    default:
+        return { component(mode, b[0], s[0]), component(mode, b[1], s[1]), component(mode, b[2], s[2]) };
     }
 }
 
-QColor toColor(const Rgb& c) { return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2])); }
+QColor toColor(const Rgb& c)
+{
+    return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]));
+}
 
 // One opaque source pixel drawn with the mode over one opaque backdrop pixel.
 QRgb blended(uint32_t bitmapInfo, int mode, const Rgb& backdrop, const Rgb& source, double alpha)
@@ -102,7 +127,10 @@ QRgb blended(uint32_t bitmapInfo, int mode, const Rgb& backdrop, const Rgb& sour
 }
 
 // Colours on 8-bit steps, so the drawn pixels hold exactly the values the formulas get.
-Rgb bytes(int r, int g, int b) { return { r / 255.0, g / 255.0, b / 255.0 }; }
+Rgb bytes(int r, int g, int b)
+{
+    return { r / 255.0, g / 255.0, b / 255.0 };
+}
 
 TEST(BlendMode, EveryModeFollowsItsFormulaInBothByteOrders)
 {
@@ -114,7 +142,8 @@ TEST(BlendMode, EveryModeFollowsItsFormulaInBothByteOrders)
         { bytes(128, 128, 128), bytes(10, 200, 90) },
     } };
     const uint32_t layouts[] = { BitmapLayout::AlphaPremultipliedLast,
-        BitmapLayout::AlphaPremultipliedFirst | BitmapLayout::kByteOrder32Little, BitmapLayout::AlphaNoneSkipLast };
+        BitmapLayout::AlphaPremultipliedFirst | BitmapLayout::kByteOrder32Little,
+        BitmapLayout::AlphaNoneSkipLast };
     for (uint32_t layout : layouts) {
         for (int mode = 0; mode < 16; ++mode) {
             for (const auto& [backdrop, source] : pairs) {
