@@ -1,10 +1,10 @@
 // The export encoders: each format decodes back to the same picture size, carries
 // the resolution it was given and (JPEG, TIFF, PNG) the sRGB profile, and the
 // file is replaced only by a complete write.
-#include "support/ExifTool.h"
 #include "platform/imageio/ImageEncoder.h"
 
 #include "platform/imageio/ImagePropertyKeys.h"
+#include "support/ExifTool.h"
 
 #include <QFile>
 #include <QImageReader>

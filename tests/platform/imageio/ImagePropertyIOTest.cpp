@@ -1,10 +1,10 @@
 // The metadata half of the image IO layer against real files: tags are written
 // with exiftool, read through the layer, written back into a fresh encoding and
 // checked with exiftool again.
-#include "support/ExifTool.h"
 #include "platform/imageio/ImagePropertyIO.h"
 
 #include "platform/imageio/ImagePropertyKeys.h"
+#include "support/ExifTool.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -395,8 +395,8 @@ TEST(ImagePropertyIOFormats, TagNumbersBeyondAnyIntegerAreLeftOut)
     ASSERT_TRUE(ImagePropertyIO::readData(tinyTiff(0x0112, 6.0f), p));
     EXPECT_EQ(p.value(IP::Orientation).toInt(), 6);
     ASSERT_TRUE(ImagePropertyIO::readData(tinyTiffWithGpsTime(10, 20, 30), p));
-    EXPECT_EQ(p.value(IP::GpsDictionary).toMap().value(IP::Gps::TimeStamp).toString(),
-        QStringLiteral("10:20:30"));
+    EXPECT_EQ(
+        p.value(IP::GpsDictionary).toMap().value(IP::Gps::TimeStamp).toString(), QStringLiteral("10:20:30"));
 }
 
 // A focal length far beyond any rational, read from a hostile file, once made
