@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 const char* const XMLParser::tokenTypeNames[11] = {
     "WRONG",
@@ -240,7 +242,18 @@ bool XMLParser::openFile(const char* path)
 {
     if (m_buffer)
         return false;
-    std::FILE* file = std::fopen(path, "rb");
+    // Opened without blocking, so that a path naming a pipe or a device fails as an
+    // unreadable file instead of waiting for a writer; then read as usual.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    std::FILE* file = nullptr;
+    if (fd >= 0) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        file = ::fdopen(fd, "rb");
+        if (!file)
+            ::close(fd);
+    }
     if (!file) {
         reportError("cannot open the file \"" + std::string(path) + "\"", true);
         return false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -219,6 +220,16 @@ TEST(XMLParser, FilesThatCannotBeReadAndAFailureInsideAValue)
         parser.setErrorStream(&errors);
         EXPECT_FALSE(parser.parseFile(QFile::encodeName(hugePath).constData()));
         EXPECT_EQ(errors.str(), "ERROR (line 1):  cannot read the file \"" + hugePath.toStdString() + "\"\n");
+    }
+    {
+        // A pipe in place of a settings file is refused at once instead of waiting for a writer.
+        const QByteArray fifoPath = QFile::encodeName(dir.filePath(QStringLiteral("photo.jpg.glmconfig")));
+        ASSERT_EQ(::mkfifo(fifoPath.constData(), 0600), 0);
+        errors.str("");
+        XMLParser parser;
+        parser.setErrorStream(&errors);
+        EXPECT_FALSE(parser.parseFile(fifoPath.constData()));
+        EXPECT_EQ(errors.str(), "ERROR (line 1):  cannot read the file \"" + fifoPath.toStdString() + "\"\n");
     }
     Parsed broken(kDecl + "<a b=\"never closed");
     EXPECT_FALSE(broken.ok);
