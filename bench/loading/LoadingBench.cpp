@@ -56,27 +56,8 @@ void BM_DecodeBatchWithLibjpegTurbo(benchmark::State& state)
     }
     QThreadPool pool;
     pool.setMaxThreadCount(QThread::idealThreadCount());
-    for (auto _ : state) {
-        Countdown left(int(benchPhotos().size()));
-        for (const QString& path : benchPhotos()) {
-            pool.start([&left, path] {
-                QFile f(path);
-                f.open(QIODevice::ReadOnly);
-                const QByteArray bytes = f.readAll();
-                tjhandle tj = tjInitDecompress();
-                int w = 0, h = 0, sub = 0, space = 0;
-                auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-                if (tjDecompressHeader3(tj, data, bytes.size(), &w, &h, &sub, &space) == 0) {
-                    std::vector<unsigned char> pixels(size_t(w) * size_t(h) * 4);
-                    tjDecompress2(tj, data, bytes.size(), pixels.data(), w, 0, h, TJPF_RGBX, 0);
-                    benchmark::DoNotOptimize(pixels.data());
-                }
-                tjDestroy(tj);
-                left.done();
-            });
-        }
-        left.wait();
-    }
+    for (auto _ : state)
+        decodeBatchWithLibjpegTurbo(pool, false);
 }
 BENCHMARK(BM_DecodeBatchWithLibjpegTurbo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

@@ -71,33 +71,8 @@ void BM_DecodeEncodeBatchWithLibjpegTurbo(benchmark::State& state)
     }
     QThreadPool pool;
     pool.setMaxThreadCount(QThread::idealThreadCount());
-    for (auto _ : state) {
-        Countdown left(int(benchPhotos().size()));
-        for (const QString& path : benchPhotos()) {
-            pool.start([&left, path] {
-                QFile f(path);
-                f.open(QIODevice::ReadOnly);
-                const QByteArray bytes = f.readAll();
-                tjhandle dec = tjInitDecompress();
-                int w = 0, h = 0, sub = 0, space = 0;
-                auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-                if (tjDecompressHeader3(dec, data, bytes.size(), &w, &h, &sub, &space) == 0) {
-                    std::vector<unsigned char> pixels(size_t(w) * size_t(h) * 4);
-                    tjDecompress2(dec, data, bytes.size(), pixels.data(), w, 0, h, TJPF_RGBX, 0);
-                    tjhandle enc = tjInitCompress();
-                    unsigned char* jpeg = nullptr;
-                    unsigned long size = 0;
-                    tjCompress2(enc, pixels.data(), w, 0, h, TJPF_RGBX, &jpeg, &size, TJSAMP_420, 90, 0);
-                    benchmark::DoNotOptimize(jpeg);
-                    tjFree(jpeg);
-                    tjDestroy(enc);
-                }
-                tjDestroy(dec);
-                left.done();
-            });
-        }
-        left.wait();
-    }
+    for (auto _ : state)
+        decodeBatchWithLibjpegTurbo(pool, true);
 }
 BENCHMARK(BM_DecodeEncodeBatchWithLibjpegTurbo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
