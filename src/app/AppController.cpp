@@ -1,173 +1,49 @@
 #include "app/AppController.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/FilePath.h"
-#include "platform/foundation/Log.h"
 
-#include <QByteArray>
-#include <QCoreApplication>
-#include <QDir>
 #include <QStandardPaths>
 #include <QThread>
 #include <QVariantMap>
 #include <atomic>
-#include <cerrno>
-#include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
-namespace {
-
-const char* const kProductName = "Glimmora";
-const char* const kCompanyName = "Orvane";
-const char* const kBundleIdentifier = "com.orvane.Glimmora";
-
-enum class ItemKind { None, Directory, Other };
-
-// What stands at path, without following a symbolic link there.
-ItemKind itemAt(const QString& path, struct stat* info = nullptr)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return ItemKind::None;
-    if (info)
-        *info = st;
-    return S_ISDIR(st.st_mode) ? ItemKind::Directory : ItemKind::Other;
-}
-
-struct TemporaryDirectory {
-    QString path;
-    bool madeByThisProcess = false;
-    bool removed = false;
-    std::mutex mutex;
-};
-
-TemporaryDirectory& temporaryDirectoryState()
-{
-    static TemporaryDirectory state;
-    return state;
-}
-
-// A directory below the shared temporary directory is used as the parent of
-// our own only when it is a real directory of ours that nobody else can write.
-bool isPrivateDirectoryOfOurs(const QString& path)
-{
-    struct stat st;
-    if (itemAt(path, &st) != ItemKind::Directory)
-        return false;
-    if (st.st_uid != ::geteuid())
-        return false;
-    if ((st.st_mode & 0077) != 0 && ::chmod(QFile::encodeName(path).constData(), 0700) != 0)
-        return false;
-    return true;
-}
-
-QString makeTemporaryDirectory(TemporaryDirectory& state)
-{
-    const QString systemTemp = QDir::tempPath();
-    const QString dir
-        = FilePath::appendingPathComponent(systemTemp, AppController::applicationBundleIdentifier());
-    const bool existedBefore = itemAt(dir) != ItemKind::None;
-    AppController::ensureDirectoryExistsAtPath(dir);
-    const bool dirUsable = isPrivateDirectoryOfOurs(dir);
-    // Someone else's directory (or link) in the shared place: make ours beside it.
-    const QString parent = dirUsable ? dir : systemTemp;
-    const QString templ = dirUsable
-        ? QStringLiteral("temp.XXXXXX")
-        : AppController::applicationBundleIdentifier() + QStringLiteral(".XXXXXX");
-    QByteArray pattern = QFile::encodeName(FilePath::appendingPathComponent(parent, templ));
-    if (::mkdtemp(pattern.data())) {
-        state.madeByThisProcess = true;
-        return QFile::decodeName(pattern);
-    }
-    state.madeByThisProcess = dirUsable && !existedBefore;
-    return dir;
-}
-
-} // namespace
+// The class services are the application identity's; these entry points forward.
 
 QString AppController::companyName(bool fromBundle)
 {
-    // The application carries no separate metadata that could name another
-    // company, so both sources give the built-in name.
-    Q_UNUSED(fromBundle);
-    return QString::fromLatin1(kCompanyName);
+    return AppIdentity::companyName(fromBundle);
 }
 
 QString AppController::applicationName(bool fromBundle, bool withCompany)
 {
-    const QString name = QString::fromLatin1(kProductName);
-    if (withCompany)
-        return companyName(fromBundle) + u' ' + name;
-    return name;
+    return AppIdentity::applicationName(fromBundle, withCompany);
 }
 
 QString AppController::applicationBundleIdentifier()
 {
-    return QString::fromLatin1(kBundleIdentifier);
+    return AppIdentity::bundleIdentifier();
 }
 
 std::optional<QString> AppController::applicationSupportDirectory()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = FilePath::expandingTilde(QStringLiteral("~/.local/share"));
-    const QString path = FilePath::appendingPathComponent(
-        FilePath::appendingPathComponent(base, companyName(true)), applicationName(true, false));
-    switch (itemAt(path)) {
-    case ItemKind::None:
-        if (!QDir().mkpath(path) || itemAt(path) != ItemKind::Directory) {
-            Log::line(
-                QStringLiteral("ERROR: failed to create the application support directory:  %1").arg(path));
-            return std::nullopt;
-        }
-        return path;
-    case ItemKind::Other:
-        // Also a symbolic link: presets files are never written through one.
-        Log::line(
-            QStringLiteral("ERROR: the application support directory exists, but is not a directory:  %1")
-                .arg(path));
-        return std::nullopt;
-    case ItemKind::Directory:
-        break;
-    }
-    return path;
+    return AppIdentity::applicationSupportDirectory();
 }
 
 QString AppController::temporaryDirectory()
 {
-    TemporaryDirectory& state = temporaryDirectoryState();
-    static std::once_flag once;
-    std::call_once(once, [&state] {
-        state.path = makeTemporaryDirectory(state);
-        if (QCoreApplication::instance())
-            qAddPostRoutine(&AppController::removeTemporaryDirectory);
-    });
-    return state.path;
+    return AppIdentity::temporaryDirectory();
 }
 
 void AppController::removeTemporaryDirectory()
 {
-    TemporaryDirectory& state = temporaryDirectoryState();
-    std::lock_guard lock(state.mutex);
-    if (state.path.isEmpty() || state.removed || !state.madeByThisProcess)
-        return;
-    state.removed = true;
-    // removeRecursively() deletes links themselves and never descends into them.
-    if (itemAt(state.path) == ItemKind::Directory)
-        QDir(state.path).removeRecursively();
+    AppIdentity::removeTemporaryDirectory();
 }
 
 bool AppController::ensureDirectoryExistsAtPath(const QString& path)
 {
-    if (path.isEmpty())
-        return false;
-    const QByteArray native = QFile::encodeName(path);
-    if (itemAt(path) == ItemKind::Other)
-        ::unlink(native.constData());
-    if (itemAt(path) == ItemKind::None)
-        ::mkdir(native.constData(), 0777);
-    return itemAt(path) == ItemKind::Directory;
+    return AppIdentity::ensureDirectoryExistsAtPath(path);
 }
 
 void AppController::registerDefaults()

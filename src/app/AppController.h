@@ -7,10 +7,10 @@
 #include <QString>
 #include <optional>
 
-// The application controller. So far it offers the class services that the
-// settings, engine and document code rely on: the product and company names,
-// the application support and temporary directories, and the registration of
-// the user defaults.
+// The application controller. So far it offers the class services: the product
+// and company names, the application support and temporary directories (all
+// forwarded to the application identity, which the layers below use directly),
+// and the registration of the user defaults.
 class AppController : public QObject {
     Q_OBJECT
 

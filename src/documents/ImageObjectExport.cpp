@@ -1,10 +1,10 @@
 // The export half of the photo document: the resized export image, the writer
 // of exported files and the clipboard picture.
-#include "app/AppController.h"
 #include "documents/ImageMetadata.h"
 #include "documents/ImageObject.h"
 #include "export/ResizeEngine.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/foundation/AppIdentity.h"
 #include "platform/imageio/ImageEncoder.h"
 #include "presets/ExportPreset.h"
 
@@ -45,7 +45,7 @@ bool ImageObject::exportImage(const QImage& image, const QString& path, const Ex
     properties->setOrientation(1); // the pixels are upright already
     const Number quality = preset.jpegQuality();
     properties->setCompressionQuality(double(float(quality ? quality->toDouble() : 80.0) / 100.0f));
-    properties->setTiffSoftware(AppController::applicationName(true, true));
+    properties->setTiffSoftware(AppIdentity::applicationName(true, true));
     properties->setTiffCompression(preset.tiffCompressionLZW() ? 5 : 1);
 
     const bool written

@@ -1,6 +1,5 @@
 #include "export/ExportEngine.h"
 
-#include "app/AppController.h"
 #include "export/BatchProcessor.h"
 #include "export/ExportProgressView.h"
 #include "export/ExportSheet.h"
@@ -10,6 +9,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/GlobalQueue.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/FilePath.h"
 #include "platform/foundation/Log.h"
 #include "presets/ExportPreset.h"
@@ -343,7 +343,7 @@ void ExportEngine::exportImagesToTemporaryLocation(
     processUnfinishedImages(images);
     m_exportCompletionHandler = std::move(completionHandler);
     m_exportForSocialMedia = quality == TemporaryExportQualitySocialMedia;
-    const QString directory = FilePath::appendingPathComponent(AppController::temporaryDirectory(), "Export");
+    const QString directory = FilePath::appendingPathComponent(AppIdentity::temporaryDirectory(), "Export");
     ExportPresetPtr preset = defaultExportConfiguration();
     if (quality == TemporaryExportQualityTIFF) {
         preset->setImageFormat(QStringLiteral("TIFF"));
@@ -452,7 +452,7 @@ void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, const std::
 {
     if (!exportPreset || refuseWhileExporting())
         return;
-    if (directory && !AppController::ensureDirectoryExistsAtPath(*directory)) {
+    if (directory && !AppIdentity::ensureDirectoryExistsAtPath(*directory)) {
         showAlertLater(Alert::Style::Critical, QStringLiteral("Export failure!"),
             QStringLiteral("Cannot create the output directory %1. Possibly you do not have write "
                            "permissions at this location.")

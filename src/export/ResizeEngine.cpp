@@ -1,7 +1,7 @@
 #include "export/ResizeEngine.h"
 
-#include "app/AppController.h"
 #include "graphics/BitmapFunctions.h"
+#include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/FilePath.h"
 #include "presets/ExportPreset.h"
 
@@ -119,8 +119,8 @@ QSizeF ResizeEngine::finalSizeWithConstrainedMegapixelCountForImageSize(
 QSizeF ResizeEngine::finalSizeWithConstrainedFileSizeForImage(
     const QImage& image, const ImageWriter& imageObject, const ExportPreset& preset, QString* outputFilePath)
 {
-    const QString folder = FilePath::appendingPathComponent(AppController::temporaryDirectory(), "FileSize");
-    if (!AppController::ensureDirectoryExistsAtPath(folder) || !imageObject)
+    const QString folder = FilePath::appendingPathComponent(AppIdentity::temporaryDirectory(), "FileSize");
+    if (!AppIdentity::ensureDirectoryExistsAtPath(folder) || !imageObject)
         return { 0.0, 0.0 };
     const QString trialPath = FilePath::appendingPathComponent(folder, "tmpimg");
     const QString bestPath = FilePath::appendingPathComponent(folder, "bestimg");

@@ -1,6 +1,6 @@
 #include "presets/ImageSettings.h"
 
-#include "app/AppController.h"
+#include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/AtomicFile.h"
 #include "presets/ProcessingPreset.h"
 
@@ -111,7 +111,7 @@ QString ImageSettings::xmlDescription() const
 {
     QString xml = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<%1 application=\"%2\" fileVersion=\"%3\">\n")
-                      .arg(QLatin1String(kRootElement), AppController::applicationName(true, false),
+                      .arg(QLatin1String(kRootElement), AppIdentity::applicationName(true, false),
                           QString::asprintf("%.1f", double(UserPreset::fileVersion())));
     if (cropRectIsDefined())
         appendRect(m_cropRect, QStringLiteral("cropRect"), xml, 1);

@@ -7,6 +7,7 @@
 #include "platform/appkit/FilePanelPresenter.h"
 #include "platform/appkit/FileRevealer.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FilePath.h"
 #include "presets/ExportPresetsController.h"
@@ -56,7 +57,7 @@ std::optional<PresetsTree> readResourcePresets(
     if (!data)
         return std::nullopt;
     QTemporaryFile copy(FilePath::appendingPathComponent(
-        AppController::temporaryDirectory(), QStringLiteral("%1.XXXXXX.%2").arg(name, type)));
+        AppIdentity::temporaryDirectory(), QStringLiteral("%1.XXXXXX.%2").arg(name, type)));
     if (!copy.open() || copy.write(*data) != data->size() || !copy.flush())
         return std::nullopt;
     copy.close();
@@ -132,7 +133,7 @@ std::optional<QString> userDefaultsPath(const QString& key)
 
 std::optional<QString> supportFile(const QString& name)
 {
-    const std::optional<QString> support = AppController::applicationSupportDirectory();
+    const std::optional<QString> support = AppIdentity::applicationSupportDirectory();
     if (!support)
         return std::nullopt;
     return FilePath::appendingPathComponent(*support, name);

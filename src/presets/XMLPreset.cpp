@@ -1,6 +1,6 @@
 #include "presets/XMLPreset.h"
 
-#include "app/AppController.h"
+#include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 
@@ -66,7 +66,7 @@ void XMLPreset::appendPresetToXML(QString& xml, unsigned indentLevel) const
 
 int XMLPreset::parseFile(const QString& path, XMLParser* parser)
 {
-    static const QByteArray context = AppController::applicationName(true, false).toUtf8();
+    static const QByteArray context = AppIdentity::applicationName(true, false).toUtf8();
     parser->setContextName(context.constData());
     return parser->parseFile(QFile::encodeName(path).constData()) ? 1 : -1;
 }
@@ -85,7 +85,7 @@ PresetsFileReadResult XMLPreset::readHeaderWithParser(
     XMLParser::Element* root = parser->root();
     if (!root || std::strcmp(root->getName(), rootXMLElement) != 0)
         return PresetsFileReadInvalid;
-    const QByteArray applicationName = AppController::applicationName(true, false).toUtf8();
+    const QByteArray applicationName = AppIdentity::applicationName(true, false).toUtf8();
     const char* application = root->getAttribute("application");
     if (root->getAttributeCount() != 2 || !application || applicationName != application)
         return PresetsFileReadInvalid;
@@ -161,7 +161,7 @@ bool XMLPreset::writePresets(const PresetClass& presetClass, const PresetsTree& 
     const QString root = QString::fromUtf8(rootXMLElement);
     QString xml = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<%1 application=\"%2\" fileVersion=\"%3\">\n")
-                      .arg(root, AppController::applicationName(true, false), fileVersionText(fileVersion));
+                      .arg(root, AppIdentity::applicationName(true, false), fileVersionText(fileVersion));
     appendItems(presetClass, presets, xml, 1);
     xml += QStringLiteral("</%1>\n").arg(root);
     return AtomicFile::write(path, xml.toUtf8());

@@ -1,12 +1,31 @@
+#include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Decimal.h"
 #include "platform/foundation/FilePath.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
+
+TEST(AppIdentity, InformationDictionaryIsFilledByTheBuild)
+{
+    // The version keys are read as numbers by the about and update code.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$"))
+                    .match(AppIdentity::infoValue(QStringLiteral("CFBundleShortVersionString")))
+                    .hasMatch());
+    bool isNumber = false;
+    AppIdentity::infoValue(QStringLiteral("CFBundleVersion")).toUInt(&isNumber);
+    EXPECT_TRUE(isNumber);
+    for (const char* key : { "CFBundleName", "CFBundleIdentifier", "DeveloperCompany", "AppWebPage",
+             "AppSupportEmail", "ORXBuildID" })
+        EXPECT_FALSE(AppIdentity::infoValue(QString::fromLatin1(key)).isEmpty()) << key;
+    EXPECT_TRUE(AppIdentity::infoValue(QStringLiteral("NoSuchKey")).isEmpty());
+    EXPECT_EQ(AppIdentity::bundleIdentifier(), QStringLiteral("com.orvane.Glimmora"));
+    EXPECT_EQ(AppIdentity::applicationName(true, true), QStringLiteral("Orvane Glimmora"));
+}
 
 TEST(FilePath, ComponentsAndExtensions)
 {
