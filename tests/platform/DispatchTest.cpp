@@ -176,7 +176,7 @@ TEST(MainQueueTest, WorkerReachesTheGuiThread)
     QThread* gui = QCoreApplication::instance()->thread();
     SerialQueue queue("q");
     std::atomic<bool> syncOnGui { false }, asyncOnGui { false }, delayedOnGui { false };
-    std::atomic<int> afterSync { 0 };
+    std::atomic<bool> syncRan { false }, ranBeforeReturn { false }, workerDone { false };
     std::vector<int> order; // touched only on the GUI thread
     queue.async([&] {
         EXPECT_FALSE(MainQueue::isCurrent());
@@ -191,15 +191,17 @@ TEST(MainQueueTest, WorkerReachesTheGuiThread)
         MainQueue::sync([&] {
             syncOnGui = QThread::currentThread() == gui;
             order.push_back(2);
+            syncRan = true;
         });
         // The blocking call has returned only after its block ran.
-        afterSync = int(order.size());
+        ranBeforeReturn = syncRan.load();
+        workerDone = true;
     });
-    ASSERT_TRUE(waitUntil([&] { return order.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 3 && workerDone; }));
     EXPECT_TRUE(syncOnGui);
     EXPECT_TRUE(asyncOnGui);
     EXPECT_TRUE(delayedOnGui);
-    EXPECT_EQ(afterSync.load(), 2);
+    EXPECT_TRUE(ranBeforeReturn);
     EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
 
     bool inline_ = false;
