@@ -1,17 +1,13 @@
 #include "documents/ImageObject.h"
 
-#include "app/AppController.h"
-#include "app/AppDelegate.h"
-#include "app/MainWindowController.h"
 #include "documents/ImageMetadata.h"
+#include "documents/ImageRefreshNotifier.h"
 #include "engine/ImageProcessor.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/imageio/ImageSource.h"
 #include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
-#include "views/ImageBrowserView.h"
-#include "views/ImageBrowserViewController.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -266,24 +262,12 @@ void ImageObject::releaseFinalImageData()
 
 void ImageObject::refreshImageInBrowser()
 {
-    // The main window's objects live on the GUI thread and may come and go: they are
-    // reached there, inside the posted block, and each link may be absent. The photo
+    // The announcement is made on the GUI thread, where the browser lives. The photo
     // is held weakly, so a posted refresh does not keep a removed photo alive.
     std::weak_ptr<ImageObject> weak = weak_from_this();
     MainQueue::async([weak] {
-        ImageObjectPtr self = weak.lock();
-        AppDelegate* delegate = AppDelegate::shared();
-        AppController* app = delegate ? delegate->appController() : nullptr;
-        MainWindowController* window = app ? app->mainWindowController() : nullptr;
-        if (!self || !window)
-            return;
-        const qint32 layout = window->currentLayout();
-        if (layout != 0 && layout != 1)
-            return;
-        ImageBrowserViewController* browser = window->browserController();
-        ImageBrowserView* view = browser ? browser->view() : nullptr;
-        if (view)
-            view->refreshImage(self);
+        if (ImageObjectPtr self = weak.lock())
+            emit ImageRefreshNotifier::shared()->refreshImageRequested(self);
     });
 }
 

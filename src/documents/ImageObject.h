@@ -133,9 +133,9 @@ public:
     // Drops the final image; the final thumbnail stays.
     void releaseFinalImageData();
 
-    // Asks the browser, on the GUI thread, to redraw this photo's cell; callable from
-    // any thread. Does nothing while the main window or its browser does not exist, or
-    // shows the preview only.
+    // Asks the browser to redraw this photo's cell: posts to the GUI thread, which
+    // announces it through ImageRefreshNotifier::refreshImageRequested unless the photo
+    // is gone by then. Callable from any thread.
     void refreshImageInBrowser();
 
     quint64 version() const { return m_version.load(); }

@@ -2,7 +2,6 @@
 
 #include "documents/ImageObject.h"
 #include "export/StatusManager.h"
-#include "help/TipPage.h"
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
@@ -209,10 +208,7 @@ void BatchProcessor::countFinishedOperation(const BatchOperation& operation)
         if (!failedPaths.isEmpty())
             showCannotOpenAlert(failedPaths);
     } else if (type == BatchOperationProcess) {
-        MainQueue::asyncAfter(500ms, [] {
-            TipPage::showPage(TipPageCustomize, false, 10.0);
-            TipPage::showPage(TipPageCopySettings, false, 120.0);
-        });
+        emit processingBatchFinished();
     }
 }
 

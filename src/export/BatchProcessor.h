@@ -19,7 +19,7 @@ class StatusManager;
 // queued and started from a serial operating queue, never more at a time than
 // the user default "numberUsedProcessorCores" allows; every finish is counted
 // on the GUI thread, moves the status line's progress and, at the end of a
-// batch, reports failed loads or asks for tip pages.
+// batch, reports failed loads or announces the finished processing.
 //
 // All calls but isProcessing() are made on the GUI thread.
 class BatchProcessor : public QObject {
@@ -63,6 +63,9 @@ signals:
     // Nothing waits any more: the toolbar controls that are disabled while
     // the batch processor works may come back.
     void queueDrained();
+    // A batch of full processing has finished (on the GUI thread); the
+    // application asks for its tip pages half a second later.
+    void processingBatchFinished();
 
 private:
     BatchProcessor();

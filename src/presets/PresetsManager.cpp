@@ -1,8 +1,5 @@
 #include "presets/PresetsManager.h"
 
-#include "app/AppController.h"
-#include "app/AppDelegate.h"
-#include "app/MainWindowController.h"
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/appkit/FilePanelPresenter.h"
 #include "platform/appkit/FileRevealer.h"
@@ -345,11 +342,7 @@ void PresetsManager::savePresetAppliedToNewImagesInUserDefaults()
 
 void PresetsManager::showExportPresetsManager()
 {
-    AppDelegate* delegate = AppDelegate::shared();
-    AppController* controller = delegate ? delegate->appController() : nullptr;
-    MainWindowController* window = controller ? controller->mainWindowController() : nullptr;
-    if (window)
-        window->toggleShowExportPresetsManager(this);
+    emit exportPresetsManagerToggleRequested(this);
 }
 
 std::optional<QString> PresetsManager::userPresetsFile(bool defaultPath)

@@ -88,7 +88,8 @@ public:
     // under presetAppliedToNewImagesIndexPath.
     void savePresetAppliedToNewImagesInUserDefaults();
 
-    // Asks the main window to open or close the export presets manager.
+    // Asks the main window to open or close the export presets manager, through
+    // exportPresetsManagerToggleRequested, which the application connects.
     void showExportPresetsManager();
 
     // File places: with defaultPath the application support directory's
@@ -131,6 +132,9 @@ signals:
     void exportPresetsControllerChanged();
     void currentExportPresetChanged();
     void presetAppliedToNewImagesChanged();
+    // Asks for the export presets manager window to be opened, or closed when it
+    // is open; sender is the store itself.
+    void exportPresetsManagerToggleRequested(QObject* sender);
 
 private:
     PresetsTree m_userPresets;

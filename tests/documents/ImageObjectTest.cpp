@@ -2,14 +2,10 @@
 // browser refresh they trigger.
 #include "documents/ImageObject.h"
 
-#include "app/AppController.h"
-#include "app/AppDelegate.h"
-#include "app/MainWindowController.h"
+#include "documents/ImageRefreshNotifier.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
-#include "views/ImageBrowserView.h"
-#include "views/ImageBrowserViewController.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -32,33 +28,20 @@ QImage picture(int w, int h, QRgb colour)
     return image;
 }
 
-// A browser that counts the redraw requests it receives.
-class CountingBrowserView : public ImageBrowserView {
-public:
-    void refreshImage(const ImageObjectPtr& image) override
+// Counts the redraw requests the photos announce, and on which thread they arrive.
+struct RefreshReceiver : QObject {
+    RefreshReceiver()
     {
-        ++refreshes;
-        last = image;
+        connect(ImageRefreshNotifier::shared(), &ImageRefreshNotifier::refreshImageRequested, this,
+            [this](const ImageObjectPtr& image) {
+                ++refreshes;
+                offGuiThread += QThread::currentThread() != QCoreApplication::instance()->thread();
+                last = image;
+            });
     }
     int refreshes = 0;
+    int offGuiThread = 0;
     ImageObjectPtr last;
-};
-
-// The chain from the application delegate down to the browser view.
-struct MainWindowChain {
-    AppDelegate delegate;
-    AppController app;
-    MainWindowController window;
-    ImageBrowserViewController browser;
-    CountingBrowserView view;
-    MainWindowChain()
-    {
-        delegate.setAppController(&app);
-        app.setMainWindowController(&window);
-        window.setBrowserController(&browser);
-        browser.setView(&view);
-        window.setCurrentLayout(0);
-    }
 };
 
 void drainMainQueue()
@@ -186,62 +169,53 @@ TEST(ImageObjectTest, ReleasingKeepsTheFinalThumbnail)
     EXPECT_FALSE(photo->flippedFinalThumbnail().isNull());
 }
 
-TEST(ImageObjectTest, NewFinalThumbnailRedrawsTheBrowserCell)
+TEST(ImageObjectTest, NewFinalThumbnailAsksForARedrawOnTheGuiThread)
 {
     const struct {
         const char* name;
-        qint32 layout;
         bool showsOriginal;
         bool sameImage;
         int refreshes;
     } cases[] = {
-        { "browser only", 0, false, false, 1 },
-        { "preview above browser", 1, false, false, 1 },
-        { "preview only", 2, false, false, 0 },
-        { "before the first layout", -1, false, false, 0 },
-        { "browser shows the original", 0, true, false, 0 },
-        { "same image again", 0, false, true, 0 },
+        { "new thumbnail", false, false, 1 },
+        { "browser shows the original", true, false, 0 },
+        { "same image again", false, true, 0 },
     };
     for (const auto& c : cases) {
-        MainWindowChain chain;
-        chain.window.setCurrentLayout(c.layout);
+        RefreshReceiver receiver;
         auto photo = ImageObject::create("/p/x.jpg");
         const QImage thumbnail = picture(4, 3, 0xFF336699);
         if (c.sameImage) {
             photo->setFlippedFinalThumbnail(thumbnail);
             drainMainQueue();
-            chain.view.refreshes = 0;
+            receiver.refreshes = 0;
         }
         photo->setShowsOriginalInBrowser(c.showsOriginal);
-        photo->setFlippedFinalThumbnail(thumbnail);
-        // The redraw happens on the GUI thread's loop, not inside the setter.
-        EXPECT_EQ(chain.view.refreshes, 0) << c.name;
+        // Thumbnails are made on the photo's queue; the request arrives on the GUI thread's loop.
+        SerialQueue worker("worker");
+        worker.sync([&] { photo->setFlippedFinalThumbnail(thumbnail); });
+        EXPECT_EQ(receiver.refreshes, 0) << c.name;
         drainMainQueue();
-        EXPECT_EQ(chain.view.refreshes, c.refreshes) << c.name;
+        EXPECT_EQ(receiver.refreshes, c.refreshes) << c.name;
+        EXPECT_EQ(receiver.offGuiThread, 0) << c.name;
         if (c.refreshes) {
-            EXPECT_EQ(chain.view.last, photo) << c.name;
+            EXPECT_EQ(receiver.last, photo) << c.name;
         }
     }
 }
 
-TEST(ImageObjectTest, RefreshWithoutMainWindowDoesNothing)
+TEST(ImageObjectTest, RefreshOfARemovedPhotoIsNotAnnounced)
 {
-    // No delegate at all, then a chain whose browser is gone, then a photo removed
-    // before the posted block runs.
+    // Nobody listening, then a photo removed before the posted block runs.
     auto photo = ImageObject::create("/p/x.jpg");
     photo->refreshImageInBrowser();
     drainMainQueue();
 
-    MainWindowChain chain;
-    chain.browser.setView(nullptr);
-    photo->refreshImageInBrowser();
-    drainMainQueue();
-    chain.browser.setView(&chain.view);
-
+    RefreshReceiver receiver;
     photo->refreshImageInBrowser();
     photo.reset();
     drainMainQueue();
-    EXPECT_EQ(chain.view.refreshes, 0);
+    EXPECT_EQ(receiver.refreshes, 0);
 }
 
 TEST(ImageObjectTest, CopyMadeOnAQueueLivesOnTheGuiThread)

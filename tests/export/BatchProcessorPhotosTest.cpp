@@ -3,7 +3,6 @@
 #include "documents/ImageObject.h"
 #include "export/BatchProcessor.h"
 #include "export/StatusManager.h"
-#include "help/TipPage.h"
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/defaults/UserDefaults.h"
 
@@ -83,7 +82,6 @@ TEST(BatchProcessorPhotos, LoadsAndProcessesPhotoDocumentsAndReportsTheUnreadabl
 
     processor->setStatusManager(nullptr);
     AlertPresenter::install(previous);
-    TipPage::resetSession();
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "export/BatchProcessor.h"
 
 #include "export/StatusManager.h"
-#include "help/TipPage.h"
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/SerialQueue.h"
@@ -148,8 +147,6 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         UserDefaults::standard().setStorageFile(m_dir.filePath("defaults.conf"));
         setLimit(3);
-        UserDefaults::standard().setValue("tipPagesToHide", 0);
-        TipPage::resetSession();
         m_previousAlerts = AlertPresenter::install(&m_alerts);
         m_processor->setStatusManager(&m_status);
     }
@@ -161,7 +158,6 @@ protected:
         EXPECT_TRUE(waitForIdle());
         m_processor->setStatusManager(nullptr);
         AlertPresenter::install(m_previousAlerts);
-        TipPage::resetSession();
     }
 
     void setLimit(qint64 limit) { UserDefaults::standard().setValue("numberUsedProcessorCores", limit); }
@@ -221,6 +217,7 @@ TEST_F(BatchProcessorTest, LoadsAndProcessesEveryPhotoWithinTheLimit)
         },
         Qt::DirectConnection);
 
+    QSignalSpy processingBatches(m_processor, &BatchProcessor::processingBatchFinished);
     const QList<BatchImagePtr> photos = makePhotos(200);
     m_processor->loadOriginalImages(photos);
     m_processor->processImages(photos);
@@ -239,10 +236,8 @@ TEST_F(BatchProcessorTest, LoadsAndProcessesEveryPhotoWithinTheLimit)
     EXPECT_EQ(reportsOffGuiThread, 0);
     EXPECT_TRUE(m_alerts.alerts.isEmpty());
 
-    // The finished processing batch asks for the customise tip, which keeps the copy-settings tip back.
-    ASSERT_TRUE(waitFor([] { return TipPage::openPage() != nullptr; }));
-    EXPECT_EQ(TipPage::openPage()->page(), TipPageCustomize);
-    EXPECT_EQ(TipPage::pagesShownInSession(), quint64(TipPageCustomize));
+    // The one processing batch is announced once; the load batch is not.
+    EXPECT_EQ(processingBatches.count(), 1);
 }
 
 // Gated loads show the limit exactly: each finish starts the next one, and a
