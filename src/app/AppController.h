@@ -2,19 +2,44 @@
 
 #include "app/MainWindowController.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
-// The application controller. So far it offers the class services: the product
-// and company names, the application support and temporary directories (all
-// forwarded to the application identity, which the layers below use directly),
-// and the registration of the user defaults.
+class ImageObject;
+class ImagesArrayController;
+class StatusManager;
+using ImageObjectPtr = std::shared_ptr<ImageObject>;
+
+// The application controller: the owner of the document model (every
+// imported photo, the shown and selected photos through the images array
+// controller, the focus photo and the browser's sort order) and of the import
+// of photos; besides, the class services: the product and company names, the
+// application support and temporary directories (all forwarded to the
+// application identity, which the layers below use directly), and the
+// registration of the user defaults.
 class AppController : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isSingleFocusImageSelected READ isSingleFocusImageSelected WRITE
+            setIsSingleFocusImageSelected NOTIFY isSingleFocusImageSelectedChanged)
+    Q_PROPERTY(bool enableNextImageButton READ enableNextImageButton NOTIFY enableNextImageButtonChanged)
+    Q_PROPERTY(bool enablePrevImageButton READ enablePrevImageButton NOTIFY enablePrevImageButtonChanged)
+    Q_PROPERTY(QString browserSortOrder READ browserSortOrder WRITE setBrowserSortOrder NOTIFY
+            browserSortOrderChanged)
+    Q_PROPERTY(bool browserSortReverseOrder READ browserSortReverseOrder WRITE setBrowserSortReverseOrder
+            NOTIFY browserSortReverseOrderChanged)
 
 public:
+    explicit AppController(QObject* parent = nullptr);
+    ~AppController() override;
+
     // "Orvane" (the company of the application's own metadata when asked for).
     static QString companyName(bool fromBundle);
     // "Glimmora", with the company name and a blank in front when withCompany
@@ -49,6 +74,121 @@ public:
     MainWindowController* mainWindowController() const { return m_mainWindowController; }
     void setMainWindowController(MainWindowController* controller) { m_mainWindowController = controller; }
 
+    // ---- The document model (GUI thread only) ----
+
+    // An export, share or hand-off item whose tag is above 99 acts on all shown
+    // photos with the tag minus this as payload; other items on the selection.
+    static constexpr qint64 AllShownImagesTagOffset = 100;
+
+    // The array controller of the photos (owned by this controller).
+    ImagesArrayController* imagesArrayController() const { return m_imagesArrayController; }
+    // The status line that shows the import's counting (non-owning). Its stop
+    // button ends a running import, and its idle text counts the photos.
+    StatusManager* statusManager() const;
+    void setStatusManager(StatusManager* statusManager);
+
+    // Every photo, in document order.
+    const QList<ImageObjectPtr>& images() const;
+    // The shown photos (filtered and sorted).
+    const QList<ImageObjectPtr>& shownImages() const;
+    // The selected photos, in shown order.
+    QList<ImageObjectPtr> selectedImages() const;
+    // The photos every batch adjustment, preset, paste, reset and turn works on.
+    QList<ImageObjectPtr> activeImagesForBatchAdjustment() const { return selectedImages(); }
+    // The photos an item acts on by its "tag" property: all shown photos above
+    // 99, else the selection.
+    QList<ImageObjectPtr> photosForSender(const QObject* sender) const;
+    // The payload of such an item: the tag, less the offset above 99.
+    static qint64 payloadTagForSender(const QObject* sender);
+
+    // The photo shown in the preview and edited by the single-photo panels.
+    ImageObjectPtr focusImage() const { return m_focusImage; }
+    // Announced before and after every call (focusImageWillChange,
+    // focusImageChanged), also when the photo stays the same; by then the
+    // browser and the next/previous flags follow the new photo.
+    void setFocusImage(const ImageObjectPtr& photo);
+
+    bool isSingleFocusImageSelected() const { return m_isSingleFocusImageSelected; }
+    void setIsSingleFocusImageSelected(bool on);
+    bool enableNextImageButton() const { return m_enableNextImageButton; }
+    bool enablePrevImageButton() const { return m_enablePrevImageButton; }
+
+    // "custom" (the user's own order, at start), "filename" or "capture time".
+    QString browserSortOrder() const { return m_browserSortOrder; }
+    void setBrowserSortOrder(const QString& order);
+    bool browserSortReverseOrder() const { return m_browserSortReverseOrder; }
+    void setBrowserSortReverseOrder(bool reverse);
+    // Applies an order to the array controller; "custom" keeps the shown order
+    // as the user's own.
+    void sortImagesBy(const QString& order);
+
+    // ---- Import (GUI thread only) ----
+
+    // The Import action: the chooser for photos and folders, then the import.
+    Q_INVOKABLE void runImportImagesPanel(QObject* sender);
+    // The single entry of every import: expands directories, imports every
+    // image file, then sends the new photos to be loaded and processed.
+    void scanImagesAtPaths(const QStringList& paths);
+    // The photos imported from one path; directories are walked when recursive.
+    QList<ImageObjectPtr> scanImagesAtPath(const QString& path, bool recursive);
+    // One file as a new photo of the document; null when it is not imported.
+    ImageObjectPtr importImageAtPath(const QString& path);
+    // Whether the file's type (by its extension, else by its content) is one the
+    // photo documents can read.
+    static bool isImageFile(const QString& path);
+    // Asked before every photo is added: the limit alerts at 100, 200 and 500
+    // photos; true when no further photo may be added.
+    bool tooManyImagesToImport();
+    // Stops a running import before its next path or directory entry.
+    Q_INVOKABLE void terminateImageImport();
+    bool isImageImportTerminated() const { return m_terminateImageImport; }
+    // Sends every photo without a final image to be processed, unless the open
+    // side panel works through the fast preview.
+    void processUnfinishedImagesIfRequired();
+
+    // Where photos go to be loaded and processed: the shared batch processor
+    // unless replaced (tests record the lists instead).
+    using PhotoListSink = std::function<void(const QList<ImageObjectPtr>&)>;
+    void setPhotoSinks(PhotoListSink load, PhotoListSink process)
+    {
+        m_loadSink = std::move(load);
+        m_processSink = std::move(process);
+    }
+
+    // Forgets the process-wide allowances of the limit alerts (tests only).
+    static void resetImportAllowancesForTesting();
+
+signals:
+    void focusImageWillChange();
+    void focusImageChanged();
+    void isSingleFocusImageSelectedChanged();
+    void enableNextImageButtonChanged();
+    void enablePrevImageButtonChanged();
+    void browserSortOrderChanged();
+    void browserSortReverseOrderChanged();
+
 private:
+    void setEnableNextImageButton(bool on);
+    void setEnablePrevImageButton(bool on);
+    // Removes the running import's photos (a "Cancel" at a limit alert).
+    void removeImagesOfRunningImport();
+    QList<ImageObjectPtr> scanImagesAtPathVisiting(const QString& path, bool recursive);
+
     QPointer<MainWindowController> m_mainWindowController;
+    ImagesArrayController* m_imagesArrayController = nullptr;
+    QPointer<StatusManager> m_statusManager;
+    ImageObjectPtr m_focusImage;
+    bool m_isSingleFocusImageSelected = false;
+    bool m_enableNextImageButton = false;
+    bool m_enablePrevImageButton = false;
+    QString m_browserSortOrder;
+    bool m_browserSortReverseOrder = false;
+    bool m_terminateImageImport = false;
+    // The running import: its photos so far, and the directories it entered
+    // (device and inode), so that links back up the tree end.
+    bool m_importRunning = false;
+    QList<ImageObjectPtr> m_runningImport;
+    QSet<std::pair<quint64, quint64>> m_visitedDirectories;
+    PhotoListSink m_loadSink;
+    PhotoListSink m_processSink;
 };

@@ -21,6 +21,10 @@ public:
     ImageBrowserViewController* browserController() const { return m_browserController; }
     void setBrowserController(ImageBrowserViewController* controller) { m_browserController = controller; }
 
+    // Whether the open side panel shows its changes through the fast preview,
+    // so that full processing of photos waits until it closes.
+    bool layoutRequiresFastPreview() const { return false; }
+
     // Opens the export presets manager window, or closes it when it is open.
     // The window follows exportPresetsManagerToggleRequested.
     void toggleShowExportPresetsManager(QObject* sender);
