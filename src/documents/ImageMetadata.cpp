@@ -1,5 +1,6 @@
 #include "documents/ImageMetadata.h"
 
+#include "platform/foundation/PrintResolution.h"
 #include "platform/imageio/ImagePropertyKeys.h"
 
 #include <QLocale>
@@ -375,7 +376,7 @@ qint64 ImageMetadata::correctedOrientationForValue(std::optional<qint64> value)
 
 double ImageMetadata::correctedDPIForValue(std::optional<double> value)
 {
-    return value && std::isfinite(*value) && std::trunc(*value) > 0 ? *value : 72.0;
+    return PrintResolution::correctedDPIForValue(value);
 }
 
 qint64 ImageMetadata::orientationCorrected() const

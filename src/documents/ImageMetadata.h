@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 
+class MetadataPreset;
+
 // The editable image properties of one photo's original: the property dictionary
 // that the image IO layer reads from the file (top level plus the TIFF, Exif,
 // ExifAux, IPTC with its creator contact, and GPS groups), with typed, observable
@@ -222,6 +224,12 @@ public:
     // Values by property name, for the copy-settings rows ("dpiWidth" and the IPTC
     // names): a text, the resolution number, or an invalid QVariant when absent.
     QVariant valueForKey(const QString& key) const;
+
+    // Writes every field that the metadata preset sets onto this metadata through
+    // the typed setters, in the preset's order, so that their mirrors and
+    // corrections apply; the resolution sets both axes. Absent fields leave the
+    // values here untouched; an empty text replaces the value.
+    void copyDefinedFieldsFrom(const MetadataPreset& preset);
 
     std::optional<qint64> orientation() const;
     void setOrientation(std::optional<qint64> value);

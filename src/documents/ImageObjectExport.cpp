@@ -2,7 +2,7 @@
 // of exported files and the clipboard picture.
 #include "documents/ImageMetadata.h"
 #include "documents/ImageObject.h"
-#include "export/ResizeEngine.h"
+#include "documents/ResizeEngine.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/foundation/AppIdentity.h"
 #include "platform/imageio/ImageEncoder.h"

@@ -4,8 +4,8 @@
 #include "documents/ImageObject.h"
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
-#include "export/ExportEngine.h"
 #include "graphics/BitmapFunctions.h"
+#include "platform/appkit/FileOverwriteRule.h"
 #include "presets/EffectPreset.h"
 #include "presets/ImageSettings.h"
 #include "presets/MetadataPreset.h"
@@ -153,7 +153,7 @@ void ImageObject::applyUserPreset(const UserPreset& preset)
     if (preset.definesMetadata()) {
         // Metadata is no settings change: no version, no history entry.
         if (const std::shared_ptr<ImageMetadata> meta = metadata())
-            preset.metadataPreset()->copyDefinedFieldsTo(*meta);
+            meta->copyDefinedFieldsFrom(*preset.metadataPreset());
     }
     if (changed)
         updateImageFromSettingsRefreshingAuto(true);
@@ -287,8 +287,8 @@ bool ImageObject::exportImageSettingsToDirectory(
     QString name = QFileInfo(original).fileName();
     std::optional<QString> copied;
     if (copyOriginalFile) {
-        const std::optional<QString> target = ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(
-            dir.filePath(name), fileOverwriteCode);
+        const std::optional<QString> target
+            = FileOverwriteRule::finalPathForPath(dir.filePath(name), fileOverwriteCode);
         if (!target)
             return true; // skipped: the photo counts as done
         // A target that is the original itself (the original's own folder with

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/BatchImage.h"
+#include "documents/BatchImage.h"
 
 #include <QtGlobal>
 

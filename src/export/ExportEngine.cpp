@@ -5,6 +5,7 @@
 #include "export/ExportSheet.h"
 #include "graphics/BitmapFunctions.h"
 #include "platform/appkit/AlertPresenter.h"
+#include "platform/appkit/FileOverwriteRule.h"
 #include "platform/appkit/FilePanelPresenter.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/GlobalQueue.h"
@@ -26,11 +27,6 @@ namespace {
 
 const QString kReplaceOriginalFiles = QStringLiteral("Replace original files");
 
-bool existsAt(const QString& path)
-{
-    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-}
-
 // Path components as the folder comparison needs them: "/" first for an absolute path.
 QStringList components(const QString& path)
 {
@@ -39,19 +35,6 @@ QStringList components(const QString& path)
     if (clean.startsWith(QLatin1Char('/')))
         parts.prepend(QStringLiteral("/"));
     return parts;
-}
-
-// "base-n.ext" for the first n in 1..9999 at which nothing exists (and that taken does not hold).
-std::optional<QString> numberedPath(const QString& path, const std::function<bool(const QString&)>& taken)
-{
-    const QString base = FilePath::deletingPathExtension(path);
-    const QString extension = FilePath::pathExtension(path);
-    for (int n = 1; n < 10000; ++n) {
-        const QString candidate = QStringLiteral("%1-%2.%3").arg(base).arg(n).arg(extension);
-        if (!taken(candidate))
-            return candidate;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -167,36 +150,7 @@ QString ExportEngine::filenameWithExtensionForFilename(
 std::optional<QString> ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(
     const QString& path, quint64* overwriteCode)
 {
-    if (!existsAt(path))
-        return path;
-    quint64 word
-        = overwriteCode ? *overwriteCode : quint64(FileOverwriteGenerateUnique | FileOverwriteDontAsk);
-    if (!(word & FileOverwriteDontAsk)) {
-        MainQueue::sync([&word, &path] {
-            Alert alert;
-            alert.style = Alert::Style::Warning;
-            alert.messageText = QStringLiteral("The file exists:\n  ") + FilePath::lastPathComponent(path);
-            alert.informativeText = QStringLiteral(
-                "An overwritten file cannot be recovered. Consider generating a unique filename instead.");
-            alert.buttons = { QStringLiteral("Generate a unique filename"), QStringLiteral("Overwrite file"),
-                QStringLiteral("Skip file") };
-            alert.suppressionText = QStringLiteral("Do not show this message again");
-            const AlertResponse response = AlertPresenter::run(alert);
-            word = response.button == 0 ? FileOverwriteGenerateUnique
-                : response.button == 1  ? FileOverwriteReplace
-                                        : FileOverwriteSkip;
-            if (response.suppressed)
-                word |= FileOverwriteDontAsk;
-        });
-        if (overwriteCode)
-            *overwriteCode = word;
-    }
-    const quint64 decision = word & 0x7fffffffu;
-    if (decision == FileOverwriteReplace)
-        return path;
-    if (decision == FileOverwriteGenerateUnique)
-        return numberedPath(path, existsAt);
-    return std::nullopt;
+    return FileOverwriteRule::finalPathForPath(path, overwriteCode);
 }
 
 QStringList ExportEngine::uniqueOutputFilenamesForImages(
@@ -207,14 +161,15 @@ QStringList ExportEngine::uniqueOutputFilenamesForImages(
     QSet<QString> predicted;
     // Names are kept apart from each other as well as from what the folder holds,
     // so two photos of the same name never promise the same file.
-    const auto taken = [&predicted](const QString& p) { return existsAt(p) || predicted.contains(p); };
+    const auto taken
+        = [&predicted](const QString& p) { return FileOverwriteRule::existsAt(p) || predicted.contains(p); };
     for (const ImageObjectPtr& image : images) {
         if (!image)
             continue;
         const QString path
             = FilePath::appendingPathComponent(directory, filenameForImage(*image, *preset, 1));
         std::optional<QString> target
-            = taken(path) ? numberedPath(path, taken) : std::optional<QString>(path);
+            = taken(path) ? FileOverwriteRule::numberedPath(path, taken) : std::optional<QString>(path);
         // All 9999 numbered names taken: the plain name stands in, so the list keeps one name per photo.
         const QString chosen = target.value_or(path);
         predicted.insert(chosen);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/ImageObject.h"
+#include "platform/appkit/FileOverwriteRule.h"
 
 #include <QList>
 #include <QMap>
@@ -16,16 +17,6 @@ class ExportPreset;
 using ExportPresetPtr = std::shared_ptr<ExportPreset>;
 class ExportProgressView;
 class ExportSheet;
-
-// The collision decision carried through one export run or settings-file
-// export: the low 31 bits decide, bit 31 applies the decision without asking.
-enum FileOverwriteCode : quint64 {
-    FileOverwriteAsk = 0,
-    FileOverwriteGenerateUnique = 1,
-    FileOverwriteReplace = 2,
-    FileOverwriteSkip = 3,
-    FileOverwriteDontAsk = 0x80000000u,
-};
 
 // The export types of the export sheet.
 inline const QString FileExportTypeDirectory = QStringLiteral("Export to directory:");
@@ -131,9 +122,8 @@ public:
         const ImageObject& image, const ExportPreset& preset, quint64 sequenceNumber) const;
     QString filenameWithExtensionForFilename(
         const QString& filename, const QString& originalPath, const ExportPreset& preset) const;
-    // The path to write, or nothing when the photo is to be left out. Asks the
-    // user on the GUI thread (and waits) unless the word says not to; the
-    // answer may change the word for the rest of the run.
+    // The path to write, or nothing when the photo is to be left out: the shared
+    // FileOverwriteRule, which may ask the user and change the word.
     static std::optional<QString> finalExportPathWithUserOverwriteHandlingForPath(
         const QString& path, quint64* overwriteCode);
     // The names a drag out of the browser promises for the photos, one each, in order.

@@ -1,8 +1,8 @@
 #include "presets/ExportPreset.h"
 
-#include "export/ResizeEngine.h"
 #include "platform/foundation/FilePath.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrintResolution.h"
 
 #include <cmath>
 
@@ -265,7 +265,7 @@ bool ExportPreset::isDimensionValueValid(const Number& value) const
 {
     if (!value || !isResolutionConfigValid())
         return false;
-    const double pixels = ResizeEngine::pixelLengthForLength(
+    const double pixels = PrintResolution::pixelLengthForLength(
         value, m_dimensionUnit, m_imageResolution, m_imageResolutionUnit);
     if (!(pixels >= 5.0))
         return false;

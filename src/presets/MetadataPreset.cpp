@@ -1,6 +1,5 @@
 #include "presets/MetadataPreset.h"
 
-#include "documents/ImageMetadata.h"
 #include "platform/foundation/Log.h"
 
 #include <cstring>
@@ -10,59 +9,37 @@ namespace {
 using OptString = MetadataPreset::OptString;
 using TextGetter = OptString (MetadataPreset::*)() const;
 using TextSetter = void (MetadataPreset::*)(const OptString&);
-using PhotoSetter = void (ImageMetadata::*)(const std::optional<QString>&);
 
-// The nineteen IPTC fields in their fixed order: property name, element name,
-// accessors here and the photo's setter.
+// The nineteen IPTC fields in their fixed order: property name and accessors.
 struct IptcField {
     const char* name;
     TextGetter get;
     TextSetter set;
-    PhotoSetter apply;
 };
 
 const IptcField kIptcFields[] = {
-    { "iptcHeadline", &MetadataPreset::iptcHeadline, &MetadataPreset::setIptcHeadline,
-        &ImageMetadata::setIptcHeadline },
-    { "iptcTitle", &MetadataPreset::iptcTitle, &MetadataPreset::setIptcTitle, &ImageMetadata::setIptcTitle },
-    { "iptcDescription", &MetadataPreset::iptcDescription, &MetadataPreset::setIptcDescription,
-        &ImageMetadata::setIptcDescription },
-    { "iptcCopyright", &MetadataPreset::iptcCopyright, &MetadataPreset::setIptcCopyright,
-        &ImageMetadata::setIptcCopyright },
+    { "iptcHeadline", &MetadataPreset::iptcHeadline, &MetadataPreset::setIptcHeadline },
+    { "iptcTitle", &MetadataPreset::iptcTitle, &MetadataPreset::setIptcTitle },
+    { "iptcDescription", &MetadataPreset::iptcDescription, &MetadataPreset::setIptcDescription },
+    { "iptcCopyright", &MetadataPreset::iptcCopyright, &MetadataPreset::setIptcCopyright },
     { "iptcDescriptionWriter", &MetadataPreset::iptcDescriptionWriter,
-        &MetadataPreset::setIptcDescriptionWriter, &ImageMetadata::setIptcDescriptionWriter },
-    { "iptcSublocation", &MetadataPreset::iptcSublocation, &MetadataPreset::setIptcSublocation,
-        &ImageMetadata::setIptcSublocation },
-    { "iptcCountry", &MetadataPreset::iptcCountry, &MetadataPreset::setIptcCountry,
-        &ImageMetadata::setIptcCountry },
-    { "iptcState", &MetadataPreset::iptcState, &MetadataPreset::setIptcState, &ImageMetadata::setIptcState },
-    { "iptcCity", &MetadataPreset::iptcCity, &MetadataPreset::setIptcCity, &ImageMetadata::setIptcCity },
-    { "iptcCreator", &MetadataPreset::iptcCreator, &MetadataPreset::setIptcCreator,
-        &ImageMetadata::setIptcCreator },
-    { "iptcCreatorTitle", &MetadataPreset::iptcCreatorTitle, &MetadataPreset::setIptcCreatorTitle,
-        &ImageMetadata::setIptcCreatorTitle },
-    { "iptcCreatorEmail", &MetadataPreset::iptcCreatorEmail, &MetadataPreset::setIptcCreatorEmail,
-        &ImageMetadata::setIptcCreatorEmail },
-    { "iptcCreatorWebsite", &MetadataPreset::iptcCreatorWebsite, &MetadataPreset::setIptcCreatorWebsite,
-        &ImageMetadata::setIptcCreatorWebsite },
-    { "iptcCreatorPhone", &MetadataPreset::iptcCreatorPhone, &MetadataPreset::setIptcCreatorPhone,
-        &ImageMetadata::setIptcCreatorPhone },
-    { "iptcCreatorCountry", &MetadataPreset::iptcCreatorCountry, &MetadataPreset::setIptcCreatorCountry,
-        &ImageMetadata::setIptcCreatorCountry },
-    { "iptcCreatorState", &MetadataPreset::iptcCreatorState, &MetadataPreset::setIptcCreatorState,
-        &ImageMetadata::setIptcCreatorState },
-    { "iptcCreatorCity", &MetadataPreset::iptcCreatorCity, &MetadataPreset::setIptcCreatorCity,
-        &ImageMetadata::setIptcCreatorCity },
+        &MetadataPreset::setIptcDescriptionWriter },
+    { "iptcSublocation", &MetadataPreset::iptcSublocation, &MetadataPreset::setIptcSublocation },
+    { "iptcCountry", &MetadataPreset::iptcCountry, &MetadataPreset::setIptcCountry },
+    { "iptcState", &MetadataPreset::iptcState, &MetadataPreset::setIptcState },
+    { "iptcCity", &MetadataPreset::iptcCity, &MetadataPreset::setIptcCity },
+    { "iptcCreator", &MetadataPreset::iptcCreator, &MetadataPreset::setIptcCreator },
+    { "iptcCreatorTitle", &MetadataPreset::iptcCreatorTitle, &MetadataPreset::setIptcCreatorTitle },
+    { "iptcCreatorEmail", &MetadataPreset::iptcCreatorEmail, &MetadataPreset::setIptcCreatorEmail },
+    { "iptcCreatorWebsite", &MetadataPreset::iptcCreatorWebsite, &MetadataPreset::setIptcCreatorWebsite },
+    { "iptcCreatorPhone", &MetadataPreset::iptcCreatorPhone, &MetadataPreset::setIptcCreatorPhone },
+    { "iptcCreatorCountry", &MetadataPreset::iptcCreatorCountry, &MetadataPreset::setIptcCreatorCountry },
+    { "iptcCreatorState", &MetadataPreset::iptcCreatorState, &MetadataPreset::setIptcCreatorState },
+    { "iptcCreatorCity", &MetadataPreset::iptcCreatorCity, &MetadataPreset::setIptcCreatorCity },
     { "iptcCreatorPostalCode", &MetadataPreset::iptcCreatorPostalCode,
-        &MetadataPreset::setIptcCreatorPostalCode, &ImageMetadata::setIptcCreatorPostalCode },
-    { "iptcCreatorAddress", &MetadataPreset::iptcCreatorAddress, &MetadataPreset::setIptcCreatorAddress,
-        &ImageMetadata::setIptcCreatorAddress },
+        &MetadataPreset::setIptcCreatorPostalCode },
+    { "iptcCreatorAddress", &MetadataPreset::iptcCreatorAddress, &MetadataPreset::setIptcCreatorAddress },
 };
-
-std::optional<double> toDouble(const Number& n)
-{
-    return n ? std::optional(n->toDouble()) : std::nullopt;
-}
 
 } // namespace
 
@@ -102,46 +79,6 @@ void MetadataPreset::copyGpsDataFrom(const MetadataPreset* other)
     m_gpsImageDirection = from.m_gpsImageDirection;
     m_gpsDateStamp = from.m_gpsDateStamp;
     m_gpsTimeStamp = from.m_gpsTimeStamp;
-}
-
-void MetadataPreset::copyDefinedFieldsTo(ImageMetadata& metadata) const
-{
-    if (m_dpiWidth) {
-        metadata.setDpiWidth(m_dpiWidth->toDouble());
-        metadata.setDpiHeight(m_dpiWidth->toDouble());
-    }
-    for (const IptcField& field : kIptcFields) {
-        if (const OptString v = (this->*field.get)()) {
-            (metadata.*field.apply)(v);
-        }
-    }
-    if (m_gpsLatitudeRef) {
-        metadata.setGpsLatitudeRef(m_gpsLatitudeRef);
-    }
-    if (m_gpsLatitude) {
-        metadata.setGpsLatitude(toDouble(m_gpsLatitude));
-    }
-    if (m_gpsLongitudeRef) {
-        metadata.setGpsLongitudeRef(m_gpsLongitudeRef);
-    }
-    if (m_gpsLongitude) {
-        metadata.setGpsLongitude(toDouble(m_gpsLongitude));
-    }
-    if (m_gpsAltitude) {
-        metadata.setGpsAltitude(toDouble(m_gpsAltitude));
-    }
-    if (m_gpsLowerThanSeaLevel) {
-        metadata.setGpsLowerThanSeaLevel(true);
-    }
-    if (m_gpsImageDirection) {
-        metadata.setGpsImageDirection(m_gpsImageDirection);
-    }
-    if (m_gpsDateStamp) {
-        metadata.setGpsDateStamp(m_gpsDateStamp);
-    }
-    if (m_gpsTimeStamp) {
-        metadata.setGpsTimeStamp(m_gpsTimeStamp);
-    }
 }
 
 MetadataPresetPtr MetadataPreset::createPresetFromXMLElement(XMLParser::Element* element)

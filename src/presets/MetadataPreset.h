@@ -8,14 +8,13 @@
 #include <memory>
 #include <optional>
 
-class ImageMetadata;
 class MetadataPreset;
 using MetadataPresetPtr = std::shared_ptr<MetadataPreset>;
 
 // The metadata part of a user preset: an image resolution, the IPTC texts and
 // the GPS values that the preset writes onto the metadata of every photo it is
-// applied to, each only when the preset sets it (an absent value, or false for
-// gpsLowerThanSeaLevel, means "not set"). Stored as the "metadata" element.
+// applied to (ImageMetadata::copyDefinedFieldsFrom), each only when the preset sets it (an absent value, or
+// false for gpsLowerThanSeaLevel, means "not set"). Stored as the "metadata" element.
 class MetadataPreset : public XMLPreset {
     Q_OBJECT
 
@@ -31,9 +30,6 @@ public:
     // included; a null other makes them all absent.
     void copyIptcDataFrom(const MetadataPreset* other);
     void copyGpsDataFrom(const MetadataPreset* other);
-    // Writes every field that this preset sets onto the photo's metadata through
-    // its typed setters, so that their mirrors and corrections apply.
-    void copyDefinedFieldsTo(ImageMetadata& metadata) const;
 
     // A preset from a "metadata" element; null (and an "ERROR: " line) for an
     // element of another name.

@@ -184,7 +184,7 @@ TEST(MetadataPresetApply, ResolutionSetsBothAxesAndTheTiffValues)
     ASSERT_TRUE(p);
     ImageMetadata m(QVariantMap {
         { IP::IptcDictionary, QVariantMap { { IP::Iptc::Headline, QStringLiteral("Kept") } } } });
-    p->copyDefinedFieldsTo(m);
+    m.copyDefinedFieldsFrom(*p);
     EXPECT_EQ(m.dpiWidth(), 240.0);
     EXPECT_EQ(m.dpiHeight(), 240.0);
     EXPECT_EQ(m.tiffXResolution(), 240.0);
@@ -193,7 +193,7 @@ TEST(MetadataPresetApply, ResolutionSetsBothAxesAndTheTiffValues)
     EXPECT_EQ(m.iptcHeadline(), QStringLiteral("Kept"));
 
     const auto broken = read(QStringLiteral("<metadata><dpi>wide</dpi></metadata>"));
-    broken->copyDefinedFieldsTo(m);
+    m.copyDefinedFieldsFrom(*broken);
     EXPECT_EQ(m.dpiWidth(), 72.0);
 }
 
@@ -205,7 +205,7 @@ TEST(MetadataPresetApply, OnlySetFieldsReachThePhotoThroughItsMirrors)
                 QVariantMap { { IP::Iptc::CopyrightNotice, QStringLiteral("old") },
                     { IP::Iptc::City, QStringLiteral("Paris") } } } });
     MetadataPreset absent;
-    absent.copyDefinedFieldsTo(m);
+    m.copyDefinedFieldsFrom(absent);
     EXPECT_EQ(m.iptcCopyright(), QStringLiteral("old"));
     EXPECT_EQ(m.tiffCopyright(), QStringLiteral("old"));
 
@@ -214,7 +214,7 @@ TEST(MetadataPresetApply, OnlySetFieldsReachThePhotoThroughItsMirrors)
     p.setIptcCreator(QStringLiteral("Ann"));
     p.setIptcCity(QString());
     QSignalSpy spy(&m, &ImageMetadata::tiffCopyrightChanged);
-    p.copyDefinedFieldsTo(m);
+    m.copyDefinedFieldsFrom(p);
     EXPECT_EQ(m.iptcCopyright(), QStringLiteral("(c) Ann"));
     EXPECT_EQ(m.tiffCopyright(), QStringLiteral("(c) Ann"));
     EXPECT_EQ(spy.count(), 1);
@@ -227,7 +227,7 @@ TEST(MetadataPresetApply, GpsValuesReachTheDisplayAndTheGpsGroup)
     MetadataPreset p;
     fillAll(p);
     ImageMetadata m;
-    p.copyDefinedFieldsTo(m);
+    m.copyDefinedFieldsFrom(p);
     EXPECT_EQ(m.gpsLatitudeFull(), QStringLiteral("48° 51' 30.240\" N"));
     EXPECT_EQ(m.gpsLongitudeFull(), QStringLiteral("2° 17' 40.200\" E"));
     EXPECT_EQ(m.gpsAltitudeString(), QStringLiteral("35.50 m (116.47 ft) below sea level"));
@@ -242,7 +242,7 @@ TEST(MetadataPresetApply, GpsValuesReachTheDisplayAndTheGpsGroup)
     // NO is never passed: a photo below sea level stays so.
     MetadataPreset above;
     above.setGpsAltitude(Decimal(10));
-    above.copyDefinedFieldsTo(m);
+    m.copyDefinedFieldsFrom(above);
     EXPECT_TRUE(m.gpsLowerThanSeaLevel());
 }
 
@@ -282,7 +282,7 @@ TEST(MetadataFieldSettingRows, TwentyRowsInOrderThatBothSidesAnswer)
         ASSERT_TRUE(preset.setValueForKey(row->key(), row->value())) << row->key().toStdString();
     }
     ImageMetadata target;
-    preset.copyDefinedFieldsTo(target);
+    target.copyDefinedFieldsFrom(preset);
     EXPECT_EQ(target.dpiWidth(), 300.0);
     EXPECT_EQ(target.iptcHeadline(), QStringLiteral("Tower"));
     EXPECT_EQ(target.iptcCreatorCity(), QStringLiteral("Lyon"));

@@ -1,8 +1,9 @@
-#include "export/ResizeEngine.h"
+#include "documents/ResizeEngine.h"
 
 #include "graphics/BitmapFunctions.h"
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/FilePath.h"
+#include "platform/foundation/PrintResolution.h"
 #include "presets/ExportPreset.h"
 
 #include <QFile>
@@ -30,16 +31,7 @@ double pixelsOf(const Number& value, double ownLength, const ExportPreset& prese
 double ResizeEngine::pixelLengthForLength(const Number& length, const std::optional<QString>& unit,
     const Number& imageResolution, const std::optional<QString>& imageResolutionUnit)
 {
-    const double v = asFloat(length);
-    double pixels = v;
-    if (unit != QStringLiteral("pixels")) {
-        const double inches = unit == QStringLiteral("cm") ? v / 2.54 : v;
-        double ppi = asFloat(imageResolution);
-        if (imageResolutionUnit == QStringLiteral("pixels per cm"))
-            ppi *= 2.54;
-        pixels = inches * ppi;
-    }
-    return std::floor(pixels);
+    return PrintResolution::pixelLengthForLength(length, unit, imageResolution, imageResolutionUnit);
 }
 
 QSizeF ResizeEngine::targetPixelSizeForImageSize(QSizeF size, const ExportPreset& preset)

@@ -43,8 +43,7 @@ public:
 
     static QSizeF targetPixelSizeForImageSize(QSizeF size, const ExportPreset& preset);
 
-    // A length in the given unit as whole pixels: "pixels" as it stands, "in"
-    // and "cm" through the resolution ("pixels per inch" or "pixels per cm").
+    // A length in the given unit as whole pixels (PrintResolution's rule).
     static double pixelLengthForLength(const Number& length, const std::optional<QString>& unit,
         const Number& imageResolution, const std::optional<QString>& imageResolutionUnit);
 };

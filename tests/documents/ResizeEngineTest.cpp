@@ -1,4 +1,4 @@
-#include "export/ResizeEngine.h"
+#include "documents/ResizeEngine.h"
 
 #include "app/AppController.h"
 #include "presets/ExportPreset.h"
