@@ -12,6 +12,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/MemoryBudget.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/foundation/Log.h"
 #include "platform/graphics/BlendMode.h"
 #include "presets/EffectPreset.h"
 #include "presets/ImageSettings.h"
@@ -53,6 +54,8 @@ void ImageObject::processImageWorkerCompletionBlock(const std::function<void(boo
     setIsProcessingFullImage(true);
     QImage image;
     std::shared_ptr<ImageSettings> settings;
+    // Whether the engine made the picture: a failed run leaves no final image.
+    bool processed = true;
     if (UserDefaults::standard().boolValue(QStringLiteral("useCoreImageAutoEnhancement"))) {
         // The automatic filters work on the whole original; neither the analysis nor
         // the settings' adjustments, crop and straighten take part.
@@ -77,15 +80,20 @@ void ImageObject::processImageWorkerCompletionBlock(const std::function<void(boo
                 std::unique_ptr<GLMCPP::ImageProcessor> processor(
                     createImageProcessor(GLMCPP::ImageProcessorTypeSIMD, record.get(),
                         settings->processingPreset()->cppProcessingPreset(), isoSpeedOf(metadata())));
-                if (processor)
-                    processor->process();
+                processed = processor && processor->process();
                 processor.reset();
-                image = CreateCGImageFromImageRecord(record.get());
+                if (processed)
+                    image = CreateCGImageFromImageRecord(record.get());
             }
         }
     }
     if (!image.isNull() && settings && settings->definesEffects())
         image = imageWithAppliedEffects(image, 1.0, *settings);
+    if (image.isNull() || !processed) {
+        // Half-processed pixels are never taken for the photo's; an export lists it among its failures.
+        image = QImage();
+        Log::line(QStringLiteral("ERROR: the full image of \"%1\" could not be processed").arg(path()));
+    }
 
     if (!image.isNull()) {
         // Compared and stored in one step under the mutex: a settings update, which
@@ -141,21 +149,23 @@ QImage ImageObject::imageWithAppliedEffects(
     for (const std::shared_ptr<EffectPreset>& effect : settings.effects()) {
         if (!effect)
             continue;
-        // Each effect renders the result of the ones before it.
+        // Each effect renders the result of the ones before it. A render that fails makes
+        // the whole result null: a picture without one of its effects is not the photo's.
         std::unique_ptr<Image> record = CreateImageRecordFromCGImage(current);
         if (!record)
-            continue;
+            return {};
         std::unique_ptr<GLMCPP::Effect> engine(
             createEffect(effect->cppEffectPreset(), record.get(), record.get()));
         if (engine) {
             engine->scaleFactor = float(scaleFactor);
-            engine->run();
+            if (!engine->run())
+                return {};
         }
         engine.reset();
         QImage rendered = CreateCGImageFromImageRecord(record.get());
         record.reset();
         if (rendered.isNull())
-            continue;
+            return {};
         const Number opacity = effect->opacity();
         const int mode = EffectPreset::blendingModeByName(effect->blendingMode());
         if (opacity && opacity->toDouble() == 100.0 && effect->blendingMode() == QStringLiteral("Normal")) {
@@ -165,7 +175,7 @@ QImage ImageObject::imageWithAppliedEffects(
         std::unique_ptr<BitmapContext> context
             = CreateBitmapContextForImage(current, unsigned(width), unsigned(height), false);
         if (!context)
-            continue;
+            return {};
         context->drawImage(current, whole);
         // An effect without an opacity does not show.
         context->setAlpha(opacity ? opacity->toDouble() / 100.0 : 0.0);

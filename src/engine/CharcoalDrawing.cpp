@@ -7,9 +7,9 @@
 
 namespace GLMCPP {
 
-void CharcoalDrawing::apply()
+bool CharcoalDrawing::apply()
 {
-    applySketch();
+    bool ok = applySketch();
 
     const EffectPreset& p = *preset;
     if (p.charcoalSaturation || p.charcoalContrast || p.charcoalExposure) {
@@ -19,20 +19,24 @@ void CharcoalDrawing::apply()
         values.saturationSkinColors = p.charcoalSaturation;
         values.contrast = p.charcoalContrast;
         values.exposure = p.charcoalExposure;
-        adjust(values);
+        ok = adjust(values) && ok;
     }
+    return ok;
 }
 
-void CharcoalDrawing::applySketch()
+bool CharcoalDrawing::applySketch()
 {
     const int radius = ProcessingPreset::clampValue(preset->charcoalRadius, kMinRadius, kMaxRadius);
     float* work = newPlane();
     if (!work)
-        return;
+        return false;
     const size_t n = planeSize();
     float* L = destination->L;
     vdsp::scaleAddScalar(L, -1.0f, 100.0f, work, n);
-    blurPass(work, unsigned(radius));
+    if (!blurPass(work, unsigned(radius))) {
+        std::free(work);
+        return false;
+    }
 
     // Linear dodge with the blurred negative: flat areas go to white, darker
     // detail stays as lines. The histogram finds the stretch's ends.
@@ -74,6 +78,7 @@ void CharcoalDrawing::applySketch()
         std::free(hist);
     }
     std::free(work);
+    return true;
 }
 
 } // namespace GLMCPP

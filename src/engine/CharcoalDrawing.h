@@ -10,9 +10,9 @@ namespace GLMCPP {
 class CharcoalDrawing : public Effect {
 public:
     using Effect::Effect;
-    void apply() override;
+    bool apply() override;
 
-    void applySketch();
+    bool applySketch();
 
     // Range of the blur radius in full-size pixels; a radius from a settings file
     // outside it is clamped before anything is allocated.

@@ -26,16 +26,18 @@ Effect::Effect(const EffectPreset* p, Image* src, Image* dst)
 {
 }
 
-void Effect::run()
+bool Effect::run()
 {
     if (needsLab && (!source || !source->convertRgbToLab(false)))
-        return;
+        return false;
     // A destination without planes (a caller that passed two different records)
-    // has nothing to work on.
-    if (preset && destination && destination->hasLabPlanes())
-        apply();
+    // has nothing to work on; an empty picture has nothing to change.
+    bool ok = preset && destination && destination->hasLabPlanes();
+    if (ok && destination->pixelCount() != 0)
+        ok = apply();
     if (needsLab && destination)
-        destination->convertLabToRgb(false);
+        ok = destination->convertLabToRgb(false) && ok;
+    return ok;
 }
 
 size_t Effect::planeSize() const
@@ -53,20 +55,20 @@ float* Effect::newPlane() const
     return static_cast<float*>(std::malloc(n * sizeof(float)));
 }
 
-void Effect::adjust(ProcessingPreset& values) const
+bool Effect::adjust(ProcessingPreset& values) const
 {
     std::unique_ptr<ImageProcessor> processor(
         createImageProcessor(ImageProcessorTypeSIMD, destination, &values, 0));
     processor->scaleFactor = scaleFactor;
-    processor->process();
+    return processor->process();
 }
 
-void Effect::blurPass(float* plane, unsigned radius) const
+bool Effect::blurPass(float* plane, unsigned radius) const
 {
     std::unique_ptr<ImageProcessor> processor(
         createImageProcessor(ImageProcessorTypeSIMD, destination, nullptr, 0));
     processor->scaleFactor = scaleFactor;
-    processor->blurPlane(plane, radius);
+    return processor->blurPlane(plane, radius);
 }
 
 void Effect::applyInvertLightness(Image* image) const

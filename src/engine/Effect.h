@@ -28,11 +28,13 @@ public:
     bool needsLab = true;
 
     // Converts to Lab, applies the effect and rebuilds the pixels. A failed
-    // conversion leaves the pixels as they were.
-    void run();
+    // conversion leaves the pixels as they were. False when the conversions or the
+    // effect failed, so that the picture is not taken for the effect's.
+    bool run();
 
-    // The effect's own change to the destination's Lab planes; only run calls it.
-    virtual void apply() = 0;
+    // The effect's own change to the destination's Lab planes; only run calls it. False
+    // when a working plane could not be allocated (the planes are then left as they are).
+    virtual bool apply() = 0;
 
     // Plane operations over the destination's width x height elements.
     void applyInvertLightness(Image* image) const;
@@ -55,9 +57,9 @@ protected:
     size_t planeSize() const;
     // Runs the vectorised processor's adjustment groups with values over the
     // destination's Lab planes, which also rebuilds its pixels.
-    void adjust(ProcessingPreset& values) const;
+    bool adjust(ProcessingPreset& values) const;
     // Blurs a plane of the destination's size with a radius in full-size pixels.
-    void blurPass(float* plane, unsigned radius) const;
+    bool blurPass(float* plane, unsigned radius) const;
     // A new plane of planeSize() floats (malloc), or null.
     float* newPlane() const;
 };

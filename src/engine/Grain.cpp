@@ -33,16 +33,17 @@ float* Grain::noiseLayer(uint32_t amount) const
     return layer;
 }
 
-void Grain::apply()
+bool Grain::apply()
 {
     float* layer = noiseLayer(uint32_t(preset->grainAmount));
     if (!layer)
-        return;
+        return false;
     if (preset->grainBlendWithImage)
         blendLayer(layer, preset->grainIntense);
     else
         replaceWithLayer(layer);
     std::free(layer);
+    return true;
 }
 
 } // namespace GLMCPP

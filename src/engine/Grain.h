@@ -11,7 +11,7 @@ namespace GLMCPP {
 class Grain : public Effect {
 public:
     using Effect::Effect;
-    void apply() override;
+    bool apply() override;
 
     // A new plane (calloc) of the destination's size scattering around 50 by up
     // to amount percent of 50, or null. The generator is seeded afresh for each

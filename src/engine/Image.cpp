@@ -140,31 +140,36 @@ void Image::freeABHistograms()
     release(histB);
 }
 
-void Image::copyRgbFrom(const Image& other)
+bool Image::copyRgbFrom(const Image& other)
 {
-    if (&other == this || other.width != width || other.height != height || !other.rgba)
-        return;
+    if (&other == this)
+        return true;
+    if (!isSameSize(other) || !other.rgba)
+        return false;
     if (!allocateRgb())
-        return;
+        return false;
     std::memcpy(rgba, other.rgba, pixelCount() * 4);
     if (other.histRed && other.histGreen && other.histBlue) {
         if (!allocateRgbHistograms()) {
             freeRgbHistograms();
-            return;
+            return false;
         }
         std::memcpy(histRed, other.histRed, kRgbBins * sizeof(uint32_t));
         std::memcpy(histGreen, other.histGreen, kRgbBins * sizeof(uint32_t));
         std::memcpy(histBlue, other.histBlue, kRgbBins * sizeof(uint32_t));
     }
+    return true;
 }
 
-void Image::copyLabFrom(const Image& other)
+bool Image::copyLabFrom(const Image& other)
 {
-    if (&other == this || other.width != width || other.height != height || !other.hasLabPlanes())
-        return;
+    if (&other == this)
+        return true;
+    if (!isSameSize(other) || !other.hasLabPlanes())
+        return false;
     if (!allocateLab()) {
         freeLabPlanes();
-        return;
+        return false;
     }
     const size_t bytes = pixelCount() * sizeof(float);
     std::memcpy(L, other.L, bytes);
@@ -173,12 +178,13 @@ void Image::copyLabFrom(const Image& other)
     if (other.histL && other.histA && other.histB) {
         if (!allocateLabHistograms()) {
             freeLabHistograms();
-            return;
+            return false;
         }
         std::memcpy(histL, other.histL, kLBins * sizeof(uint32_t));
         std::memcpy(histA, other.histA, kABBins * sizeof(uint32_t));
         std::memcpy(histB, other.histB, kABBins * sizeof(uint32_t));
     }
+    return true;
 }
 
 bool Image::computeRgbHistograms()
@@ -248,9 +254,9 @@ bool Image::convertRgbToLab(bool onlyIfMissing)
         return false;
     GLMCPP::ImageProcessor* processor
         = createImageProcessor(GLMCPP::ImageProcessorTypeSIMD, this, nullptr, 0);
-    processor->convertRgbToLab();
+    const bool converted = processor->convertRgbToLab();
     delete processor;
-    if (hasLabPlanes())
+    if (converted && hasLabPlanes())
         return true;
     std::fputs("ERROR (Image::convertRgbToLab): RGB to LAB conversion failed!\n", stderr);
     return false;
@@ -264,9 +270,9 @@ bool Image::convertLabToRgb(bool onlyIfMissing)
         return false;
     GLMCPP::ImageProcessor* processor
         = createImageProcessor(GLMCPP::ImageProcessorTypeSIMD, this, nullptr, 0);
-    processor->convertLabToRgb();
+    const bool converted = processor->convertLabToRgb();
     delete processor;
-    if (rgba)
+    if (converted && rgba)
         return true;
     std::fputs("ERROR (Image::convertLabToRgb): LAB to RGB conversion failed!\n", stderr);
     return false;

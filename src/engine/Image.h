@@ -49,8 +49,11 @@ public:
     void freeLHistogram();
     void freeABHistograms();
 
-    void copyRgbFrom(const Image& other);
-    void copyLabFrom(const Image& other);
+    // Copies of another record's buffers: false when it has another size or lacks the
+    // buffers, or when this record cannot allocate its own (this record then lacks them).
+    bool copyRgbFrom(const Image& other);
+    bool copyLabFrom(const Image& other);
+    bool isSameSize(const Image& other) const { return width == other.width && height == other.height; }
 
     bool computeRgbHistograms();
     bool computeLabHistograms();

@@ -6,6 +6,7 @@
 #include "platform/vdsp/VectorOps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -84,22 +85,45 @@ int ImageProcessor::processorType() const
     return ImageProcessorTypeBase;
 }
 
+bool ImageProcessor::hasLabPlanes() const
+{
+    return destination && destination->hasLabPlanes();
+}
+
+bool ImageProcessor::hasPlane(const float* plane) const
+{
+    return plane && destination;
+}
+
+bool ImageProcessor::hasMatchingSource() const
+{
+    return source && source->rgba && destination && source->isSameSize(*destination);
+}
+
+bool ImageProcessor::ensureLabPlanes()
+{
+    if (!destination)
+        return false;
+    if (!destination->hasLabPlanes())
+        convertRgbToLab();
+    return destination->hasLabPlanes();
+}
+
 bool ImageProcessor::prepareRgbToLab()
 {
-    if (!source || !source->rgba || !destination)
-        return false;
-    if (source->width != destination->width || source->height != destination->height)
+    if (!hasMatchingSource())
         return false;
     if (!destination->allocateLab())
         return false;
     return destination->allocateLabHistograms();
 }
 
-void ImageProcessor::convertRgbToLab()
+bool ImageProcessor::convertRgbToLab()
 {
     if (!prepareRgbToLab())
-        return;
+        return false;
     convertRgbToLabRange(kBaseMatrices, 0, destination->pixelCount());
+    return true;
 }
 
 void ImageProcessor::convertRgbToLabRange(const ConversionMatrices& m, size_t begin, size_t end)
@@ -135,11 +159,12 @@ void ImageProcessor::convertRgbToLabRange(const ConversionMatrices& m, size_t be
     }
 }
 
-void ImageProcessor::convertLabToRgb()
+bool ImageProcessor::convertLabToRgb()
 {
-    if (!destination || !destination->hasLabPlanes() || !destination->rgba)
-        return;
+    if (!hasLabPlanes() || !destination->rgba)
+        return false;
     convertLabToRgbRange(kBaseMatrices, 0, destination->pixelCount());
+    return true;
 }
 
 void ImageProcessor::convertLabToRgbRange(const ConversionMatrices& m, size_t begin, size_t end)
@@ -273,15 +298,6 @@ void printYValuesForCurve(const Curve& curve)
     }
 }
 
-bool ImageProcessor::ensureLabPlanes()
-{
-    if (!destination)
-        return false;
-    if (!destination->hasLabPlanes())
-        convertRgbToLab();
-    return destination->hasLabPlanes();
-}
-
 unsigned ImageProcessor::scaledRadius(unsigned radius) const
 {
     const double r = std::round(double(float(radius) * scaleFactor));
@@ -292,21 +308,24 @@ unsigned ImageProcessor::scaledRadius(unsigned radius) const
     return unsigned(r);
 }
 
-void ImageProcessor::process()
+bool ImageProcessor::process()
 {
     if (!destination || !preset)
-        return;
+        return false;
     ProcessingPreset& p = *preset;
     if (!p.isAnyAdjustmentActive()) {
         if (source && source != destination)
-            destination->copyRgbFrom(*source);
-        return;
+            return destination->copyRgbFrom(*source);
+        return true;
     }
     if (!ensureLabPlanes())
-        return;
+        return false;
 
+    // Each step runs whatever an earlier one reported, as the pipeline always has; the
+    // run fails when any of them did.
+    bool ok = true;
     if (p.isColorCorrectionActive())
-        applyColorShiftToLabAB(p.getGreenMagentaShift(), p.getBlueYellowShift());
+        ok = applyColorShiftToLabAB(p.getGreenMagentaShift(), p.getBlueYellowShift()) && ok;
 
     // A strength of 0 passes every detail unchanged, so the filter is skipped. Each
     // plane's filter reads and writes that plane alone, so planes may be filtered side by side.
@@ -322,17 +341,21 @@ void ImageProcessor::process()
         noisy[noisyCount++] = { destination->a, p.getColorNoise() };
         noisy[noisyCount++] = { destination->b, p.getColorNoise() };
     }
+    std::atomic<bool> noiseFailed { false };
     BandRunner::run(noisyCount, 1, [&](size_t first, size_t last) {
-        for (size_t k = first; k < last; ++k)
-            reduceNoiseInPlane(noisy[k].plane, noisy[k].threshold, 0.1f);
+        for (size_t k = first; k < last; ++k) {
+            if (!reduceNoiseInPlane(noisy[k].plane, noisy[k].threshold, 0.1f))
+                noiseFailed = true;
+        }
     });
+    ok = !noiseFailed && ok;
 
     if (p.isExposureActive() || p.isContrastActive()) {
-        applyToneCurves();
+        ok = applyToneCurves() && ok;
         if (!(p.getWhitePoint() == 100.0f && p.getBlackPoint() == 0.0f))
-            applyLevelsToLabL();
+            ok = applyLevelsToLabL() && ok;
         if (p.getClarity() > 0.0f && destination->width >= 101 && destination->height >= 101)
-            sharpenLabL(30, 0, p.getClarity());
+            ok = sharpenLabL(30, 0, p.getClarity()) && ok;
     }
 
     if (p.isSaturationActive()) {
@@ -340,18 +363,18 @@ void ImageProcessor::process()
         float skinFactor = p.getSaturationSkinColors();
         if (p.saturationAuto)
             skinFactor = p.autoSaturationPreserveSkinColors ? 1.0f : mainFactor;
-        applySaturation(mainFactor, skinFactor);
+        ok = applySaturation(mainFactor, skinFactor) && ok;
     }
 
     if (p.isSharpeningActive()) {
         const float amount = p.getSharpening();
         if (amount > 2.0f)
-            sharpenLabL(2, 2, amount);
+            ok = sharpenLabL(2, 2, amount) && ok;
         else
-            sharpenLabL(1, 4, amount);
+            ok = sharpenLabL(1, 4, amount) && ok;
     }
 
-    convertLabToRgb();
+    return convertLabToRgb() && ok;
 }
 
 Curve ImageProcessor::exposureCurve(float e)
@@ -386,10 +409,10 @@ Curve ImageProcessor::contrastCurve(float c)
         { 0.0f, 10.0f, 50.0f, 90.0f, 100.0f }, { 0.0f, 10.0f - 0.1f * c, 50.0f, 90.0f + 0.1f * c, 100.0f });
 }
 
-void ImageProcessor::applyToneCurves()
+bool ImageProcessor::applyToneCurves()
 {
     if (!preset)
-        return;
+        return false;
     CurveList curves;
     if (const float e = preset->getExposure(); e != 0.0f)
         curves.push_back(exposureCurve(e));
@@ -399,14 +422,13 @@ void ImageProcessor::applyToneCurves()
         curves.push_back(shadowsCurve(s));
     if (const float c = preset->getContrast(); c != 0.0f)
         curves.push_back(contrastCurve(c));
-    if (!curves.empty())
-        applyCurvesToLabL(curves);
+    return curves.empty() || applyCurvesToLabL(curves);
 }
 
-void ImageProcessor::applyCurvesToLabL(const CurveList& curves)
+bool ImageProcessor::applyCurvesToLabL(const CurveList& curves)
 {
     if (!ensureLabPlanes())
-        return;
+        return false;
     float* L = destination->L;
     const size_t n = destination->pixelCount();
     for (size_t i = 0; i < n; ++i) {
@@ -418,12 +440,13 @@ void ImageProcessor::applyCurvesToLabL(const CurveList& curves)
         }
         L[i] = v;
     }
+    return true;
 }
 
-void ImageProcessor::applyLevelsToLabL()
+bool ImageProcessor::applyLevelsToLabL()
 {
     if (!preset || !ensureLabPlanes())
-        return;
+        return false;
     const float white = preset->getWhitePoint();
     const float black = preset->getBlackPoint();
     const float factor = white == black ? 100.0f : 100.0f / (white - black);
@@ -431,12 +454,13 @@ void ImageProcessor::applyLevelsToLabL()
     const size_t n = destination->pixelCount();
     for (size_t i = 0; i < n; ++i)
         L[i] = clampf((L[i] - black) * factor, 0.0f, 100.0f);
+    return true;
 }
 
-void ImageProcessor::applyColorShiftToLabAB(float aShift, float bShift)
+bool ImageProcessor::applyColorShiftToLabAB(float aShift, float bShift)
 {
     if (!ensureLabPlanes())
-        return;
+        return false;
     float* a = destination->a;
     float* b = destination->b;
     const size_t n = destination->pixelCount();
@@ -445,12 +469,13 @@ void ImageProcessor::applyColorShiftToLabAB(float aShift, float bShift)
         b[i] = clampf(b[i] + bShift, -128.0f, 127.0f);
     }
     destination->freeABHistograms();
+    return true;
 }
 
-void ImageProcessor::applySaturationToLabAB(float factor)
+bool ImageProcessor::applySaturationToLabAB(float factor)
 {
-    if (!destination || !destination->hasLabPlanes())
-        return;
+    if (!hasLabPlanes())
+        return false;
     float* a = destination->a;
     float* b = destination->b;
     const size_t n = destination->pixelCount();
@@ -458,50 +483,52 @@ void ImageProcessor::applySaturationToLabAB(float factor)
         a[i] = clampf(a[i] * factor, -128.0f, 127.0f);
         b[i] = clampf(b[i] * factor, -128.0f, 127.0f);
     }
+    return true;
 }
 
-void ImageProcessor::applySaturation(float mainFactor, float skinFactor)
+bool ImageProcessor::applySaturation(float mainFactor, float skinFactor)
 {
     if (!ensureLabPlanes())
-        return;
-    if (skinFactor == mainFactor)
-        applySaturationToLabAB(mainFactor);
-    else
-        applySaturationPreservingSkin(mainFactor, skinFactor);
+        return false;
+    const bool ok = skinFactor == mainFactor ? applySaturationToLabAB(mainFactor)
+                                             : applySaturationPreservingSkin(mainFactor, skinFactor);
     destination->freeABHistograms();
+    return ok;
 }
 
-void ImageProcessor::applySaturationPreservingSkin(float mainFactor, float skinFactor)
+bool ImageProcessor::applySaturationPreservingSkin(float mainFactor, float skinFactor)
 {
-    if (!destination || !destination->hasLabPlanes())
-        return;
+    if (!hasLabPlanes())
+        return false;
     saturateProtectingSkin(destination->a, destination->b, destination->pixelCount(), mainFactor, skinFactor);
+    return true;
 }
 
-void ImageProcessor::setGrayPoint(int x, int y)
+bool ImageProcessor::setGrayPoint(int x, int y)
 {
     if (!destination || !preset || destination->width == 0 || destination->height == 0)
-        return;
+        return false;
     x = std::clamp(x, 0, int(destination->width - 1));
     y = std::clamp(y, 0, int(destination->height - 1));
     if (!ensureLabPlanes())
-        return;
+        return false;
     preset->colorCorrectionAuto = false;
     const size_t i = size_t(y) * destination->width + size_t(x);
     preset->setGreenMagentaShift(-destination->a[i]);
     preset->setBlueYellowShift(-destination->b[i]);
+    return true;
 }
 
-void ImageProcessor::blurPlane(float* plane, unsigned radius)
+bool ImageProcessor::blurPlane(float* plane, unsigned radius)
 {
-    if (!plane || !destination)
-        return;
+    if (!hasPlane(plane))
+        return false;
     const size_t r = scaledRadius(radius);
     const size_t w = destination->width;
     const size_t h = destination->height;
     // Without an inner region nothing changes, so no kernel or copy is made.
     if (r == 0 || w <= 2 * r || h <= 2 * r)
-        return;
+        return true;
     const size_t taps = 2 * r + 1;
     std::vector<float> kernel(taps);
     for (size_t j = 0; j < taps; ++j)
@@ -509,7 +536,7 @@ void ImageProcessor::blurPlane(float* plane, unsigned radius)
     const float norm = float((r + 1) * (r + 1));
     float* T = static_cast<float*>(std::malloc(w * h * sizeof(float)));
     if (!T)
-        return;
+        return false;
     std::memcpy(T, plane, w * h * sizeof(float));
     for (size_t y = r; y < h - r; ++y) {
         const float* row = plane + y * w;
@@ -529,20 +556,25 @@ void ImageProcessor::blurPlane(float* plane, unsigned radius)
         }
     }
     std::free(T);
+    return true;
 }
 
-void ImageProcessor::sharpenLabL(unsigned radius, unsigned threshold, float amount)
+bool ImageProcessor::sharpenLabL(unsigned radius, unsigned threshold, float amount)
 {
     if (!ensureLabPlanes())
-        return;
+        return false;
     const size_t w = destination->width;
     const size_t h = destination->height;
     float* L = destination->L;
     float* B = static_cast<float*>(std::malloc(w * h * sizeof(float)));
     if (!B)
-        return;
+        return false;
     std::memcpy(B, L, w * h * sizeof(float));
-    blurPlane(B, radius);
+    // Without its blurred copy the mask would sharpen by the plane's own values.
+    if (!blurPlane(B, radius)) {
+        std::free(B);
+        return false;
+    }
     if (h >= 3 && w > 2) {
         const float limit = float(threshold);
         std::vector<uint8_t> mayChange(w);
@@ -567,6 +599,7 @@ void ImageProcessor::sharpenLabL(unsigned radius, unsigned threshold, float amou
         }
     }
     std::free(B);
+    return true;
 }
 
 } // namespace GLMCPP

@@ -49,6 +49,11 @@ inline constexpr float kZn = 1.088754f;
 // One run of the engine over an Image record: RGB/Lab conversion, automatic
 // analysis and processing. The scalar base class is the reference the other
 // kinds are tested against.
+//
+// Every operation that can fail (a missing record or plane, records of different
+// sizes, a working buffer that cannot be allocated) gives false; it writes no line
+// itself, since the caller that owns the run (a record's wrapper, a photo) reports it.
+// An operation that has nothing to change (a blur of radius 0) succeeds.
 class ImageProcessor {
 public:
     ImageProcessor() = default;
@@ -62,7 +67,8 @@ public:
 
     // Automatic analysis: from the destination's Lab histograms and the ISO speed, writes a value
     // into every group of the preset whose automatic flag is set; the planes stay as they are.
-    void computeAutoSettings();
+    // False when there is no preset or the planes or histograms cannot be made.
+    bool computeAutoSettings();
     void computeAutoColorCorrection();
     void computeAutoLevels();
     void computeAutoExposure();
@@ -81,37 +87,47 @@ public:
     static int chromaExtent(const uint32_t* histogram);
 
     virtual int processorType() const;
-    virtual void process();
-    virtual void applyCurvesToLabL(const CurveList& curves);
-    virtual void applyLevelsToLabL();
-    virtual void applyColorShiftToLabAB(float aShift, float bShift);
-    virtual void applySaturationToLabAB(float factor);
-    virtual void blurPlane(float* plane, unsigned radius);
-    virtual void sharpenLabL(unsigned radius, unsigned threshold, float amount);
-    virtual void convertRgbToLab();
-    virtual void convertLabToRgb();
+    // Runs every active group; a step that fails does not stop the later ones, and the
+    // result is false when any step failed.
+    virtual bool process();
+    virtual bool applyCurvesToLabL(const CurveList& curves);
+    virtual bool applyLevelsToLabL();
+    virtual bool applyColorShiftToLabAB(float aShift, float bShift);
+    virtual bool applySaturationToLabAB(float factor);
+    virtual bool blurPlane(float* plane, unsigned radius);
+    virtual bool sharpenLabL(unsigned radius, unsigned threshold, float amount);
+    virtual bool convertRgbToLab();
+    virtual bool convertLabToRgb();
 
     // Tone and colour steps of process().
-    void applyToneCurves();
+    bool applyToneCurves();
     static Curve exposureCurve(float value);
     static Curve highlightsCurve(float value);
     static Curve shadowsCurve(float value);
     static Curve contrastCurve(float value);
-    void applySaturation(float mainFactor, float skinFactor);
-    void applySaturationPreservingSkin(float mainFactor, float skinFactor);
+    bool applySaturation(float mainFactor, float skinFactor);
+    bool applySaturationPreservingSkin(float mainFactor, float skinFactor);
     // Stores in the preset the colour shift that moves the destination's pixel (x, y) to neutral gray.
-    void setGrayPoint(int x, int y);
+    bool setGrayPoint(int x, int y);
 
     // Wavelet noise reduction of one plane of the destination's size: details
     // under threshold times the estimated noise keep keptFraction of their value.
-    void reduceNoiseInPlane(float* plane, float threshold, float keptFraction);
+    bool reduceNoiseInPlane(float* plane, float threshold, float keptFraction);
     // One line of the hat filter with holes of the given step, mirrored at the
     // ends: out[i] = 2 s[i] + s[i - step] + s[i + step], s read with the stride.
     void filterRowATrous(float* out, const float* in, int stride, int size, int step);
 
 protected:
-    // True when the destination has its three planes, converting from the source's RGB when they are missing.
+    // The checks an operation makes before it touches a pixel; it returns false at once when one fails.
+    // The destination with its three Lab planes, converted from the source's RGB when they are missing.
     bool ensureLabPlanes();
+    // The destination with its three Lab planes as they are.
+    bool hasLabPlanes() const;
+    // A plane to work on, and the destination whose size it has.
+    bool hasPlane(const float* plane) const;
+    // The source's RGB and a destination of the same size.
+    bool hasMatchingSource() const;
+
     // The blur radius after scaling by scaleFactor, halves rounded away from zero.
     unsigned scaledRadius(unsigned radius) const;
 
@@ -119,7 +135,7 @@ protected:
     // vectorised kind uses them for the pixels that do not fill a block.
     void convertRgbToLabRange(const ConversionMatrices& m, size_t begin, size_t end);
     void convertLabToRgbRange(const ConversionMatrices& m, size_t begin, size_t end);
-    // Prepares the destination for convertRgbToLab: false when the run must not happen.
+    // Checks the records and allocates the destination's planes and histograms for convertRgbToLab.
     bool prepareRgbToLab();
 };
 

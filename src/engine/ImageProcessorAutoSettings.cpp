@@ -11,21 +11,15 @@
 
 namespace GLMCPP {
 
-void ImageProcessor::computeAutoSettings()
+bool ImageProcessor::computeAutoSettings()
 {
     // A record without pixels has no distribution to measure (every share would divide by zero).
     if (!destination || !preset || destination->pixelCount() == 0)
-        return;
-    if (!destination->hasLabPlanes()) {
-        convertRgbToLab();
-        if (!destination->hasLabPlanes())
-            return;
-    }
-    if (!destination->hasLabWithHistograms()) {
-        destination->computeLabHistograms();
-        if (!destination->hasLabWithHistograms())
-            return;
-    }
+        return false;
+    if (!ensureLabPlanes())
+        return false;
+    if (!destination->hasLabWithHistograms() && !destination->computeLabHistograms())
+        return false;
 
     // Later steps read the preset as the earlier ones left it.
     if (preset->colorCorrectionAuto)
@@ -42,6 +36,7 @@ void ImageProcessor::computeAutoSettings()
         preset->setSharpening(1.5f);
     if (preset->luminanceNoiseAuto || preset->colorNoiseAuto)
         computeAutoNoiseReduction();
+    return true;
 }
 
 void ImageProcessor::computeAutoColorCorrection()

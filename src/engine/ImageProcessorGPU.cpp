@@ -163,13 +163,8 @@ bool ImageProcessorGPU::setUpOpenCL()
 
 bool ImageProcessorGPU::uploadLabPlanes()
 {
-    if (!destination)
+    if (!ensureLabPlanes())
         return false;
-    if (!destination->hasLabPlanes()) {
-        convertRgbToLab();
-        if (!destination->hasLabPlanes())
-            return false;
-    }
     releaseBuffers();
 
     const size_t bytes = size_t(destination->width) * destination->height * sizeof(float);
@@ -201,7 +196,7 @@ bool ImageProcessorGPU::uploadLabPlanes()
     return true;
 }
 
-void ImageProcessorGPU::process()
+bool ImageProcessorGPU::process()
 {
     // The factory leaves the OpenCL objects unset: without both preparation steps for this
     // destination there is nothing the kernel could safely read or write.
@@ -209,7 +204,7 @@ void ImageProcessorGPU::process()
         || !destination->L || destination->width != m_uploadedWidth
         || destination->height != m_uploadedHeight) {
         std::fprintf(stderr, "ERROR: OpenCL processor is not prepared for this image!\n");
-        return;
+        return false;
     }
 
     const cl_uint width = destination->width;
@@ -223,7 +218,7 @@ void ImageProcessorGPU::process()
     err |= clSetKernelArg(kernel, 4, sizeof(float), &shift);
     if (err != CL_SUCCESS) {
         std::fprintf(stderr, "ERROR: Failed to set kernel arguments! %d\n", err);
-        return;
+        return false;
     }
 
     size_t workGroupSize = 0;
@@ -231,7 +226,7 @@ void ImageProcessorGPU::process()
         kernel, device, CL_KERNEL_WORK_GROUP_SIZE, sizeof(workGroupSize), &workGroupSize, nullptr);
     if (err != CL_SUCCESS) {
         std::fprintf(stderr, "ERROR: Failed to retrieve kernel work group info! %d\n", err);
-        return;
+        return false;
     }
 
     const size_t side = std::max<size_t>(1, size_t(std::sqrt(double(workGroupSize))));
@@ -240,7 +235,7 @@ void ImageProcessorGPU::process()
     err = clEnqueueNDRangeKernel(commandQueue, kernel, 2, nullptr, global, local, 0, nullptr, nullptr);
     if (err != CL_SUCCESS) {
         std::fprintf(stderr, "ERROR: Failed to execute kernel with code: %d!\n", err);
-        return;
+        return false;
     }
 
     clFinish(commandQueue);
@@ -248,9 +243,9 @@ void ImageProcessorGPU::process()
         size_t(width) * height * sizeof(float), destination->L, 0, nullptr, nullptr);
     if (err != CL_SUCCESS) {
         std::fprintf(stderr, "ERROR: Failed to read output array! %d\n", err);
-        return;
+        return false;
     }
-    convertLabToRgb();
+    return convertLabToRgb();
 }
 
 } // namespace GLMCPP

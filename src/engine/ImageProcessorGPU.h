@@ -28,8 +28,9 @@ public:
     cl_mem outputBuffers[3] = {};
 
     int processorType() const override;
-    // Shifts L by the preset's exposure on the device (upper bound 100) and rebuilds RGB.
-    void process() override;
+    // Shifts L by the preset's exposure on the device (upper bound 100) and rebuilds RGB;
+    // false with an error line when the device run fails.
+    bool process() override;
 
     // Finds the device (a GPU first, else the type named by GLIMMORA_OPENCL_DEVICE: cpu, gpu
     // or all), makes the context and queue and builds the kernel; false with an error line.

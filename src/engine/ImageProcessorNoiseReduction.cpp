@@ -268,15 +268,18 @@ private:
 
 } // namespace
 
-void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float keptFraction)
+bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float keptFraction)
 {
-    if (!plane || !destination)
-        return;
+    if (!hasPlane(plane))
+        return false;
     const size_t w = destination->width;
     const size_t h = destination->height;
     const size_t n = destination->pixelCount();
-    if (n == 0 || w > size_t(std::numeric_limits<int>::max()) || h > size_t(std::numeric_limits<int>::max()))
-        return;
+    // An empty plane has nothing to filter; one too large to count is refused.
+    if (n == 0)
+        return w == 0 || h == 0;
+    if (w > size_t(std::numeric_limits<int>::max()) || h > size_t(std::numeric_limits<int>::max()))
+        return false;
     // Rows of the summed thresholded details, from level 0's row y until level 4 makes it.
     constexpr size_t kSumRows = 34;
     float thold[kNoiseLevels];
@@ -346,10 +349,9 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
         if (!estimateRows(0, h, 0, h, [&](int level, size_t, const float* source, const float* lp) {
                 estimateNoise(source, lp, w, thold[level], sum[level], count[level]);
             }))
-            return;
+            return false;
         computeThresholds(sum, count);
-        thresholdRows(0, h, 0, h, plane);
-        return;
+        return thresholdRows(0, h, 0, h, plane);
     }
 
     // In bands of rows: each band streams its rows with kReach rows around them, as a plane
@@ -370,7 +372,7 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
             failed = true;
     });
     if (failed)
-        return;
+        return false;
     for (size_t row = 0; row < h; ++row) {
         for (int level = 0; level < kNoiseLevels; ++level) {
             const size_t at = (row * kNoiseLevels + size_t(level)) * 5;
@@ -397,10 +399,10 @@ void ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
         }
         std::free(result);
         if (!failed)
-            return;
+            return true;
     }
     // Without room for the results beside the plane, one stream writes them in place.
-    thresholdRows(0, h, 0, h, plane);
+    return thresholdRows(0, h, 0, h, plane);
 }
 
 } // namespace GLMCPP

@@ -287,10 +287,10 @@ int ImageProcessorSIMD::processorType() const
     return ImageProcessorTypeSIMD;
 }
 
-void ImageProcessorSIMD::applyCurvesToLabL(const CurveList& curves)
+bool ImageProcessorSIMD::applyCurvesToLabL(const CurveList& curves)
 {
     if (!ensureLabPlanes())
-        return;
+        return false;
     float* L = destination->L;
     forBlocks(
         destination->pixelCount(),
@@ -325,12 +325,13 @@ void ImageProcessorSIMD::applyCurvesToLabL(const CurveList& curves)
             }
             L[i] = v;
         });
+    return true;
 }
 
-void ImageProcessorSIMD::applyLevelsToLabL()
+bool ImageProcessorSIMD::applyLevelsToLabL()
 {
     if (!preset || !ensureLabPlanes())
-        return;
+        return false;
     const float white = preset->getWhitePoint();
     const float black = preset->getBlackPoint();
     const float factor = white == black ? 100.0f : 100.0f / (white - black);
@@ -343,12 +344,13 @@ void ImageProcessorSIMD::applyLevelsToLabL()
             vdsp::clip(L + i, 0.0f, 100.0f, L + i, kBlock);
         },
         [&](size_t i) { L[i] = clampf((L[i] - black) * factor, 0.0f, 100.0f); });
+    return true;
 }
 
-void ImageProcessorSIMD::applyColorShiftToLabAB(float aShift, float bShift)
+bool ImageProcessorSIMD::applyColorShiftToLabAB(float aShift, float bShift)
 {
     if (!ensureLabPlanes())
-        return;
+        return false;
     float* a = destination->a;
     float* b = destination->b;
     forBlocks(
@@ -364,12 +366,13 @@ void ImageProcessorSIMD::applyColorShiftToLabAB(float aShift, float bShift)
             b[i] = clampf(b[i] + bShift, -128.0f, 127.0f);
         });
     destination->freeABHistograms();
+    return true;
 }
 
-void ImageProcessorSIMD::applySaturationToLabAB(float factor)
+bool ImageProcessorSIMD::applySaturationToLabAB(float factor)
 {
-    if (!destination || !destination->hasLabPlanes())
-        return;
+    if (!hasLabPlanes())
+        return false;
     float* a = destination->a;
     float* b = destination->b;
     forBlocks(
@@ -384,18 +387,19 @@ void ImageProcessorSIMD::applySaturationToLabAB(float factor)
             a[i] = clampf(a[i] * factor, -128.0f, 127.0f);
             b[i] = clampf(b[i] * factor, -128.0f, 127.0f);
         });
+    return true;
 }
 
-void ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
+bool ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
 {
-    if (!plane || !destination)
-        return;
+    if (!hasPlane(plane))
+        return false;
     const size_t r = scaledRadius(radius);
     const size_t w = destination->width;
     const size_t h = destination->height;
     // Without an inner region nothing changes, so no kernel or copy is made.
     if (r == 0 || w <= 2 * r || h <= 2 * r)
-        return;
+        return true;
     const size_t taps = 2 * r + 1;
     std::vector<float> kernel(taps);
     for (size_t j = 0; j < taps; ++j)
@@ -403,7 +407,7 @@ void ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
     vdsp::divideScalar(kernel.data(), float((r + 1) * (r + 1)), kernel.data(), taps);
     float* T = static_cast<float*>(std::malloc(w * h * sizeof(float)));
     if (!T)
-        return;
+        return false;
     // The column pass reads only the inner columns of T: of the top and bottom r rows
     // as the plane has them, of the others as the row pass leaves them.
     std::memcpy(T, plane, r * w * sizeof(float));
@@ -443,9 +447,10 @@ void ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
         }
     });
     std::free(T);
+    return true;
 }
 
-void ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float amount)
+bool ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float amount)
 {
     // With threshold 0 the edge test gx^2 + gy^2 >= 0 fails only for a NaN gradient. With
     // a finite amount and every value of the plane and of its blur within +-1e30, no step
@@ -455,21 +460,24 @@ void ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
     const bool mayBeIndependent = threshold == 0 && std::isfinite(amount);
     if (!ensureLabPlanes()
         || (!mayBeIndependent && BandRunner::bandCount(destination->height, kWavefrontRows) < 2)) {
-        ImageProcessor::sharpenLabL(radius, threshold, amount);
-        return;
+        return ImageProcessor::sharpenLabL(radius, threshold, amount);
     }
     const size_t w = destination->width;
     const size_t h = destination->height;
     if (h < 3 || w <= 2)
-        return;
+        return true;
     float* L = destination->L;
     float* B = static_cast<float*>(std::malloc(w * h * sizeof(float)));
     if (!B)
-        return;
+        return false;
     BandRunner::run(h, kBandRows, [&](size_t first, size_t last) {
         std::memcpy(B + first * w, L + first * w, (last - first) * w * sizeof(float));
     });
-    blurPlane(B, radius);
+    // Without its blurred copy the mask would sharpen by the plane's own values.
+    if (!blurPlane(B, radius)) {
+        std::free(B);
+        return false;
+    }
     std::atomic<bool> outside { !mayBeIndependent };
     if (mayBeIndependent) {
         BandRunner::run(h, kBandRows, [&](size_t first, size_t last) {
@@ -487,12 +495,13 @@ void ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
         sharpenInOrder(L, B, w, h, float(threshold), amount);
     }
     std::free(B);
+    return true;
 }
 
-void ImageProcessorSIMD::convertRgbToLab()
+bool ImageProcessorSIMD::convertRgbToLab()
 {
     if (!prepareRgbToLab())
-        return;
+        return false;
     const LabTables& tables = labTables();
     const float* M = kSIMDMatrices.toXYZ;
     const uint8_t* src = source->rgba;
@@ -528,15 +537,16 @@ void ImageProcessorSIMD::convertRgbToLab()
         }
     });
     convertRgbToLabRange(kSIMDMatrices, whole, n);
+    return true;
 }
 
-void ImageProcessorSIMD::convertLabToRgb()
+bool ImageProcessorSIMD::convertLabToRgb()
 {
-    if (!destination || !destination->hasLabPlanes())
-        return;
+    if (!hasLabPlanes())
+        return false;
     if (!destination->rgba) {
         if (!destination->allocateRgb() || !destination->allocateRgbHistograms())
-            return;
+            return false;
         // A new buffer has no alpha yet: make it opaque rather than leave it undefined.
         const size_t n = destination->pixelCount();
         for (size_t i = 0; i < n; ++i)
@@ -551,6 +561,7 @@ void ImageProcessorSIMD::convertLabToRgb()
     });
     if (whole < n)
         convertLabToRgbBlock(whole, n - whole);
+    return true;
 }
 
 // Converts count <= kBlock pixels from begin. Whole blocks and the remainder use
@@ -561,21 +572,22 @@ void ImageProcessorSIMD::convertLabToRgbBlock(size_t begin, size_t count)
         destination->rgba + 4 * begin, count, labTables(), kSIMDMatrices.toRGB);
 }
 
-void ImageProcessorSIMD::smoothPlane3x3(float* plane)
+bool ImageProcessorSIMD::smoothPlane3x3(float* plane)
 {
-    if (!plane || !destination)
-        return;
+    if (!hasPlane(plane))
+        return false;
     const size_t w = destination->width;
     const size_t h = destination->height;
     if (w < 3 || h < 3)
-        return;
+        return true;
     float* copy = static_cast<float*>(std::malloc(w * h * sizeof(float)));
     if (!copy)
-        return;
+        return false;
     std::memcpy(copy, plane, w * h * sizeof(float));
     const float k[9] = { 0.1f, 0.1f, 0.1f, 0.1f, 0.2f, 0.1f, 0.1f, 0.1f, 0.1f };
     vdsp::filter3x3(copy, h, w, k, plane);
     std::free(copy);
+    return true;
 }
 
 } // namespace GLMCPP

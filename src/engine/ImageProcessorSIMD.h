@@ -14,19 +14,19 @@ public:
     static constexpr size_t kBlock = 128;
 
     int processorType() const override;
-    void applyCurvesToLabL(const CurveList& curves) override;
-    void applyLevelsToLabL() override;
-    void applyColorShiftToLabAB(float aShift, float bShift) override;
-    void applySaturationToLabAB(float factor) override;
-    void blurPlane(float* plane, unsigned radius) override;
-    void sharpenLabL(unsigned radius, unsigned threshold, float amount) override;
-    void convertRgbToLab() override;
-    void convertLabToRgb() override;
+    bool applyCurvesToLabL(const CurveList& curves) override;
+    bool applyLevelsToLabL() override;
+    bool applyColorShiftToLabAB(float aShift, float bShift) override;
+    bool applySaturationToLabAB(float factor) override;
+    bool blurPlane(float* plane, unsigned radius) override;
+    bool sharpenLabL(unsigned radius, unsigned threshold, float amount) override;
+    bool convertRgbToLab() override;
+    bool convertLabToRgb() override;
 
     // Replaces every pixel with a full 3x3 neighbourhood by the neighbourhood's
     // weighted average (0.2 in the centre, 0.1 around); the outermost rows and
     // columns keep their values.
-    void smoothPlane3x3(float* plane);
+    bool smoothPlane3x3(float* plane);
 
 private:
     void convertLabToRgbBlock(size_t begin, size_t count);

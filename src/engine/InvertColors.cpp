@@ -2,10 +2,11 @@
 
 namespace GLMCPP {
 
-void InvertColors::apply()
+bool InvertColors::apply()
 {
     negatePlane(destination->a);
     negatePlane(destination->b);
+    return true;
 }
 
 } // namespace GLMCPP

@@ -2,9 +2,10 @@
 
 namespace GLMCPP {
 
-void InvertLightness::apply()
+bool InvertLightness::apply()
 {
     applyInvertLightness(destination);
+    return true;
 }
 
 } // namespace GLMCPP

@@ -8,7 +8,7 @@ namespace GLMCPP {
 class InvertLightness : public Effect {
 public:
     using Effect::Effect;
-    void apply() override;
+    bool apply() override;
 };
 
 } // namespace GLMCPP

@@ -6,7 +6,7 @@
 
 namespace GLMCPP {
 
-void Monochrome::apply()
+bool Monochrome::apply()
 {
     if (preset->monoMode == "Channel Mixer")
         applyChannelMixer();
@@ -25,8 +25,9 @@ void Monochrome::apply()
         values.shadows = p.monoShadows;
         values.whites = p.monoWhites;
         values.blacks = p.monoBlacks;
-        adjust(values);
+        return adjust(values);
     }
+    return true;
 }
 
 void Monochrome::applyChannelMixer()

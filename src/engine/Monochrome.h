@@ -10,7 +10,7 @@ namespace GLMCPP {
 class Monochrome : public Effect {
 public:
     using Effect::Effect;
-    void apply() override;
+    bool apply() override;
 
     // L from the RGBA bytes with the mixer's percentages: L = R wR + G wG + B wB.
     void applyChannelMixer();

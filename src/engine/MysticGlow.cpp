@@ -42,11 +42,11 @@ unsigned MysticGlow::glowRadius(size_t n)
     return unsigned(n / 192000);
 }
 
-void MysticGlow::apply()
+bool MysticGlow::apply()
 {
     const bool tintOn = preset->mysticGlowTintColor != "None";
     const LABColor tint = tintForName(preset->mysticGlowTintColor);
-    applyGlow(tintOn, tint.labA, tint.labB);
+    bool ok = applyGlow(tintOn, tint.labA, tint.labB);
 
     const EffectPreset& p = *preset;
     if (p.mysticGlowSaturation || p.mysticGlowExposure || p.mysticGlowContrast) {
@@ -56,18 +56,22 @@ void MysticGlow::apply()
         values.saturationSkinColors = p.mysticGlowSaturation;
         values.exposure = p.mysticGlowExposure;
         values.contrast = p.mysticGlowContrast;
-        adjust(values);
+        ok = adjust(values) && ok;
     }
+    return ok;
 }
 
-void MysticGlow::applyGlow(bool tintOn, float tintA, float tintB)
+bool MysticGlow::applyGlow(bool tintOn, float tintA, float tintB)
 {
     const size_t n = planeSize();
     float* work = newPlane();
     if (!work)
-        return;
+        return false;
     std::memcpy(work, destination->L, n * sizeof(float));
-    blurPass(work, glowRadius(n));
+    if (!blurPass(work, glowRadius(n))) {
+        std::free(work);
+        return false;
+    }
     softLightBlend(work);
     std::free(work);
 
@@ -87,6 +91,7 @@ void MysticGlow::applyGlow(bool tintOn, float tintA, float tintB)
             v[i] = out < -128.0f ? -128.0f : (out > 127.0f ? 127.0f : out);
         }
     }
+    return true;
 }
 
 } // namespace GLMCPP

@@ -13,9 +13,9 @@ namespace GLMCPP {
 class MysticGlow : public Effect {
 public:
     using Effect::Effect;
-    void apply() override;
+    bool apply() override;
 
-    void applyGlow(bool tintOn, float tintA, float tintB);
+    bool applyGlow(bool tintOn, float tintA, float tintB);
     // The tint of a name ("Sepia", "Blue", ...), compared with case; (0, 0) for any other name.
     static LABColor tintForName(const std::string& name);
     // Glow radius for a record of n pixels: grows with the size up to 40.

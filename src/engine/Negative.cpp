@@ -2,9 +2,9 @@
 
 namespace GLMCPP {
 
-void Negative::apply()
+bool Negative::apply()
 {
-    destination->swapAB();
+    return destination->swapAB();
 }
 
 } // namespace GLMCPP

@@ -218,7 +218,7 @@ void Texture::embossBlend(const float* layer, float factor) const
     }
 }
 
-void Texture::apply()
+bool Texture::apply()
 {
     const TextureKind* kind = nullptr;
     for (const TextureKind& k : kTextures) {
@@ -230,14 +230,15 @@ void Texture::apply()
     if (!kind) {
         std::fprintf(
             stderr, "ERROR: trying to apply an unknown texture \"%s\"\n", preset->textureName.c_str());
-        return;
+        // The picture stays as it is, as it would without the effect; no run failed.
+        return true;
     }
 
     float* layer = kind->fractal
         ? fractalTexture(kind->staircase)
         : noiseTexture(kind->shift, kind->rowStep, kind->columnStep, kind->staircase);
     if (!layer)
-        return;
+        return false;
     if (preset->textureBlendWithImage) {
         if (kind->blend == Blend::Emboss) {
             embossBlend(layer, preset->textureIntense ? kind->intenseFactor : kind->factor);
@@ -248,6 +249,7 @@ void Texture::apply()
         replaceWithLayer(layer);
     }
     std::free(layer);
+    return true;
 }
 
 } // namespace GLMCPP

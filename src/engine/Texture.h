@@ -11,7 +11,7 @@ namespace GLMCPP {
 class Texture : public Effect {
 public:
     using Effect::Effect;
-    void apply() override;
+    bool apply() override;
 
     // A new plane (malloc) of the destination's size with values 0..99.6, or null.
     // Each row starts at (y << shift) * rowStep in lattice units, each column

@@ -29,15 +29,16 @@ float* Vignetting::radialMask(float outer, float scale, float target) const
     return mask;
 }
 
-void Vignetting::apply()
+bool Vignetting::apply()
 {
     float* mask = radialMask(2.5f, 0.25f, preset->vignettingBright ? 100.0f : 0.0f);
     if (!mask)
-        return;
+        return false;
     overlayBlend(mask);
     if (preset->vignettingIntense)
         overlayBlend(mask);
     std::free(mask);
+    return true;
 }
 
 } // namespace GLMCPP

@@ -9,7 +9,7 @@ namespace GLMCPP {
 class Vignetting : public Effect {
 public:
     using Effect::Effect;
-    void apply() override;
+    bool apply() override;
 
     // A new plane (malloc) of the destination's size, or null: 50 inside the
     // ellipse whose half-axes are scale times the width and the height, target

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -181,6 +182,23 @@ TEST_F(ImageProcessingTest, AnEditDuringProcessingDiscardsTheOldResult)
     EXPECT_EQ(p->finalImage().size(), QSize(120, 80));
     EXPECT_GT(maxDifference(p->finalImage(), p->originalImage()), 5);
     EXPECT_FALSE(p->flippedFinalThumbnail().isNull());
+}
+
+TEST_F(ImageProcessingTest, FailedProcessingLeavesNoFinalImageAndSaysSoOnce)
+{
+    // Without its original the run has nothing to process; an earlier result is not kept.
+    auto p = ImageObject::create(m_dir.filePath(QStringLiteral("IMG_2.JPG")));
+    p->setFinalImage(picture(8, 8));
+    testing::internal::CaptureStderr();
+    int calls = 0;
+    p->processImageWorkerCompletionBlock([&](bool) { ++calls; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(p->finalImage().isNull());
+    EXPECT_FALSE(p->isProcessingFullImage());
+    EXPECT_EQ(log.rfind("ERROR: ", 0), 0u) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("IMG_2.JPG"), std::string::npos) << log;
 }
 
 TEST_F(ImageProcessingTest, FullProcessingOnTheQueueCropsAndAddsEffects)

@@ -22,8 +22,8 @@ TEST(Image, CopyFromAnotherSizeChangesNothing)
     auto src = rgbRecord(3, 2, 99);
     ASSERT_TRUE(src->convertRgbToLab(false));
     uint8_t* before = dst->rgba;
-    dst->copyRgbFrom(*src);
-    dst->copyLabFrom(*src);
+    EXPECT_FALSE(dst->copyRgbFrom(*src));
+    EXPECT_FALSE(dst->copyLabFrom(*src));
     EXPECT_EQ(dst->rgba, before);
     EXPECT_EQ(dst->rgba[0], 10);
     EXPECT_EQ(dst->L, nullptr);

@@ -170,15 +170,87 @@ TEST_P(Pipeline, InactivePresetCopiesOrKeepsTheRgb)
     EXPECT_EQ(std::vector<float>(src->L, src->L + src->pixelCount()), lBefore);
 }
 
+// What a caller learns from a run: false exactly when the records could not take it, and
+// then the destination's pixels stay as they were.
+TEST_P(Pipeline, RunsReportWhetherTheRecordsCouldTakeThem)
+{
+    ProcessingPreset active;
+    active.exposure = 30;
+    ProcessingPreset inactive;
+    struct Case {
+        const char* what;
+        std::function<bool(ImageProcessor&, Image& other)> run;
+        bool ok;
+    };
+    const Case cases[] = {
+        { "processing without a preset",
+            [](ImageProcessor& p, Image&) {
+                p.preset = nullptr;
+                return p.process();
+            },
+            false },
+        { "processing a destination without planes from a source of another size",
+            [&](ImageProcessor& p, Image& other) {
+                p.preset = &active;
+                p.source = &other;
+                p.destination->freeLab();
+                return p.process();
+            },
+            false },
+        { "copying the RGB of a source of another size",
+            [&](ImageProcessor& p, Image& other) {
+                p.preset = &inactive;
+                p.source = &other;
+                return p.process();
+            },
+            false },
+        { "blurring no plane", [](ImageProcessor& p, Image&) { return p.blurPlane(nullptr, 3); }, false },
+        { "saturating without planes",
+            [](ImageProcessor& p, Image&) {
+                p.destination->freeLab();
+                return p.applySaturationToLabAB(2.0f);
+            },
+            false },
+        { "converting back without planes",
+            [](ImageProcessor& p, Image&) {
+                p.destination->freeLab();
+                return p.convertLabToRgb();
+            },
+            false },
+        { "a blur of radius 0, which has nothing to change",
+            [](ImageProcessor& p, Image&) { return p.blurPlane(p.destination->L, 0); }, true },
+        { "processing",
+            [&](ImageProcessor& p, Image&) {
+                p.preset = &active;
+                return p.process();
+            },
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto img = flatRecord(50.0f);
+        for (size_t i = 0; i < img->pixelCount() * 4; ++i)
+            img->rgba[i] = uint8_t(i * 5);
+        auto other = flatRecord(50.0f, 0.0f, 0.0f, kRecordWidth + 1);
+        const std::vector<uint8_t> before(img->rgba, img->rgba + img->pixelCount() * 4);
+        std::unique_ptr<ImageProcessor> proc(createImageProcessor(GetParam(), img.get(), &active, 0));
+        EXPECT_EQ(c.run(*proc, *other), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(std::vector<uint8_t>(img->rgba, img->rgba + img->pixelCount() * 4), before);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Pipeline, testing::Values(0, 1));
 
 // Records the detail calls the pipeline makes, doing nothing else.
 class DetailSpy : public ImageProcessor {
 public:
     std::vector<std::vector<float>> calls;
-    void sharpenLabL(unsigned radius, unsigned threshold, float amount) override
+    bool sharpenLabL(unsigned radius, unsigned threshold, float amount) override
     {
         calls.push_back({ float(radius), float(threshold), amount });
+        return true;
     }
 };
 
