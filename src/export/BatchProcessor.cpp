@@ -41,7 +41,15 @@ BatchProcessor::BatchProcessor()
 
 void BatchProcessor::setStatusManager(StatusManager* statusManager)
 {
+    if (m_statusManager == statusManager)
+        return;
+    if (m_statusManager)
+        disconnect(m_statusManager, nullptr, this, nullptr);
     m_statusManager = statusManager;
+    // The status line's stop button drops the waiting jobs.
+    if (statusManager)
+        connect(statusManager, &StatusManager::terminateProcessingRequested, this,
+            &BatchProcessor::terminateProcessing);
 }
 
 StatusManager* BatchProcessor::statusManager() const

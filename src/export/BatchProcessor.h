@@ -28,7 +28,8 @@ class BatchProcessor : public QObject {
 public:
     static BatchProcessor* sharedBatchProcessor();
 
-    // The status line that shows the batches' progress (not owned; may be unset).
+    // The status line that shows the batches' progress, and whose stop button
+    // terminates processing (not owned; may be unset).
     void setStatusManager(StatusManager* statusManager);
 
     void loadOriginalImages(const QList<BatchImagePtr>& images);

@@ -1,31 +1,8 @@
 #include "export/StatusManager.h"
 
-#include "export/BatchProcessor.h"
-
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-
-StatusManager::StatusManager(QWidget* parent)
-    : QWidget(parent)
-    , m_statusText(new QLabel(this))
-    , m_progressIndicator(new QProgressBar(this))
-    , m_stopAllOperationsButton(new QPushButton(QStringLiteral("Stop"), this))
+StatusManager::StatusManager(QObject* parent)
+    : QObject(parent)
 {
-    m_progressIndicator->setRange(0, kProgressSteps);
-    m_progressIndicator->setTextVisible(false);
-    m_progressIndicator->setMaximumWidth(160);
-    m_stopAllOperationsButton->setToolTip(QStringLiteral("Stop all operations"));
-
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(6, 2, 6, 2);
-    layout->addWidget(m_statusText, 1);
-    layout->addWidget(m_progressIndicator);
-    layout->addWidget(m_stopAllOperationsButton);
-
-    connect(m_stopAllOperationsButton, &QPushButton::clicked, this, &StatusManager::terminateAllOperations);
-    setStopButtonActive(false);
     updateStatusLine();
 }
 
@@ -86,7 +63,7 @@ bool StatusManager::isPerformingOperation(qint32 operation) const
 
 void StatusManager::terminateAllOperations()
 {
-    BatchProcessor::sharedBatchProcessor()->terminateProcessing();
+    emit terminateProcessingRequested();
     emit terminateImageImportRequested();
     m_currentOperations.clear();
     updateStatusLine();
@@ -107,16 +84,14 @@ void StatusManager::updateStatusLine()
                 text += QStringLiteral(" (%1)").arg(int(status.progress));
         }
         text += QStringLiteral("...");
-        m_statusText->setText(text);
+        m_statusText = text;
 
         const OperationStatus& first = m_currentOperations.first();
-        m_progressIndicator->setVisible(first.operation != StatusOperationNone);
-        if (first.operation == StatusOperationCounting) {
-            m_progressIndicator->setRange(0, 0); // indeterminate: the bar animates by itself
-        } else {
-            m_progressIndicator->setRange(0, kProgressSteps);
-            m_progressIndicator->setValue(int(qBound(0.0, double(first.progress), 1.0) * kProgressSteps));
-        }
+        m_progressHidden = first.operation == StatusOperationNone;
+        m_progressIndeterminate = first.operation == StatusOperationCounting;
+        if (!m_progressIndeterminate)
+            m_progressValue = double(first.progress);
+        emit statusLineChanged();
         return;
     }
 
@@ -130,8 +105,9 @@ void StatusManager::updateStatusLine()
         text = QStringLiteral("%1 out of %2 images").arg(counts.shown).arg(counts.all);
     if (counts.selected > 0)
         text += QStringLiteral(" (%1 selected)").arg(counts.selected);
-    m_statusText->setText(text);
-    m_progressIndicator->setVisible(false);
+    m_statusText = text;
+    m_progressHidden = true;
+    emit statusLineChanged();
 }
 
 void StatusManager::setSaving(bool saving)
@@ -144,6 +120,8 @@ void StatusManager::setSaving(bool saving)
 
 void StatusManager::setStopButtonActive(bool active)
 {
-    m_stopAllOperationsButton->setEnabled(active);
-    m_stopAllOperationsButton->setVisible(active);
+    if (m_stopButtonActive == active)
+        return;
+    m_stopButtonActive = active;
+    emit statusLineChanged();
 }

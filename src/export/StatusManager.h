@@ -3,20 +3,19 @@
 #include "export/StatusOperation.h"
 
 #include <QList>
-#include <QWidget>
+#include <QObject>
+#include <QString>
 #include <functional>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
-
-// The status line at the bottom of the main window: a text, a progress bar
-// and a button that stops all running work. While operations run it names
-// them and shows the progress of the first; otherwise it shows how many
-// photos the document holds, shows and has selected. GUI thread only.
-class StatusManager : public QWidget {
+// The model of the status line at the bottom of the main window: the running
+// operations, the text naming them (or, when nothing runs, how many photos the
+// document holds, shows and has selected), the progress of the first one and
+// whether the stop button is active. The main window shows it through a
+// StatusLineView. GUI thread only.
+class StatusManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusLineChanged)
 
 public:
     // One running operation: for StatusOperationCounting the progress is a
@@ -33,7 +32,7 @@ public:
         quint64 selected = 0;
     };
 
-    explicit StatusManager(QWidget* parent = nullptr);
+    explicit StatusManager(QObject* parent = nullptr);
 
     // Where updateStatusLine() reads the photo counts; without one every count is 0.
     void setImageCountsProvider(std::function<ImageCounts()> provider);
@@ -47,23 +46,32 @@ public:
     bool isSaving() const { return m_isSaving; }
     const QList<OperationStatus>& currentOperations() const { return m_currentOperations; }
 
-    QLabel* statusText() const { return m_statusText; }
-    QProgressBar* progressIndicator() const { return m_progressIndicator; }
-    QPushButton* stopAllOperationsButton() const { return m_stopAllOperationsButton; }
-
-    // The progress bar's scale: a fraction of 1 is shown as this many steps.
-    static constexpr int kProgressSteps = 1000;
+    // What the status line shows, as the latest rebuild left it.
+    QString statusText() const { return m_statusText; }
+    // The progress indicator follows the first running operation: hidden when
+    // nothing (or StatusOperationNone) runs first, indeterminate for counting,
+    // otherwise at progressValue() on a scale from 0 to 1.
+    bool isProgressIndicatorHidden() const { return m_progressHidden; }
+    bool isProgressIndeterminate() const { return m_progressIndeterminate; }
+    double progressValue() const { return m_progressValue; }
+    // The stop button is shown and enabled while operations run.
+    bool isStopButtonActive() const { return m_stopButtonActive; }
 
 public slots:
     // Rebuilds the status line; connected to the document's changes of its
     // shown photos and of the selection.
     void updateStatusLine();
-    // The stop button's action: stops the batch processor and the import scan
-    // and clears every operation.
+    // The stop button's action: asks the batch processor and the import scan to
+    // stop, and clears every operation.
     void terminateAllOperations();
 
 signals:
     void isSavingChanged(bool isSaving);
+    // After every rebuild of the text, the progress or the stop button's state.
+    void statusLineChanged();
+    // Asks the batch processor to drop its waiting jobs; connected by
+    // BatchProcessor::setStatusManager.
+    void terminateProcessingRequested();
     // Asks the application controller to stop a running import scan.
     void terminateImageImportRequested();
 
@@ -71,10 +79,12 @@ private:
     void setSaving(bool saving);
     void setStopButtonActive(bool active);
 
-    QLabel* m_statusText = nullptr;
-    QProgressBar* m_progressIndicator = nullptr;
-    QPushButton* m_stopAllOperationsButton = nullptr;
     QList<OperationStatus> m_currentOperations;
     bool m_isSaving = false;
     std::function<ImageCounts()> m_countsProvider;
+    QString m_statusText;
+    bool m_progressHidden = true;
+    bool m_progressIndeterminate = false;
+    double m_progressValue = 0.0;
+    bool m_stopButtonActive = false;
 };

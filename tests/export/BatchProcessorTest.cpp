@@ -7,8 +7,6 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -210,7 +208,7 @@ TEST_F(BatchProcessorTest, LoadsAndProcessesEveryPhotoWithinTheLimit)
     std::atomic<int> reportsOffGuiThread { 0 };
     int progressReports = 0;
     QObject::connect(
-        m_status.progressIndicator(), &QProgressBar::valueChanged, &m_status,
+        &m_status, &StatusManager::statusLineChanged, &m_status,
         [&] {
             ++progressReports;
             reportsOffGuiThread += QThread::currentThread() != qApp->thread();
@@ -330,7 +328,7 @@ TEST_F(BatchProcessorTest, StopDropsWaitingJobsAndOldFinishesStayOutOfTheNextBat
             running.append(photo);
     }
 
-    m_status.stopAllOperationsButton()->click();
+    m_status.terminateAllOperations();
     EXPECT_TRUE(m_status.currentOperations().isEmpty());
     fake(running[0])->openGate();
     ASSERT_TRUE(waitFor([&] { return m_processor->waitingOperationCount() == 0; }));

@@ -1,8 +1,5 @@
 #include "export/StatusManager.h"
 
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -25,9 +22,9 @@ TEST(StatusManager, IdleTextCountsPhotosShownAndSelected)
     for (const IdleTextCase& c : cases) {
         StatusManager status;
         status.setImageCountsProvider([&] { return c.counts; });
-        EXPECT_EQ(status.statusText()->text(), QString::fromUtf8(c.text));
-        EXPECT_TRUE(status.progressIndicator()->isHidden());
-        EXPECT_TRUE(status.stopAllOperationsButton()->isHidden());
+        EXPECT_EQ(status.statusText(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(status.isProgressIndicatorHidden());
+        EXPECT_FALSE(status.isStopButtonActive());
     }
 }
 
@@ -37,11 +34,10 @@ TEST(StatusManager, RunningOperationsAreJoinedAndTheFirstShowsProgress)
     status.startOperation(StatusOperationImporting);
     status.startOperation(StatusOperationProcessing);
     EXPECT_TRUE(status.setProgress(0.25f, StatusOperationImporting));
-    EXPECT_EQ(status.statusText()->text(), "Importing images & Processing images...");
-    EXPECT_FALSE(status.progressIndicator()->isHidden());
-    EXPECT_EQ(status.progressIndicator()->value(), StatusManager::kProgressSteps / 4);
-    EXPECT_FALSE(status.stopAllOperationsButton()->isHidden());
-    EXPECT_TRUE(status.stopAllOperationsButton()->isEnabled());
+    EXPECT_EQ(status.statusText(), "Importing images & Processing images...");
+    EXPECT_FALSE(status.isProgressIndicatorHidden());
+    EXPECT_DOUBLE_EQ(status.progressValue(), 0.25);
+    EXPECT_TRUE(status.isStopButtonActive());
 
     // A second start leaves the one entry with its progress.
     status.startOperation(StatusOperationImporting);
@@ -49,11 +45,10 @@ TEST(StatusManager, RunningOperationsAreJoinedAndTheFirstShowsProgress)
     EXPECT_FLOAT_EQ(status.currentOperations()[0].progress, 0.25f);
 
     EXPECT_TRUE(status.endOperation(StatusOperationImporting));
-    EXPECT_EQ(status.statusText()->text(), "Processing images...");
+    EXPECT_EQ(status.statusText(), "Processing images...");
     EXPECT_TRUE(status.endOperation(StatusOperationProcessing));
-    EXPECT_EQ(status.statusText()->text(), "No images");
-    EXPECT_TRUE(status.stopAllOperationsButton()->isHidden());
-    EXPECT_FALSE(status.stopAllOperationsButton()->isEnabled());
+    EXPECT_EQ(status.statusText(), "No images");
+    EXPECT_FALSE(status.isStopButtonActive());
 }
 
 TEST(StatusManager, CountingShowsItsTruncatedCountAndAnIndeterminateBar)
@@ -62,9 +57,9 @@ TEST(StatusManager, CountingShowsItsTruncatedCountAndAnIndeterminateBar)
     status.startOperation(StatusOperationCounting);
     status.setProgress(12.7f, StatusOperationCounting);
     status.startOperation(StatusOperationSaving);
-    EXPECT_EQ(status.statusText()->text(), "Counting images to import (12) & Saving images...");
-    EXPECT_EQ(status.progressIndicator()->maximum(), 0); // busy indicator
-    EXPECT_FALSE(status.progressIndicator()->isHidden());
+    EXPECT_EQ(status.statusText(), "Counting images to import (12) & Saving images...");
+    EXPECT_TRUE(status.isProgressIndeterminate()); // busy indicator
+    EXPECT_FALSE(status.isProgressIndicatorHidden());
 }
 
 TEST(StatusManager, UnknownOperationsChangeNothing)
@@ -80,7 +75,7 @@ TEST(StatusManager, UnknownOperationsChangeNothing)
     EXPECT_FALSE(status.setProgress(0.5f, StatusOperationTransforming));
     EXPECT_EQ(rebuilds, before);
     EXPECT_EQ(status.indexOfPerformedOperation(StatusOperationProcessing), -1);
-    EXPECT_EQ(status.statusText()->text(), "3 images");
+    EXPECT_EQ(status.statusText(), "3 images");
 }
 
 TEST(StatusManager, EndingTheMiddleOperationKeepsTheOrder)
@@ -90,7 +85,7 @@ TEST(StatusManager, EndingTheMiddleOperationKeepsTheOrder)
     status.startOperation(StatusOperationProcessing);
     status.startOperation(StatusOperationTransforming);
     EXPECT_TRUE(status.endOperation(StatusOperationProcessing));
-    EXPECT_EQ(status.statusText()->text(), "Importing images & Transforming images...");
+    EXPECT_EQ(status.statusText(), "Importing images & Transforming images...");
     EXPECT_EQ(status.indexOfPerformedOperation(StatusOperationTransforming), 1);
 }
 
@@ -99,16 +94,18 @@ TEST(StatusManager, SavingFlagAndTheStopButton)
     StatusManager status;
     QSignalSpy saving(&status, &StatusManager::isSavingChanged);
     QSignalSpy importStop(&status, &StatusManager::terminateImageImportRequested);
+    QSignalSpy processingStop(&status, &StatusManager::terminateProcessingRequested);
     status.startOperation(StatusOperationSaving);
     EXPECT_TRUE(status.isSaving());
     status.startOperation(StatusOperationProcessing);
 
-    status.stopAllOperationsButton()->click();
+    status.terminateAllOperations();
     EXPECT_EQ(importStop.count(), 1);
+    EXPECT_EQ(processingStop.count(), 1);
     EXPECT_FALSE(status.isSaving());
     EXPECT_TRUE(status.currentOperations().isEmpty());
-    EXPECT_EQ(status.statusText()->text(), "No images");
-    EXPECT_TRUE(status.stopAllOperationsButton()->isHidden());
+    EXPECT_EQ(status.statusText(), "No images");
+    EXPECT_FALSE(status.isStopButtonActive());
     EXPECT_EQ(saving.count(), 2);
 
     status.startOperation(StatusOperationSaving);
