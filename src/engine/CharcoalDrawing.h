@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Effect.h"
+#include "engine/ValueRange.h"
 
 namespace GLMCPP {
 
@@ -16,8 +17,8 @@ public:
 
     // Range of the blur radius in full-size pixels; a radius from a settings file
     // outside it is clamped before anything is allocated.
-    static constexpr int kMinRadius = 0;
-    static constexpr int kMaxRadius = 100;
+    static constexpr int kMinRadius = Ranges::charcoalRadius.minimum;
+    static constexpr int kMaxRadius = Ranges::charcoalRadius.maximum;
 };
 
 } // namespace GLMCPP

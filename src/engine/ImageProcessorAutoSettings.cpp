@@ -2,6 +2,7 @@
 // histograms (and the ISO speed); the thresholds and tables are the product's
 // look and are kept exactly.
 #include "engine/ImageProcessor.h"
+#include "engine/ValueRange.h"
 
 #include <algorithm>
 #include <cassert>
@@ -238,7 +239,7 @@ void ImageProcessor::computeAutoNoiseReduction()
 
     // The strength is v / 25 in engine units, which stores v. Through the float setter 35 and 45
     // would store 34 and 44 (1.4f and 1.8f lie just below), so the user value is written directly.
-    const int stored = ProcessingPreset::clampValue(v, 0, 100);
+    const int stored = Ranges::luminanceNoise.clamp(v);
     if (preset->luminanceNoiseAuto)
         preset->luminanceNoise = stored;
     if (preset->colorNoiseAuto)

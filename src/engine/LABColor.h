@@ -5,4 +5,6 @@ struct LABColor {
     float labL = 0.0f;
     float labA = 0.0f;
     float labB = 0.0f;
+
+    bool operator==(const LABColor&) const = default;
 };

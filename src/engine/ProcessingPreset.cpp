@@ -1,5 +1,7 @@
 #include "engine/ProcessingPreset.h"
 
+#include "engine/ValueRange.h"
+
 #include <cmath>
 
 namespace GLMCPP {
@@ -8,15 +10,15 @@ namespace {
 
 // Converts in double precision, truncates toward zero, then clamps; values
 // beyond int's range (or NaN) clamp instead of overflowing.
-int stored(double v, int min, int max)
+int stored(double v, const ValueRange& range)
 {
     if (std::isnan(v))
-        return ProcessingPreset::clampValue(0, min, max);
+        return range.clamp(0);
     const double t = std::trunc(v);
-    if (t <= min)
-        return min;
-    if (t >= max)
-        return max;
+    if (t <= range.minimum)
+        return range.minimum;
+    if (t >= range.maximum)
+        return range.maximum;
     return int(t);
 }
 
@@ -44,7 +46,7 @@ float ProcessingPreset::getGreenMagentaShift() const
 }
 void ProcessingPreset::setGreenMagentaShift(float v)
 {
-    greenMagentaShift = stored(2.0 * v, -100, 100);
+    greenMagentaShift = stored(2.0 * v, Ranges::greenMagentaShift);
 }
 float ProcessingPreset::getBlueYellowShift() const
 {
@@ -52,7 +54,7 @@ float ProcessingPreset::getBlueYellowShift() const
 }
 void ProcessingPreset::setBlueYellowShift(float v)
 {
-    blueYellowShift = stored(2.0 * v, -100, 100);
+    blueYellowShift = stored(2.0 * v, Ranges::blueYellowShift);
 }
 float ProcessingPreset::getExposure() const
 {
@@ -60,7 +62,7 @@ float ProcessingPreset::getExposure() const
 }
 void ProcessingPreset::setExposure(float v)
 {
-    exposure = stored(v, -100, 100);
+    exposure = stored(v, Ranges::exposure);
 }
 float ProcessingPreset::getHighlights() const
 {
@@ -68,7 +70,7 @@ float ProcessingPreset::getHighlights() const
 }
 void ProcessingPreset::setHighlights(float v)
 {
-    highlights = stored(v, -100, 100);
+    highlights = stored(v, Ranges::highlights);
 }
 float ProcessingPreset::getShadows() const
 {
@@ -76,7 +78,7 @@ float ProcessingPreset::getShadows() const
 }
 void ProcessingPreset::setShadows(float v)
 {
-    shadows = stored(v, -100, 100);
+    shadows = stored(v, Ranges::shadows);
 }
 float ProcessingPreset::getWhitePoint() const
 {
@@ -84,7 +86,7 @@ float ProcessingPreset::getWhitePoint() const
 }
 void ProcessingPreset::setWhitePoint(float v)
 {
-    whites = stored((100.0 - double(v)) * 4.0, -100, 100);
+    whites = stored((100.0 - double(v)) * 4.0, Ranges::whites);
 }
 float ProcessingPreset::getBlackPoint() const
 {
@@ -92,7 +94,7 @@ float ProcessingPreset::getBlackPoint() const
 }
 void ProcessingPreset::setBlackPoint(float v)
 {
-    blacks = stored(-4.0 * double(v), -100, 100);
+    blacks = stored(-4.0 * double(v), Ranges::blacks);
 }
 float ProcessingPreset::getContrast() const
 {
@@ -100,7 +102,7 @@ float ProcessingPreset::getContrast() const
 }
 void ProcessingPreset::setContrast(float v)
 {
-    contrast = stored(v, -100, 100);
+    contrast = stored(v, Ranges::contrast);
 }
 float ProcessingPreset::getClarity() const
 {
@@ -108,7 +110,7 @@ float ProcessingPreset::getClarity() const
 }
 void ProcessingPreset::setClarity(float v)
 {
-    clarity = stored(double(v) * 100.0 * 0.5, 0, 100);
+    clarity = stored(double(v) * 100.0 * 0.5, Ranges::clarity);
 }
 float ProcessingPreset::getSaturation() const
 {
@@ -116,7 +118,7 @@ float ProcessingPreset::getSaturation() const
 }
 void ProcessingPreset::setSaturation(float v)
 {
-    saturation = stored(double(v) * 100.0 - 100.0, -100, 200);
+    saturation = stored(double(v) * 100.0 - 100.0, Ranges::saturation);
 }
 float ProcessingPreset::getSaturationSkinColors() const
 {
@@ -124,7 +126,7 @@ float ProcessingPreset::getSaturationSkinColors() const
 }
 void ProcessingPreset::setSaturationSkinColors(float v)
 {
-    saturationSkinColors = stored(double(v) * 100.0 - 100.0, -100, 200);
+    saturationSkinColors = stored(double(v) * 100.0 - 100.0, Ranges::saturationSkinColors);
 }
 float ProcessingPreset::getSharpening() const
 {
@@ -132,7 +134,7 @@ float ProcessingPreset::getSharpening() const
 }
 void ProcessingPreset::setSharpening(float v)
 {
-    sharpening = stored(double(v) * 10.0, 0, 100);
+    sharpening = stored(double(v) * 10.0, Ranges::sharpening);
 }
 float ProcessingPreset::getLuminanceNoise() const
 {
@@ -140,7 +142,7 @@ float ProcessingPreset::getLuminanceNoise() const
 }
 void ProcessingPreset::setLuminanceNoise(float v)
 {
-    luminanceNoise = stored(double(v) * 25.0, 0, 100);
+    luminanceNoise = stored(double(v) * 25.0, Ranges::luminanceNoise);
 }
 float ProcessingPreset::getColorNoise() const
 {
@@ -148,7 +150,7 @@ float ProcessingPreset::getColorNoise() const
 }
 void ProcessingPreset::setColorNoise(float v)
 {
-    colorNoise = stored(double(v) * 25.0, 0, 100);
+    colorNoise = stored(double(v) * 25.0, Ranges::colorNoise);
 }
 
 bool ProcessingPreset::hasManualColorCorrection() const

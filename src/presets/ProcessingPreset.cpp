@@ -1,13 +1,153 @@
 #include "presets/ProcessingPreset.h"
 
 #include "platform/foundation/Log.h"
+#include "presets/PresetFieldBinding.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
+using V = ProcessingPresetValues;
+using P = ProcessingPreset;
+using Row = PresetFieldBinding<P, V>;
+using GLMCPP::ValueRange;
+namespace Ranges = GLMCPP::Ranges;
+
+// What the "processing" element does with a field.
+enum Role : int {
+    // The crop ratio: written when present.
+    RoleCrop,
+    // A group's configuration: the group's "...Auto" child, absent when undefined.
+    RoleConfiguration,
+    // Written while the group is defined at all.
+    RoleOption,
+    // Written while the group is Auto; taken as given.
+    RoleCompensation,
+    // Written while the group is Manual; clamped to its range.
+    RoleValue,
+};
+
 const Number kZero = Decimal(0);
+
+Row configuration(const char* name, const char* xmlName, const char* group, int V::*member,
+    void (P::*notify)(), void (P::*alsoNotify)() = nullptr)
+{
+    return { { name, xmlName, group, std::nullopt, QVariant(int(ProcessingConfigurationUndefined)) }, member,
+        notify, alsoNotify, RoleConfiguration };
+}
+
+Row compensation(const char* name, const char* group, Number V::*member, void (P::*notify)())
+{
+    return { { name, name, group, std::nullopt, QVariant(0) }, member, notify, nullptr, RoleCompensation };
+}
+
+Row value(const char* name, const char* group, ValueRange range, int V::*member, void (P::*notify)())
+{
+    return { { name, name, group, range, QVariant(0) }, member, notify, nullptr, RoleValue };
+}
+
+// The processing fields group by group, each group's configuration first; the
+// order is the order of the "processing" element.
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> table = {
+        { { "cropAspectRatio", "cropAspectRatio", "crop", std::nullopt, QVariant() }, &V::cropAspectRatio,
+            &P::cropAspectRatioChanged, &P::requiresCropStraightenChanged, RoleCrop },
+
+        configuration("colorCorrectionConfiguration", "colorCorrectionAuto", "colorCorrection",
+            &V::colorCorrectionConfiguration, &P::colorCorrectionConfigurationChanged),
+        compensation("autoColorCorrectionCompensation", "colorCorrection",
+            &V::autoColorCorrectionCompensation, &P::autoColorCorrectionCompensationChanged),
+        value("blueYellowShift", "colorCorrection", Ranges::blueYellowShift, &V::blueYellowShift,
+            &P::blueYellowShiftChanged),
+        value("greenMagentaShift", "colorCorrection", Ranges::greenMagentaShift, &V::greenMagentaShift,
+            &P::greenMagentaShiftChanged),
+
+        configuration("exposureConfiguration", "exposureAuto", "exposure", &V::exposureConfiguration,
+            &P::exposureConfigurationChanged),
+        compensation("autoExposureCompensation", "exposure", &V::autoExposureCompensation,
+            &P::autoExposureCompensationChanged),
+        value("exposure", "exposure", Ranges::exposure, &V::exposure, &P::exposureChanged),
+        value("highlights", "exposure", Ranges::highlights, &V::highlights, &P::highlightsChanged),
+        value("shadows", "exposure", Ranges::shadows, &V::shadows, &P::shadowsChanged),
+        value("whites", "exposure", Ranges::whites, &V::whites, &P::whitesChanged),
+        value("blacks", "exposure", Ranges::blacks, &V::blacks, &P::blacksChanged),
+
+        configuration("contrastConfiguration", "contrastAuto", "contrast", &V::contrastConfiguration,
+            &P::contrastConfigurationChanged),
+        compensation("autoContrastCompensation", "contrast", &V::autoContrastCompensation,
+            &P::autoContrastCompensationChanged),
+        value("contrast", "contrast", Ranges::contrast, &V::contrast, &P::contrastChanged),
+        value("clarity", "contrast", Ranges::clarity, &V::clarity, &P::clarityChanged),
+
+        configuration("saturationConfiguration", "saturationAuto", "saturation", &V::saturationConfiguration,
+            &P::saturationConfigurationChanged),
+        { { "autoSaturationPreserveSkinColors", "autoSaturationPreserveSkinColors", "saturation",
+              std::nullopt, QVariant(false) },
+            &V::autoSaturationPreserveSkinColors, &P::autoSaturationPreserveSkinColorsChanged, nullptr,
+            RoleOption },
+        compensation("autoSaturationCompensation", "saturation", &V::autoSaturationCompensation,
+            &P::autoSaturationCompensationChanged),
+        value("saturation", "saturation", Ranges::saturation, &V::saturation, &P::saturationChanged),
+        value("saturationSkinColors", "saturation", Ranges::saturationSkinColors, &V::saturationSkinColors,
+            &P::saturationSkinColorsChanged),
+
+        configuration("sharpeningConfiguration", "sharpeningAuto", "sharpening", &V::sharpeningConfiguration,
+            &P::sharpeningConfigurationChanged, &P::detailAutoChanged),
+        compensation("autoSharpeningCompensation", "sharpening", &V::autoSharpeningCompensation,
+            &P::autoSharpeningCompensationChanged),
+        value("sharpening", "sharpening", Ranges::sharpening, &V::sharpening, &P::sharpeningChanged),
+
+        configuration("luminanceNoiseConfiguration", "luminanceNoiseAuto", "luminanceNoise",
+            &V::luminanceNoiseConfiguration, &P::luminanceNoiseConfigurationChanged, &P::detailAutoChanged),
+        compensation("autoLuminanceNoiseCompensation", "luminanceNoise", &V::autoLuminanceNoiseCompensation,
+            &P::autoLuminanceNoiseCompensationChanged),
+        value("luminanceNoise", "luminanceNoise", Ranges::luminanceNoise, &V::luminanceNoise,
+            &P::luminanceNoiseChanged),
+
+        configuration("colorNoiseConfiguration", "colorNoiseAuto", "colorNoise", &V::colorNoiseConfiguration,
+            &P::colorNoiseConfigurationChanged, &P::detailAutoChanged),
+        compensation("autoColorNoiseCompensation", "colorNoise", &V::autoColorNoiseCompensation,
+            &P::autoColorNoiseCompensationChanged),
+        value("colorNoise", "colorNoise", Ranges::colorNoise, &V::colorNoise, &P::colorNoiseChanged),
+    };
+    return table;
+}
+
+// The seven adjustment groups in the order of the element.
+const char* const kGroups[] = { "colorCorrection", "exposure", "contrast", "saturation", "sharpening",
+    "luminanceNoise", "colorNoise" };
+
+bool inGroup(const Row& row, const char* group)
+{
+    return std::strcmp(row.field.group, group) == 0;
+}
+
+const Row& configurationRow(const char* group)
+{
+    for (const Row& row : rows())
+        if (row.role == RoleConfiguration && inGroup(row, group))
+            return row;
+    return rows().front();
+}
+
+int V::*configurationMember(const char* group)
+{
+    return std::get<int V::*>(configurationRow(group).member);
+}
+
+// A number as a value of its row: the integer part, clamped to the row's range.
+int clampedValue(const Row& row, const Number& value)
+{
+    return ProcessingPreset::valueAdjustedForRange(value, row.field.range->minimum, row.field.range->maximum);
+}
+
+// An empty ratio is stored as "Free".
+std::optional<QString> storedCropRatio(const std::optional<QString>& value)
+{
+    return value && value->isEmpty() ? std::optional<QString>(QStringLiteral("Free")) : value;
+}
 
 // Analysed first value plus ten steps per unit of compensation; wide
 // arithmetic, the setter clamps.
@@ -26,222 +166,192 @@ ProcessingPreset::ProcessingPreset(QObject* parent)
 
 ProcessingPreset::~ProcessingPreset() = default;
 
+const PresetFieldTable& ProcessingPreset::fieldTable()
+{
+    static const PresetFieldTable table = presetFieldTableOf(rows());
+    return table;
+}
+
 int ProcessingPreset::valueAdjustedForRange(const Number& value, qint64 from, qint64 to)
 {
     const qint64 v = value ? value->toInt64() : 0;
     return static_cast<int>(std::clamp(v, from, to));
 }
 
+template <class T> void ProcessingPreset::assignField(T V::*member, const T& value)
+{
+    m_values.*member = value;
+    presetFieldRow(rows(), member).announce(*this);
+}
+
+void ProcessingPreset::setManualValue(int V::*member, const Number& value)
+{
+    const Row& row = presetFieldRow(rows(), member);
+    m_values.*member = clampedValue(row, value);
+    row.announce(*this);
+    // Setting a value makes its group Manual.
+    const Row& configuration = configurationRow(row.field.group);
+    int V::*configurationValue = std::get<int V::*>(configuration.member);
+    if (m_values.*configurationValue != ProcessingConfigurationManual) {
+        m_values.*configurationValue = ProcessingConfigurationManual;
+        configuration.announce(*this);
+    }
+}
+
+void ProcessingPreset::setValues(const ProcessingPresetValues& values)
+{
+    m_values = values;
+    for (const Row& row : rows())
+        row.announce(*this);
+}
+
+void ProcessingPreset::copyGroupFrom(const ProcessingPresetValues& source, const char* group)
+{
+    for (const Row& row : rows())
+        if (inGroup(row, group))
+            row.copy(m_values, source);
+    for (const Row& row : rows())
+        if (inGroup(row, group))
+            row.announce(*this);
+}
+
+void ProcessingPreset::resetGroup(const char* group)
+{
+    for (const Row& row : rows())
+        if (inGroup(row, group))
+            row.applyDefault(m_values);
+    m_values.*configurationMember(group) = ProcessingConfigurationManual;
+    for (const Row& row : rows())
+        if (inGroup(row, group))
+            row.announce(*this);
+}
+
 void ProcessingPreset::setCropAspectRatio(const std::optional<QString>& value)
 {
-    m_cropAspectRatio = value && value->isEmpty() ? std::optional<QString>(QStringLiteral("Free")) : value;
-    emit cropAspectRatioChanged();
-    emit requiresCropStraightenChanged();
+    assignField(&V::cropAspectRatio, storedCropRatio(value));
 }
 
 void ProcessingPreset::setColorCorrectionConfiguration(int value)
 {
-    m_colorCorrectionConfiguration = value;
-    emit colorCorrectionConfigurationChanged();
+    assignField(&V::colorCorrectionConfiguration, value);
 }
-
 void ProcessingPreset::setAutoColorCorrectionCompensation(const Number& value)
 {
-    m_autoColorCorrectionCompensation = value;
-    emit autoColorCorrectionCompensationChanged();
+    assignField(&V::autoColorCorrectionCompensation, value);
 }
-
 void ProcessingPreset::setBlueYellowShift(const Number& value)
 {
-    m_blueYellowShift = valueAdjustedForRange(value, -100, 100);
-    emit blueYellowShiftChanged();
-    if (m_colorCorrectionConfiguration != ProcessingConfigurationManual)
-        setColorCorrectionConfiguration(ProcessingConfigurationManual);
+    setManualValue(&V::blueYellowShift, value);
 }
-
 void ProcessingPreset::setGreenMagentaShift(const Number& value)
 {
-    m_greenMagentaShift = valueAdjustedForRange(value, -100, 100);
-    emit greenMagentaShiftChanged();
-    if (m_colorCorrectionConfiguration != ProcessingConfigurationManual)
-        setColorCorrectionConfiguration(ProcessingConfigurationManual);
+    setManualValue(&V::greenMagentaShift, value);
 }
 
 void ProcessingPreset::setExposureConfiguration(int value)
 {
-    m_exposureConfiguration = value;
-    emit exposureConfigurationChanged();
+    assignField(&V::exposureConfiguration, value);
 }
-
 void ProcessingPreset::setAutoExposureCompensation(const Number& value)
 {
-    m_autoExposureCompensation = value;
-    emit autoExposureCompensationChanged();
+    assignField(&V::autoExposureCompensation, value);
 }
-
 void ProcessingPreset::setExposure(const Number& value)
 {
-    m_exposure = valueAdjustedForRange(value, -100, 100);
-    emit exposureChanged();
-    if (m_exposureConfiguration != ProcessingConfigurationManual)
-        setExposureConfiguration(ProcessingConfigurationManual);
+    setManualValue(&V::exposure, value);
 }
-
 void ProcessingPreset::setHighlights(const Number& value)
 {
-    m_highlights = valueAdjustedForRange(value, -100, 100);
-    emit highlightsChanged();
-    if (m_exposureConfiguration != ProcessingConfigurationManual)
-        setExposureConfiguration(ProcessingConfigurationManual);
+    setManualValue(&V::highlights, value);
 }
-
 void ProcessingPreset::setShadows(const Number& value)
 {
-    m_shadows = valueAdjustedForRange(value, -100, 100);
-    emit shadowsChanged();
-    if (m_exposureConfiguration != ProcessingConfigurationManual)
-        setExposureConfiguration(ProcessingConfigurationManual);
+    setManualValue(&V::shadows, value);
 }
-
 void ProcessingPreset::setWhites(const Number& value)
 {
-    m_whites = valueAdjustedForRange(value, -100, 100);
-    emit whitesChanged();
-    if (m_exposureConfiguration != ProcessingConfigurationManual)
-        setExposureConfiguration(ProcessingConfigurationManual);
+    setManualValue(&V::whites, value);
 }
-
 void ProcessingPreset::setBlacks(const Number& value)
 {
-    m_blacks = valueAdjustedForRange(value, -100, 100);
-    emit blacksChanged();
-    if (m_exposureConfiguration != ProcessingConfigurationManual)
-        setExposureConfiguration(ProcessingConfigurationManual);
+    setManualValue(&V::blacks, value);
 }
 
 void ProcessingPreset::setContrastConfiguration(int value)
 {
-    m_contrastConfiguration = value;
-    emit contrastConfigurationChanged();
+    assignField(&V::contrastConfiguration, value);
 }
-
 void ProcessingPreset::setAutoContrastCompensation(const Number& value)
 {
-    m_autoContrastCompensation = value;
-    emit autoContrastCompensationChanged();
+    assignField(&V::autoContrastCompensation, value);
 }
-
 void ProcessingPreset::setContrast(const Number& value)
 {
-    m_contrast = valueAdjustedForRange(value, -100, 100);
-    emit contrastChanged();
-    if (m_contrastConfiguration != ProcessingConfigurationManual)
-        setContrastConfiguration(ProcessingConfigurationManual);
+    setManualValue(&V::contrast, value);
 }
-
 void ProcessingPreset::setClarity(const Number& value)
 {
-    m_clarity = valueAdjustedForRange(value, 0, 100);
-    emit clarityChanged();
-    if (m_contrastConfiguration != ProcessingConfigurationManual)
-        setContrastConfiguration(ProcessingConfigurationManual);
+    setManualValue(&V::clarity, value);
 }
 
 void ProcessingPreset::setSaturationConfiguration(int value)
 {
-    m_saturationConfiguration = value;
-    emit saturationConfigurationChanged();
+    assignField(&V::saturationConfiguration, value);
 }
-
 void ProcessingPreset::setAutoSaturationCompensation(const Number& value)
 {
-    m_autoSaturationCompensation = value;
-    emit autoSaturationCompensationChanged();
+    assignField(&V::autoSaturationCompensation, value);
 }
-
 void ProcessingPreset::setAutoSaturationPreserveSkinColors(bool value)
 {
-    m_autoSaturationPreserveSkinColors = value;
-    emit autoSaturationPreserveSkinColorsChanged();
+    assignField(&V::autoSaturationPreserveSkinColors, value);
 }
-
 void ProcessingPreset::setSaturation(const Number& value)
 {
-    m_saturation = valueAdjustedForRange(value, -100, 200);
-    emit saturationChanged();
-    if (m_saturationConfiguration != ProcessingConfigurationManual)
-        setSaturationConfiguration(ProcessingConfigurationManual);
+    setManualValue(&V::saturation, value);
 }
-
 void ProcessingPreset::setSaturationSkinColors(const Number& value)
 {
-    m_saturationSkinColors = valueAdjustedForRange(value, -100, 200);
-    emit saturationSkinColorsChanged();
-    if (m_saturationConfiguration != ProcessingConfigurationManual)
-        setSaturationConfiguration(ProcessingConfigurationManual);
+    setManualValue(&V::saturationSkinColors, value);
 }
 
 void ProcessingPreset::setSharpeningConfiguration(int value)
 {
-    m_sharpeningConfiguration = value;
-    emit sharpeningConfigurationChanged();
-    emit detailAutoChanged();
+    assignField(&V::sharpeningConfiguration, value);
 }
-
 void ProcessingPreset::setAutoSharpeningCompensation(const Number& value)
 {
-    m_autoSharpeningCompensation = value;
-    emit autoSharpeningCompensationChanged();
+    assignField(&V::autoSharpeningCompensation, value);
 }
-
 void ProcessingPreset::setSharpening(const Number& value)
 {
-    m_sharpening = valueAdjustedForRange(value, 0, 100);
-    emit sharpeningChanged();
-    if (m_sharpeningConfiguration != ProcessingConfigurationManual)
-        setSharpeningConfiguration(ProcessingConfigurationManual);
+    setManualValue(&V::sharpening, value);
 }
 
 void ProcessingPreset::setLuminanceNoiseConfiguration(int value)
 {
-    m_luminanceNoiseConfiguration = value;
-    emit luminanceNoiseConfigurationChanged();
-    emit detailAutoChanged();
+    assignField(&V::luminanceNoiseConfiguration, value);
 }
-
 void ProcessingPreset::setAutoLuminanceNoiseCompensation(const Number& value)
 {
-    m_autoLuminanceNoiseCompensation = value;
-    emit autoLuminanceNoiseCompensationChanged();
+    assignField(&V::autoLuminanceNoiseCompensation, value);
 }
-
 void ProcessingPreset::setLuminanceNoise(const Number& value)
 {
-    m_luminanceNoise = valueAdjustedForRange(value, 0, 100);
-    emit luminanceNoiseChanged();
-    if (m_luminanceNoiseConfiguration != ProcessingConfigurationManual)
-        setLuminanceNoiseConfiguration(ProcessingConfigurationManual);
+    setManualValue(&V::luminanceNoise, value);
 }
 
 void ProcessingPreset::setColorNoiseConfiguration(int value)
 {
-    m_colorNoiseConfiguration = value;
-    emit colorNoiseConfigurationChanged();
-    emit detailAutoChanged();
+    assignField(&V::colorNoiseConfiguration, value);
 }
-
 void ProcessingPreset::setAutoColorNoiseCompensation(const Number& value)
 {
-    m_autoColorNoiseCompensation = value;
-    emit autoColorNoiseCompensationChanged();
+    assignField(&V::autoColorNoiseCompensation, value);
 }
-
 void ProcessingPreset::setColorNoise(const Number& value)
 {
-    m_colorNoise = valueAdjustedForRange(value, 0, 100);
-    emit colorNoiseChanged();
-    if (m_colorNoiseConfiguration != ProcessingConfigurationManual)
-        setColorNoiseConfiguration(ProcessingConfigurationManual);
+    setManualValue(&V::colorNoise, value);
 }
 
 // ---- copying ----
@@ -255,130 +365,85 @@ ProcessingPresetPtr ProcessingPreset::copy() const
 
 void ProcessingPreset::copyDataFrom(const ProcessingPreset& source)
 {
-    setCropAspectRatio(source.m_cropAspectRatio);
-    copyColorCorrectionSettingsFromPreset(source);
-    copyExposureSettingsFromPreset(source);
-    copyContrastSettingsFromPreset(source);
-    copySaturationSettingsFromPreset(source);
-    copySharpeningSettingsFromPreset(source);
-    copyLuminanceNoiseSettingsFromPreset(source);
-    copyColorNoiseSettingsFromPreset(source);
+    setValues(source.m_values);
 }
 
 void ProcessingPreset::copyColorCorrectionSettingsFromPreset(const ProcessingPreset& source)
 {
-    setBlueYellowShift(source.m_blueYellowShift);
-    setGreenMagentaShift(source.m_greenMagentaShift);
-    setAutoColorCorrectionCompensation(source.m_autoColorCorrectionCompensation);
-    setColorCorrectionConfiguration(source.m_colorCorrectionConfiguration);
+    copyGroupFrom(source.m_values, "colorCorrection");
 }
-
 void ProcessingPreset::copyExposureSettingsFromPreset(const ProcessingPreset& source)
 {
-    setExposure(source.m_exposure);
-    setHighlights(source.m_highlights);
-    setShadows(source.m_shadows);
-    setWhites(source.m_whites);
-    setBlacks(source.m_blacks);
-    setAutoExposureCompensation(source.m_autoExposureCompensation);
-    setExposureConfiguration(source.m_exposureConfiguration);
+    copyGroupFrom(source.m_values, "exposure");
 }
-
 void ProcessingPreset::copyContrastSettingsFromPreset(const ProcessingPreset& source)
 {
-    setContrast(source.m_contrast);
-    setClarity(source.m_clarity);
-    setAutoContrastCompensation(source.m_autoContrastCompensation);
-    setContrastConfiguration(source.m_contrastConfiguration);
+    copyGroupFrom(source.m_values, "contrast");
 }
-
 void ProcessingPreset::copySaturationSettingsFromPreset(const ProcessingPreset& source)
 {
-    setAutoSaturationPreserveSkinColors(source.m_autoSaturationPreserveSkinColors);
-    setSaturation(source.m_saturation);
-    setSaturationSkinColors(source.m_saturationSkinColors);
-    setAutoSaturationCompensation(source.m_autoSaturationCompensation);
-    setSaturationConfiguration(source.m_saturationConfiguration);
+    copyGroupFrom(source.m_values, "saturation");
 }
-
 void ProcessingPreset::copySharpeningSettingsFromPreset(const ProcessingPreset& source)
 {
-    setSharpening(source.m_sharpening);
-    setAutoSharpeningCompensation(source.m_autoSharpeningCompensation);
-    setSharpeningConfiguration(source.m_sharpeningConfiguration);
+    copyGroupFrom(source.m_values, "sharpening");
 }
-
 void ProcessingPreset::copyLuminanceNoiseSettingsFromPreset(const ProcessingPreset& source)
 {
-    setLuminanceNoise(source.m_luminanceNoise);
-    setAutoLuminanceNoiseCompensation(source.m_autoLuminanceNoiseCompensation);
-    setLuminanceNoiseConfiguration(source.m_luminanceNoiseConfiguration);
+    copyGroupFrom(source.m_values, "luminanceNoise");
 }
-
 void ProcessingPreset::copyColorNoiseSettingsFromPreset(const ProcessingPreset& source)
 {
-    setColorNoise(source.m_colorNoise);
-    setAutoColorNoiseCompensation(source.m_autoColorNoiseCompensation);
-    setColorNoiseConfiguration(source.m_colorNoiseConfiguration);
+    copyGroupFrom(source.m_values, "colorNoise");
 }
 
 void ProcessingPreset::copyDefinedFieldsFromPreset(const ProcessingPreset& source)
 {
-    if (source.m_cropAspectRatio)
-        setCropAspectRatio(source.m_cropAspectRatio);
-    if (source.m_colorCorrectionConfiguration != ProcessingConfigurationUndefined)
-        copyColorCorrectionSettingsFromPreset(source);
-    if (source.m_exposureConfiguration != ProcessingConfigurationUndefined)
-        copyExposureSettingsFromPreset(source);
-    if (source.m_contrastConfiguration != ProcessingConfigurationUndefined)
-        copyContrastSettingsFromPreset(source);
-    if (source.m_saturationConfiguration != ProcessingConfigurationUndefined)
-        copySaturationSettingsFromPreset(source);
-    if (source.m_sharpeningConfiguration != ProcessingConfigurationUndefined)
-        copySharpeningSettingsFromPreset(source);
-    if (source.m_luminanceNoiseConfiguration != ProcessingConfigurationUndefined)
-        copyLuminanceNoiseSettingsFromPreset(source);
-    if (source.m_colorNoiseConfiguration != ProcessingConfigurationUndefined)
-        copyColorNoiseSettingsFromPreset(source);
+    if (source.m_values.cropAspectRatio)
+        setCropAspectRatio(source.m_values.cropAspectRatio);
+    for (const char* group : kGroups)
+        if (source.m_values.*configurationMember(group) != ProcessingConfigurationUndefined)
+            copyGroupFrom(source.m_values, group);
 }
 
 void ProcessingPreset::copyCompensatedAutoSettingsFromPreset(const ProcessingPreset& analysed)
 {
     // The value setters switch a group to Manual on the way; each group is set
     // back to Auto at its end.
-    if (m_colorCorrectionConfiguration == ProcessingConfigurationAuto) {
-        setBlueYellowShift(compensated(analysed.m_blueYellowShift, m_autoColorCorrectionCompensation));
-        setGreenMagentaShift(analysed.m_greenMagentaShift);
+    const V& a = analysed.m_values;
+    if (m_values.colorCorrectionConfiguration == ProcessingConfigurationAuto) {
+        setBlueYellowShift(compensated(a.blueYellowShift, m_values.autoColorCorrectionCompensation));
+        setGreenMagentaShift(a.greenMagentaShift);
         setColorCorrectionConfiguration(ProcessingConfigurationAuto);
     }
-    if (m_exposureConfiguration == ProcessingConfigurationAuto) {
-        setExposure(compensated(analysed.m_exposure, m_autoExposureCompensation));
-        setHighlights(analysed.m_highlights);
-        setShadows(analysed.m_shadows);
-        setWhites(analysed.m_whites);
-        setBlacks(analysed.m_blacks);
+    if (m_values.exposureConfiguration == ProcessingConfigurationAuto) {
+        setExposure(compensated(a.exposure, m_values.autoExposureCompensation));
+        setHighlights(a.highlights);
+        setShadows(a.shadows);
+        setWhites(a.whites);
+        setBlacks(a.blacks);
         setExposureConfiguration(ProcessingConfigurationAuto);
     }
-    if (m_contrastConfiguration == ProcessingConfigurationAuto) {
-        setContrast(compensated(analysed.m_contrast, m_autoContrastCompensation));
-        setClarity(analysed.m_clarity);
+    if (m_values.contrastConfiguration == ProcessingConfigurationAuto) {
+        setContrast(compensated(a.contrast, m_values.autoContrastCompensation));
+        setClarity(a.clarity);
         setContrastConfiguration(ProcessingConfigurationAuto);
     }
-    if (m_saturationConfiguration == ProcessingConfigurationAuto) {
-        setSaturation(compensated(analysed.m_saturation, m_autoSaturationCompensation));
-        setSaturationSkinColors(m_autoSaturationPreserveSkinColors ? 0 : m_saturation);
+    if (m_values.saturationConfiguration == ProcessingConfigurationAuto) {
+        setSaturation(compensated(a.saturation, m_values.autoSaturationCompensation));
+        setSaturationSkinColors(m_values.autoSaturationPreserveSkinColors ? 0 : m_values.saturation);
         setSaturationConfiguration(ProcessingConfigurationAuto);
     }
-    if (m_sharpeningConfiguration == ProcessingConfigurationAuto) {
-        setSharpening(compensated(analysed.m_sharpening, m_autoSharpeningCompensation));
+    if (m_values.sharpeningConfiguration == ProcessingConfigurationAuto) {
+        setSharpening(compensated(a.sharpening, m_values.autoSharpeningCompensation));
         setSharpeningConfiguration(ProcessingConfigurationAuto);
     }
-    if (m_luminanceNoiseConfiguration == ProcessingConfigurationAuto) {
-        setLuminanceNoise(compensated(analysed.m_luminanceNoise, m_autoLuminanceNoiseCompensation));
+    if (m_values.luminanceNoiseConfiguration == ProcessingConfigurationAuto) {
+        setLuminanceNoise(compensated(a.luminanceNoise, m_values.autoLuminanceNoiseCompensation));
         setLuminanceNoiseConfiguration(ProcessingConfigurationAuto);
     }
-    if (m_colorNoiseConfiguration == ProcessingConfigurationAuto) {
-        setColorNoise(compensated(analysed.m_colorNoise, m_autoColorNoiseCompensation));
+    if (m_values.colorNoiseConfiguration == ProcessingConfigurationAuto) {
+        setColorNoise(compensated(a.colorNoise, m_values.autoColorNoiseCompensation));
         setColorNoiseConfiguration(ProcessingConfigurationAuto);
     }
 }
@@ -387,59 +452,31 @@ void ProcessingPreset::copyCompensatedAutoSettingsFromPreset(const ProcessingPre
 
 void ProcessingPreset::resetColorCorrection()
 {
-    setColorCorrectionConfiguration(ProcessingConfigurationManual);
-    setAutoColorCorrectionCompensation(kZero);
-    setBlueYellowShift(0);
-    setGreenMagentaShift(0);
+    resetGroup("colorCorrection");
 }
-
 void ProcessingPreset::resetExposure()
 {
-    setExposureConfiguration(ProcessingConfigurationManual);
-    setAutoExposureCompensation(kZero);
-    setExposure(0);
-    setHighlights(0);
-    setShadows(0);
-    setWhites(0);
-    setBlacks(0);
+    resetGroup("exposure");
 }
-
 void ProcessingPreset::resetContrast()
 {
-    setContrastConfiguration(ProcessingConfigurationManual);
-    setAutoContrastCompensation(kZero);
-    setContrast(0);
-    setClarity(0);
+    resetGroup("contrast");
 }
-
 void ProcessingPreset::resetSaturation()
 {
-    setSaturationConfiguration(ProcessingConfigurationManual);
-    setAutoSaturationCompensation(kZero);
-    setAutoSaturationPreserveSkinColors(false);
-    setSaturation(0);
-    setSaturationSkinColors(0);
+    resetGroup("saturation");
 }
-
 void ProcessingPreset::resetSharpening()
 {
-    setSharpeningConfiguration(ProcessingConfigurationManual);
-    setAutoSharpeningCompensation(kZero);
-    setSharpening(0);
+    resetGroup("sharpening");
 }
-
 void ProcessingPreset::resetLuminanceNoise()
 {
-    setLuminanceNoiseConfiguration(ProcessingConfigurationManual);
-    setAutoLuminanceNoiseCompensation(kZero);
-    setLuminanceNoise(0);
+    resetGroup("luminanceNoise");
 }
-
 void ProcessingPreset::resetColorNoise()
 {
-    setColorNoiseConfiguration(ProcessingConfigurationManual);
-    setAutoColorNoiseCompensation(kZero);
-    setColorNoise(0);
+    resetGroup("colorNoise");
 }
 
 void ProcessingPreset::resetDetail()
@@ -452,11 +489,8 @@ void ProcessingPreset::resetDetail()
 void ProcessingPreset::resetAllProcessing()
 {
     setCropAspectRatio(std::nullopt);
-    resetColorCorrection();
-    resetExposure();
-    resetContrast();
-    resetSaturation();
-    resetDetail();
+    for (const char* group : kGroups)
+        resetGroup(group);
 }
 
 void ProcessingPreset::configureOriginal()
@@ -502,21 +536,21 @@ void ProcessingPreset::configureFullAuto()
 void ProcessingPreset::setAllProcessingToUndefined()
 {
     resetAllProcessing();
-    m_cropAspectRatio.reset();
-    m_colorCorrectionConfiguration = ProcessingConfigurationUndefined;
-    m_exposureConfiguration = ProcessingConfigurationUndefined;
-    m_contrastConfiguration = ProcessingConfigurationUndefined;
-    m_saturationConfiguration = ProcessingConfigurationUndefined;
-    m_sharpeningConfiguration = ProcessingConfigurationUndefined;
-    m_luminanceNoiseConfiguration = ProcessingConfigurationUndefined;
-    m_colorNoiseConfiguration = ProcessingConfigurationUndefined;
+    m_values.cropAspectRatio.reset();
+    m_values.colorCorrectionConfiguration = ProcessingConfigurationUndefined;
+    m_values.exposureConfiguration = ProcessingConfigurationUndefined;
+    m_values.contrastConfiguration = ProcessingConfigurationUndefined;
+    m_values.saturationConfiguration = ProcessingConfigurationUndefined;
+    m_values.sharpeningConfiguration = ProcessingConfigurationUndefined;
+    m_values.luminanceNoiseConfiguration = ProcessingConfigurationUndefined;
+    m_values.colorNoiseConfiguration = ProcessingConfigurationUndefined;
 }
 
 bool ProcessingPreset::detailAuto() const
 {
-    return m_sharpeningConfiguration == ProcessingConfigurationAuto
-        && m_luminanceNoiseConfiguration == ProcessingConfigurationAuto
-        && m_colorNoiseConfiguration == ProcessingConfigurationAuto;
+    return m_values.sharpeningConfiguration == ProcessingConfigurationAuto
+        && m_values.luminanceNoiseConfiguration == ProcessingConfigurationAuto
+        && m_values.colorNoiseConfiguration == ProcessingConfigurationAuto;
 }
 
 void ProcessingPreset::setDetailAuto(bool value)
@@ -532,75 +566,76 @@ void ProcessingPreset::setDetailAuto(bool value)
 
 void ProcessingPreset::temporarilyDisableDetailWithoutKVO()
 {
-    m_tempDisabledSharpeningConfiguration = m_sharpeningConfiguration;
-    m_tempDisabledSharpening = m_sharpening;
-    m_tempDisabledLuminanceNoiseConfiguration = m_luminanceNoiseConfiguration;
-    m_tempDisabledLuminanceNoise = m_luminanceNoise;
-    m_tempDisabledColorNoiseConfiguration = m_colorNoiseConfiguration;
-    m_tempDisabledColorNoise = m_colorNoise;
-    m_sharpeningConfiguration = ProcessingConfigurationManual;
-    m_sharpening = 0;
-    m_luminanceNoiseConfiguration = ProcessingConfigurationManual;
-    m_luminanceNoise = 0;
-    m_colorNoiseConfiguration = ProcessingConfigurationManual;
-    m_colorNoise = 0;
+    m_tempDisabledSharpeningConfiguration = m_values.sharpeningConfiguration;
+    m_tempDisabledSharpening = m_values.sharpening;
+    m_tempDisabledLuminanceNoiseConfiguration = m_values.luminanceNoiseConfiguration;
+    m_tempDisabledLuminanceNoise = m_values.luminanceNoise;
+    m_tempDisabledColorNoiseConfiguration = m_values.colorNoiseConfiguration;
+    m_tempDisabledColorNoise = m_values.colorNoise;
+    m_values.sharpeningConfiguration = ProcessingConfigurationManual;
+    m_values.sharpening = 0;
+    m_values.luminanceNoiseConfiguration = ProcessingConfigurationManual;
+    m_values.luminanceNoise = 0;
+    m_values.colorNoiseConfiguration = ProcessingConfigurationManual;
+    m_values.colorNoise = 0;
 }
 
 void ProcessingPreset::enableTemporarilyDisabledDetailWithoutKVO()
 {
-    m_sharpeningConfiguration = m_tempDisabledSharpeningConfiguration;
-    m_sharpening = m_tempDisabledSharpening.value_or(0);
-    m_luminanceNoiseConfiguration = m_tempDisabledLuminanceNoiseConfiguration;
-    m_luminanceNoise = m_tempDisabledLuminanceNoise.value_or(0);
-    m_colorNoiseConfiguration = m_tempDisabledColorNoiseConfiguration;
-    m_colorNoise = m_tempDisabledColorNoise.value_or(0);
+    m_values.sharpeningConfiguration = m_tempDisabledSharpeningConfiguration;
+    m_values.sharpening = m_tempDisabledSharpening.value_or(0);
+    m_values.luminanceNoiseConfiguration = m_tempDisabledLuminanceNoiseConfiguration;
+    m_values.luminanceNoise = m_tempDisabledLuminanceNoise.value_or(0);
+    m_values.colorNoiseConfiguration = m_tempDisabledColorNoiseConfiguration;
+    m_values.colorNoise = m_tempDisabledColorNoise.value_or(0);
 }
 
 // ---- queries ----
 
 bool ProcessingPreset::isOriginalColor() const
 {
-    return m_colorCorrectionConfiguration == ProcessingConfigurationManual
-        && integerPart(m_autoColorCorrectionCompensation) == 0 && m_blueYellowShift == 0
-        && m_greenMagentaShift == 0;
+    return m_values.colorCorrectionConfiguration == ProcessingConfigurationManual
+        && integerPart(m_values.autoColorCorrectionCompensation) == 0 && m_values.blueYellowShift == 0
+        && m_values.greenMagentaShift == 0;
 }
 
 bool ProcessingPreset::isOriginalExposure() const
 {
-    return m_exposureConfiguration == ProcessingConfigurationManual
-        && integerPart(m_autoExposureCompensation) == 0 && m_exposure == 0 && m_highlights == 0
-        && m_shadows == 0 && m_whites == 0 && m_blacks == 0;
+    return m_values.exposureConfiguration == ProcessingConfigurationManual
+        && integerPart(m_values.autoExposureCompensation) == 0 && m_values.exposure == 0
+        && m_values.highlights == 0 && m_values.shadows == 0 && m_values.whites == 0 && m_values.blacks == 0;
 }
 
 bool ProcessingPreset::isOriginalContrast() const
 {
-    return m_contrastConfiguration == ProcessingConfigurationManual
-        && integerPart(m_autoContrastCompensation) == 0 && m_contrast == 0 && m_clarity == 0;
+    return m_values.contrastConfiguration == ProcessingConfigurationManual
+        && integerPart(m_values.autoContrastCompensation) == 0 && m_values.contrast == 0
+        && m_values.clarity == 0;
 }
 
 bool ProcessingPreset::isOriginalSaturation() const
 {
-    return m_saturationConfiguration == ProcessingConfigurationManual
-        && integerPart(m_autoSaturationCompensation) == 0 && !m_autoSaturationPreserveSkinColors
-        && m_saturation == 0 && m_saturationSkinColors == 0;
+    return m_values.saturationConfiguration == ProcessingConfigurationManual
+        && integerPart(m_values.autoSaturationCompensation) == 0 && !m_values.autoSaturationPreserveSkinColors
+        && m_values.saturation == 0 && m_values.saturationSkinColors == 0;
 }
 
 bool ProcessingPreset::isOriginalSharpening() const
 {
-    return m_sharpeningConfiguration == ProcessingConfigurationManual
-        && integerPart(m_autoSharpeningCompensation) == 0 && m_sharpening == 0;
+    return m_values.sharpeningConfiguration == ProcessingConfigurationManual
+        && integerPart(m_values.autoSharpeningCompensation) == 0 && m_values.sharpening == 0;
 }
 
 bool ProcessingPreset::isOriginalLuminanceNoise() const
 {
-    return m_luminanceNoiseConfiguration == ProcessingConfigurationManual
-        && integerPart(m_autoLuminanceNoiseCompensation) == 0 && m_luminanceNoise == 0;
+    return m_values.luminanceNoiseConfiguration == ProcessingConfigurationManual
+        && integerPart(m_values.autoLuminanceNoiseCompensation) == 0 && m_values.luminanceNoise == 0;
 }
 
 bool ProcessingPreset::isOriginalColorNoise() const
 {
-    return m_colorNoiseConfiguration == ProcessingConfigurationManual
-        && integerPart(m_autoColorNoiseCompensation) == 0 && m_colorNoise == 0;
+    return m_values.colorNoiseConfiguration == ProcessingConfigurationManual
+        && integerPart(m_values.autoColorNoiseCompensation) == 0 && m_values.colorNoise == 0;
 }
 
 // ---- the "processing" element ----
@@ -608,80 +643,38 @@ bool ProcessingPreset::isOriginalColorNoise() const
 void ProcessingPreset::appendPresetToXML(QString& xml, unsigned indentLevel) const
 {
     const unsigned l = indentLevel + 1;
-    // A group is its configuration child, then its compensation (Auto) or its
-    // values (Manual); an undefined group leaves no trace.
-    auto group = [&](int configuration, const char* autoKey) {
-        if (configuration != ProcessingConfigurationUndefined)
-            appendBoolean(configuration == ProcessingConfigurationAuto, autoKey, xml, l);
-    };
-    auto whenAuto = [&](int configuration, const Number& compensation, const char* key) {
-        if (configuration == ProcessingConfigurationAuto)
-            appendObject(compensation, key, xml, l);
-    };
-    auto value = [&](int v, const char* key) { appendObject(Number(Decimal(v)), key, xml, l); };
-    const bool manual[] = {
-        m_colorCorrectionConfiguration == ProcessingConfigurationManual,
-        m_exposureConfiguration == ProcessingConfigurationManual,
-        m_contrastConfiguration == ProcessingConfigurationManual,
-        m_saturationConfiguration == ProcessingConfigurationManual,
-        m_sharpeningConfiguration == ProcessingConfigurationManual,
-        m_luminanceNoiseConfiguration == ProcessingConfigurationManual,
-        m_colorNoiseConfiguration == ProcessingConfigurationManual,
-    };
-
     appendTag(QStringLiteral("processing"), false, xml, indentLevel);
-    appendObject(m_cropAspectRatio, "cropAspectRatio", xml, l);
-
-    group(m_colorCorrectionConfiguration, "colorCorrectionAuto");
-    whenAuto(
-        m_colorCorrectionConfiguration, m_autoColorCorrectionCompensation, "autoColorCorrectionCompensation");
-    if (manual[0]) {
-        value(m_blueYellowShift, "blueYellowShift");
-        value(m_greenMagentaShift, "greenMagentaShift");
+    appendObject(m_values.cropAspectRatio, "cropAspectRatio", xml, l);
+    // A group is its configuration child, then what that configuration stores; an
+    // undefined group leaves no trace.
+    for (const char* group : kGroups) {
+        const int configuration = m_values.*configurationMember(group);
+        if (configuration == ProcessingConfigurationUndefined)
+            continue;
+        for (const Row& row : rows()) {
+            if (!inGroup(row, group))
+                continue;
+            const char* key = row.field.xmlName;
+            switch (row.role) {
+            case RoleConfiguration:
+                appendBoolean(configuration == ProcessingConfigurationAuto, key, xml, l);
+                break;
+            case RoleOption:
+                appendBoolean(m_values.*std::get<bool V::*>(row.member), key, xml, l);
+                break;
+            case RoleCompensation:
+                if (configuration == ProcessingConfigurationAuto)
+                    appendObject(m_values.*std::get<Number V::*>(row.member), key, xml, l);
+                break;
+            case RoleValue:
+                if (configuration == ProcessingConfigurationManual)
+                    appendObject(Number(Decimal(m_values.*std::get<int V::*>(row.member))), key, xml, l);
+                break;
+            default:
+                break;
+            }
+        }
     }
-
-    group(m_exposureConfiguration, "exposureAuto");
-    whenAuto(m_exposureConfiguration, m_autoExposureCompensation, "autoExposureCompensation");
-    if (manual[1]) {
-        value(m_exposure, "exposure");
-        value(m_highlights, "highlights");
-        value(m_shadows, "shadows");
-        value(m_whites, "whites");
-        value(m_blacks, "blacks");
-    }
-
-    group(m_contrastConfiguration, "contrastAuto");
-    whenAuto(m_contrastConfiguration, m_autoContrastCompensation, "autoContrastCompensation");
-    if (manual[2]) {
-        value(m_contrast, "contrast");
-        value(m_clarity, "clarity");
-    }
-
-    group(m_saturationConfiguration, "saturationAuto");
-    if (m_saturationConfiguration != ProcessingConfigurationUndefined)
-        appendBoolean(m_autoSaturationPreserveSkinColors, "autoSaturationPreserveSkinColors", xml, l);
-    whenAuto(m_saturationConfiguration, m_autoSaturationCompensation, "autoSaturationCompensation");
-    if (manual[3]) {
-        value(m_saturation, "saturation");
-        value(m_saturationSkinColors, "saturationSkinColors");
-    }
-
-    group(m_sharpeningConfiguration, "sharpeningAuto");
-    whenAuto(m_sharpeningConfiguration, m_autoSharpeningCompensation, "autoSharpeningCompensation");
-    if (manual[4])
-        value(m_sharpening, "sharpening");
-
-    group(m_luminanceNoiseConfiguration, "luminanceNoiseAuto");
-    whenAuto(
-        m_luminanceNoiseConfiguration, m_autoLuminanceNoiseCompensation, "autoLuminanceNoiseCompensation");
-    if (manual[5])
-        value(m_luminanceNoise, "luminanceNoise");
-
-    group(m_colorNoiseConfiguration, "colorNoiseAuto");
-    whenAuto(m_colorNoiseConfiguration, m_autoColorNoiseCompensation, "autoColorNoiseCompensation");
-    if (manual[6])
-        value(m_colorNoise, "colorNoise");
-
     appendTag(QStringLiteral("processing"), true, xml, indentLevel);
 }
 
@@ -700,115 +693,148 @@ ProcessingPresetPtr ProcessingPreset::createPresetFromXMLElement(XMLParser::Elem
                       .arg(QString::fromUtf8(element ? element->getName() : "")));
         return nullptr;
     }
-    auto p = std::make_shared<ProcessingPreset>();
+    V values;
     if (const std::optional<QString> ratio = readStringProperty("cropAspectRatio", element))
-        p->setCropAspectRatio(ratio);
-
+        values.cropAspectRatio = storedCropRatio(ratio);
     // Each group: its configuration first, then what that configuration stores.
-    auto read = [&](const char* autoKey, auto setConfiguration, const char* compensationKey,
-                    auto setCompensation, auto readValues) {
-        const int configuration = readProcessingConfigurationNamed(autoKey, element);
-        (p.get()->*setConfiguration)(configuration);
-        if (configuration == ProcessingConfigurationAuto)
-            (p.get()->*setCompensation)(readNumberProperty(compensationKey, element));
-        else if (configuration == ProcessingConfigurationManual)
-            readValues();
-        return configuration;
-    };
-    auto number = [&](const char* key) { return readNumberProperty(key, element); };
-
-    read("colorCorrectionAuto", &ProcessingPreset::setColorCorrectionConfiguration,
-        "autoColorCorrectionCompensation", &ProcessingPreset::setAutoColorCorrectionCompensation, [&] {
-            p->setBlueYellowShift(number("blueYellowShift"));
-            p->setGreenMagentaShift(number("greenMagentaShift"));
-        });
-    read("exposureAuto", &ProcessingPreset::setExposureConfiguration, "autoExposureCompensation",
-        &ProcessingPreset::setAutoExposureCompensation, [&] {
-            p->setExposure(number("exposure"));
-            p->setHighlights(number("highlights"));
-            p->setShadows(number("shadows"));
-            p->setWhites(number("whites"));
-            p->setBlacks(number("blacks"));
-        });
-    read("contrastAuto", &ProcessingPreset::setContrastConfiguration, "autoContrastCompensation",
-        &ProcessingPreset::setAutoContrastCompensation, [&] {
-            p->setContrast(number("contrast"));
-            p->setClarity(number("clarity"));
-        });
-    {
-        const int configuration = readProcessingConfigurationNamed("saturationAuto", element);
-        p->setSaturationConfiguration(configuration);
-        if (configuration != ProcessingConfigurationUndefined)
-            p->setAutoSaturationPreserveSkinColors(
-                readBooleanProperty("autoSaturationPreserveSkinColors", element));
-        if (configuration == ProcessingConfigurationAuto) {
-            p->setAutoSaturationCompensation(number("autoSaturationCompensation"));
-        } else if (configuration == ProcessingConfigurationManual) {
-            p->setSaturation(number("saturation"));
-            p->setSaturationSkinColors(number("saturationSkinColors"));
+    for (const char* group : kGroups) {
+        const int configuration
+            = readProcessingConfigurationNamed(configurationRow(group).field.xmlName, element);
+        values.*configurationMember(group) = configuration;
+        for (const Row& row : rows()) {
+            if (!inGroup(row, group))
+                continue;
+            const char* key = row.field.xmlName;
+            if (row.role == RoleOption && configuration != ProcessingConfigurationUndefined)
+                values.*std::get<bool V::*>(row.member) = readBooleanProperty(key, element);
+            else if (row.role == RoleCompensation && configuration == ProcessingConfigurationAuto)
+                values.*std::get<Number V::*>(row.member) = readNumberProperty(key, element);
+            else if (row.role == RoleValue && configuration == ProcessingConfigurationManual)
+                values.*std::get<int V::*>(row.member) = clampedValue(row, readNumberProperty(key, element));
         }
     }
-    read("sharpeningAuto", &ProcessingPreset::setSharpeningConfiguration, "autoSharpeningCompensation",
-        &ProcessingPreset::setAutoSharpeningCompensation, [&] { p->setSharpening(number("sharpening")); });
-    read("luminanceNoiseAuto", &ProcessingPreset::setLuminanceNoiseConfiguration,
-        "autoLuminanceNoiseCompensation", &ProcessingPreset::setAutoLuminanceNoiseCompensation,
-        [&] { p->setLuminanceNoise(number("luminanceNoise")); });
-    read("colorNoiseAuto", &ProcessingPreset::setColorNoiseConfiguration, "autoColorNoiseCompensation",
-        &ProcessingPreset::setAutoColorNoiseCompensation, [&] { p->setColorNoise(number("colorNoise")); });
+    auto p = std::make_shared<ProcessingPreset>();
+    p->setValues(values);
     return p;
 }
 
 // ---- the engine record ----
 
+void ProcessingPreset::fillEngineRecord(const ProcessingPresetValues& v, GLMCPP::ProcessingPreset& r)
+{
+    auto isAuto = [](int configuration) { return configuration == ProcessingConfigurationAuto; };
+    if (v.colorCorrectionConfiguration != ProcessingConfigurationUndefined) {
+        r.colorCorrectionAuto = isAuto(v.colorCorrectionConfiguration);
+        r.autoColorCorrectionCompensation = integerPart(v.autoColorCorrectionCompensation);
+        r.blueYellowShift = v.blueYellowShift;
+        r.greenMagentaShift = v.greenMagentaShift;
+    }
+    if (v.exposureConfiguration != ProcessingConfigurationUndefined) {
+        r.exposureAuto = isAuto(v.exposureConfiguration);
+        r.autoExposureCompensation = integerPart(v.autoExposureCompensation);
+        r.exposure = v.exposure;
+        r.highlights = v.highlights;
+        r.shadows = v.shadows;
+        r.whites = v.whites;
+        r.blacks = v.blacks;
+    }
+    if (v.contrastConfiguration != ProcessingConfigurationUndefined) {
+        r.contrastAuto = isAuto(v.contrastConfiguration);
+        r.autoContrastCompensation = integerPart(v.autoContrastCompensation);
+        r.contrast = v.contrast;
+        r.clarity = v.clarity;
+    }
+    if (v.saturationConfiguration != ProcessingConfigurationUndefined) {
+        r.saturationAuto = isAuto(v.saturationConfiguration);
+        r.autoSaturationCompensation = integerPart(v.autoSaturationCompensation);
+        r.autoSaturationPreserveSkinColors = v.autoSaturationPreserveSkinColors;
+        r.saturation = v.saturation;
+        r.saturationSkinColors = v.saturationSkinColors;
+    }
+    if (v.sharpeningConfiguration != ProcessingConfigurationUndefined) {
+        r.sharpeningAuto = isAuto(v.sharpeningConfiguration);
+        r.autoSharpeningCompensation = integerPart(v.autoSharpeningCompensation);
+        r.sharpening = v.sharpening;
+    }
+    if (v.luminanceNoiseConfiguration != ProcessingConfigurationUndefined) {
+        r.luminanceNoiseAuto = isAuto(v.luminanceNoiseConfiguration);
+        r.autoLuminanceNoiseCompensation = integerPart(v.autoLuminanceNoiseCompensation);
+        r.luminanceNoise = v.luminanceNoise;
+    }
+    if (v.colorNoiseConfiguration != ProcessingConfigurationUndefined) {
+        r.colorNoiseAuto = isAuto(v.colorNoiseConfiguration);
+        r.autoColorNoiseCompensation = integerPart(v.autoColorNoiseCompensation);
+        r.colorNoise = v.colorNoise;
+    }
+}
+
+GLMCPP::ProcessingPreset ProcessingPreset::engineRecord(const ProcessingPresetValues& values)
+{
+    GLMCPP::ProcessingPreset record;
+    fillEngineRecord(values, record);
+    return record;
+}
+
+ProcessingPresetValues ProcessingPreset::valuesFromEngineRecord(
+    const ProcessingPresetValues& base, const GLMCPP::ProcessingPreset& r)
+{
+    // Every group takes the record's values, compensation and configuration; the
+    // crop ratio stays. Values pass the setters' clamping.
+    V v = base;
+    auto configurationOf = [](bool automatic) {
+        return automatic ? ProcessingConfigurationAuto : ProcessingConfigurationManual;
+    };
+    auto compensationOf = [](const Number& current, int recorded) {
+        return current && *current == Decimal(recorded) ? current : Number(Decimal(recorded));
+    };
+    auto store = [&](int V::*member, int recorded) {
+        v.*member = clampedValue(presetFieldRow(rows(), member), Decimal(recorded));
+    };
+    store(&V::greenMagentaShift, r.greenMagentaShift);
+    store(&V::blueYellowShift, r.blueYellowShift);
+    v.autoColorCorrectionCompensation
+        = compensationOf(v.autoColorCorrectionCompensation, r.autoColorCorrectionCompensation);
+    v.colorCorrectionConfiguration = configurationOf(r.colorCorrectionAuto);
+
+    store(&V::exposure, r.exposure);
+    store(&V::highlights, r.highlights);
+    store(&V::shadows, r.shadows);
+    store(&V::whites, r.whites);
+    store(&V::blacks, r.blacks);
+    v.autoExposureCompensation = compensationOf(v.autoExposureCompensation, r.autoExposureCompensation);
+    v.exposureConfiguration = configurationOf(r.exposureAuto);
+
+    store(&V::contrast, r.contrast);
+    store(&V::clarity, r.clarity);
+    v.autoContrastCompensation = compensationOf(v.autoContrastCompensation, r.autoContrastCompensation);
+    v.contrastConfiguration = configurationOf(r.contrastAuto);
+
+    store(&V::saturation, r.saturation);
+    store(&V::saturationSkinColors, r.saturationSkinColors);
+    v.autoSaturationPreserveSkinColors = r.autoSaturationPreserveSkinColors;
+    v.autoSaturationCompensation = compensationOf(v.autoSaturationCompensation, r.autoSaturationCompensation);
+    v.saturationConfiguration = configurationOf(r.saturationAuto);
+
+    store(&V::sharpening, r.sharpening);
+    v.autoSharpeningCompensation = compensationOf(v.autoSharpeningCompensation, r.autoSharpeningCompensation);
+    v.sharpeningConfiguration = configurationOf(r.sharpeningAuto);
+
+    store(&V::luminanceNoise, r.luminanceNoise);
+    v.autoLuminanceNoiseCompensation
+        = compensationOf(v.autoLuminanceNoiseCompensation, r.autoLuminanceNoiseCompensation);
+    v.luminanceNoiseConfiguration = configurationOf(r.luminanceNoiseAuto);
+
+    store(&V::colorNoise, r.colorNoise);
+    v.autoColorNoiseCompensation = compensationOf(v.autoColorNoiseCompensation, r.autoColorNoiseCompensation);
+    v.colorNoiseConfiguration = configurationOf(r.colorNoiseAuto);
+    return v;
+}
+
 GLMCPP::ProcessingPreset* ProcessingPreset::cppProcessingPreset()
 {
     if (!m_cppPreset)
         m_cppPreset = std::make_unique<GLMCPP::ProcessingPreset>();
-    GLMCPP::ProcessingPreset& r = *m_cppPreset;
-    auto isAuto = [](int configuration) { return configuration == ProcessingConfigurationAuto; };
-    if (m_colorCorrectionConfiguration != ProcessingConfigurationUndefined) {
-        r.colorCorrectionAuto = isAuto(m_colorCorrectionConfiguration);
-        r.autoColorCorrectionCompensation = integerPart(m_autoColorCorrectionCompensation);
-        r.blueYellowShift = m_blueYellowShift;
-        r.greenMagentaShift = m_greenMagentaShift;
-    }
-    if (m_exposureConfiguration != ProcessingConfigurationUndefined) {
-        r.exposureAuto = isAuto(m_exposureConfiguration);
-        r.autoExposureCompensation = integerPart(m_autoExposureCompensation);
-        r.exposure = m_exposure;
-        r.highlights = m_highlights;
-        r.shadows = m_shadows;
-        r.whites = m_whites;
-        r.blacks = m_blacks;
-    }
-    if (m_contrastConfiguration != ProcessingConfigurationUndefined) {
-        r.contrastAuto = isAuto(m_contrastConfiguration);
-        r.autoContrastCompensation = integerPart(m_autoContrastCompensation);
-        r.contrast = m_contrast;
-        r.clarity = m_clarity;
-    }
-    if (m_saturationConfiguration != ProcessingConfigurationUndefined) {
-        r.saturationAuto = isAuto(m_saturationConfiguration);
-        r.autoSaturationCompensation = integerPart(m_autoSaturationCompensation);
-        r.autoSaturationPreserveSkinColors = m_autoSaturationPreserveSkinColors;
-        r.saturation = m_saturation;
-        r.saturationSkinColors = m_saturationSkinColors;
-    }
-    if (m_sharpeningConfiguration != ProcessingConfigurationUndefined) {
-        r.sharpeningAuto = isAuto(m_sharpeningConfiguration);
-        r.autoSharpeningCompensation = integerPart(m_autoSharpeningCompensation);
-        r.sharpening = m_sharpening;
-    }
-    if (m_luminanceNoiseConfiguration != ProcessingConfigurationUndefined) {
-        r.luminanceNoiseAuto = isAuto(m_luminanceNoiseConfiguration);
-        r.autoLuminanceNoiseCompensation = integerPart(m_autoLuminanceNoiseCompensation);
-        r.luminanceNoise = m_luminanceNoise;
-    }
-    if (m_colorNoiseConfiguration != ProcessingConfigurationUndefined) {
-        r.colorNoiseAuto = isAuto(m_colorNoiseConfiguration);
-        r.autoColorNoiseCompensation = integerPart(m_autoColorNoiseCompensation);
-        r.colorNoise = m_colorNoise;
-    }
+    fillEngineRecord(m_values, *m_cppPreset);
     return m_cppPreset.get();
 }
 
@@ -819,75 +845,10 @@ void ProcessingPreset::updateFromCppProcessingPreset()
         Log::line(
             QStringLiteral("WARNING: updating the processing preset from a newly generated CPP preset!"));
     }
-    const GLMCPP::ProcessingPreset& r = *m_cppPreset;
-    auto differs
-        = [](const Number& current, int recorded) { return !current || *current != Decimal(recorded); };
-    auto configurationOf = [](bool automatic) {
-        return automatic ? ProcessingConfigurationAuto : ProcessingConfigurationManual;
-    };
-
-    if (r.greenMagentaShift != m_greenMagentaShift)
-        setGreenMagentaShift(r.greenMagentaShift);
-    if (r.blueYellowShift != m_blueYellowShift)
-        setBlueYellowShift(r.blueYellowShift);
-    if (differs(m_autoColorCorrectionCompensation, r.autoColorCorrectionCompensation))
-        setAutoColorCorrectionCompensation(Decimal(r.autoColorCorrectionCompensation));
-    if (configurationOf(r.colorCorrectionAuto) != m_colorCorrectionConfiguration)
-        setColorCorrectionConfiguration(configurationOf(r.colorCorrectionAuto));
-
-    if (r.exposure != m_exposure)
-        setExposure(r.exposure);
-    if (r.highlights != m_highlights)
-        setHighlights(r.highlights);
-    if (r.shadows != m_shadows)
-        setShadows(r.shadows);
-    if (r.whites != m_whites)
-        setWhites(r.whites);
-    if (r.blacks != m_blacks)
-        setBlacks(r.blacks);
-    if (differs(m_autoExposureCompensation, r.autoExposureCompensation))
-        setAutoExposureCompensation(Decimal(r.autoExposureCompensation));
-    if (configurationOf(r.exposureAuto) != m_exposureConfiguration)
-        setExposureConfiguration(configurationOf(r.exposureAuto));
-
-    if (r.contrast != m_contrast)
-        setContrast(r.contrast);
-    if (r.clarity != m_clarity)
-        setClarity(r.clarity);
-    if (differs(m_autoContrastCompensation, r.autoContrastCompensation))
-        setAutoContrastCompensation(Decimal(r.autoContrastCompensation));
-    if (configurationOf(r.contrastAuto) != m_contrastConfiguration)
-        setContrastConfiguration(configurationOf(r.contrastAuto));
-
-    if (r.saturation != m_saturation)
-        setSaturation(r.saturation);
-    if (r.saturationSkinColors != m_saturationSkinColors)
-        setSaturationSkinColors(r.saturationSkinColors);
-    if (r.autoSaturationPreserveSkinColors != m_autoSaturationPreserveSkinColors)
-        setAutoSaturationPreserveSkinColors(r.autoSaturationPreserveSkinColors);
-    if (differs(m_autoSaturationCompensation, r.autoSaturationCompensation))
-        setAutoSaturationCompensation(Decimal(r.autoSaturationCompensation));
-    if (configurationOf(r.saturationAuto) != m_saturationConfiguration)
-        setSaturationConfiguration(configurationOf(r.saturationAuto));
-
-    if (r.sharpening != m_sharpening)
-        setSharpening(r.sharpening);
-    if (differs(m_autoSharpeningCompensation, r.autoSharpeningCompensation))
-        setAutoSharpeningCompensation(Decimal(r.autoSharpeningCompensation));
-    if (configurationOf(r.sharpeningAuto) != m_sharpeningConfiguration)
-        setSharpeningConfiguration(configurationOf(r.sharpeningAuto));
-
-    if (r.luminanceNoise != m_luminanceNoise)
-        setLuminanceNoise(r.luminanceNoise);
-    if (differs(m_autoLuminanceNoiseCompensation, r.autoLuminanceNoiseCompensation))
-        setAutoLuminanceNoiseCompensation(Decimal(r.autoLuminanceNoiseCompensation));
-    if (configurationOf(r.luminanceNoiseAuto) != m_luminanceNoiseConfiguration)
-        setLuminanceNoiseConfiguration(configurationOf(r.luminanceNoiseAuto));
-
-    if (r.colorNoise != m_colorNoise)
-        setColorNoise(r.colorNoise);
-    if (differs(m_autoColorNoiseCompensation, r.autoColorNoiseCompensation))
-        setAutoColorNoiseCompensation(Decimal(r.autoColorNoiseCompensation));
-    if (configurationOf(r.colorNoiseAuto) != m_colorNoiseConfiguration)
-        setColorNoiseConfiguration(configurationOf(r.colorNoiseAuto));
+    // Only what the record changes is announced.
+    const V before = m_values;
+    m_values = valuesFromEngineRecord(before, *m_cppPreset);
+    for (const Row& row : rows())
+        if (!row.equal(before, m_values))
+            row.announce(*this);
 }

@@ -2,21 +2,13 @@
 
 #include "engine/ProcessingPreset.h"
 #include "platform/foundation/Decimal.h"
+#include "presets/PresetFieldTable.h"
+#include "presets/ProcessingPresetValues.h"
 #include "presets/XMLPreset.h"
 
 #include <QString>
 #include <memory>
 #include <optional>
-
-// How one adjustment group of a processing preset is set.
-enum ProcessingConfiguration : int {
-    // Not part of the preset: not written, not applied, not sent to the engine.
-    ProcessingConfigurationUndefined = 0,
-    // The analysed values corrected by the group's compensation.
-    ProcessingConfigurationAuto = 1,
-    // The manual values as they stand.
-    ProcessingConfigurationManual = 2,
-};
 
 class ProcessingPreset;
 using ProcessingPresetPtr = std::shared_ptr<ProcessingPreset>;
@@ -144,6 +136,13 @@ public:
     // The integer part of value (absent and not-a-number count 0) clamped to [from, to].
     static int valueAdjustedForRange(const Number& value, qint64 from, qint64 to);
 
+    // Every value of the class with its element name, range, default and group.
+    static const PresetFieldTable& fieldTable();
+    // The values as a plain record, and the whole preset set from one: each value's
+    // key is announced once, after all of them are stored.
+    const ProcessingPresetValues& values() const { return m_values; }
+    void setValues(const ProcessingPresetValues& values);
+
     // The "processing" element.
     void appendPresetToXML(QString& xml, unsigned indentLevel) const override;
     static ProcessingPresetPtr createPresetFromXMLElement(XMLParser::Element* element);
@@ -153,37 +152,43 @@ public:
     GLMCPP::ProcessingPreset* cppProcessingPreset();
     // Reads the engine record back (after an analysis or a gray-point pick).
     void updateFromCppProcessingPreset();
+    // The same on plain values, for work off the GUI thread: the record that a
+    // processing run of values reads, and values with a record's results taken in
+    // (the crop ratio of base stays).
+    static GLMCPP::ProcessingPreset engineRecord(const ProcessingPresetValues& values);
+    static ProcessingPresetValues valuesFromEngineRecord(
+        const ProcessingPresetValues& base, const GLMCPP::ProcessingPreset& record);
 
-    std::optional<QString> cropAspectRatio() const { return m_cropAspectRatio; }
-    int colorCorrectionConfiguration() const { return m_colorCorrectionConfiguration; }
-    Number autoColorCorrectionCompensation() const { return m_autoColorCorrectionCompensation; }
-    int blueYellowShift() const { return m_blueYellowShift; }
-    int greenMagentaShift() const { return m_greenMagentaShift; }
-    int exposureConfiguration() const { return m_exposureConfiguration; }
-    Number autoExposureCompensation() const { return m_autoExposureCompensation; }
-    int exposure() const { return m_exposure; }
-    int highlights() const { return m_highlights; }
-    int shadows() const { return m_shadows; }
-    int whites() const { return m_whites; }
-    int blacks() const { return m_blacks; }
-    int contrastConfiguration() const { return m_contrastConfiguration; }
-    Number autoContrastCompensation() const { return m_autoContrastCompensation; }
-    int contrast() const { return m_contrast; }
-    int clarity() const { return m_clarity; }
-    int saturationConfiguration() const { return m_saturationConfiguration; }
-    Number autoSaturationCompensation() const { return m_autoSaturationCompensation; }
-    bool autoSaturationPreserveSkinColors() const { return m_autoSaturationPreserveSkinColors; }
-    int saturation() const { return m_saturation; }
-    int saturationSkinColors() const { return m_saturationSkinColors; }
-    int sharpeningConfiguration() const { return m_sharpeningConfiguration; }
-    Number autoSharpeningCompensation() const { return m_autoSharpeningCompensation; }
-    int sharpening() const { return m_sharpening; }
-    int luminanceNoiseConfiguration() const { return m_luminanceNoiseConfiguration; }
-    Number autoLuminanceNoiseCompensation() const { return m_autoLuminanceNoiseCompensation; }
-    int luminanceNoise() const { return m_luminanceNoise; }
-    int colorNoiseConfiguration() const { return m_colorNoiseConfiguration; }
-    Number autoColorNoiseCompensation() const { return m_autoColorNoiseCompensation; }
-    int colorNoise() const { return m_colorNoise; }
+    std::optional<QString> cropAspectRatio() const { return m_values.cropAspectRatio; }
+    int colorCorrectionConfiguration() const { return m_values.colorCorrectionConfiguration; }
+    Number autoColorCorrectionCompensation() const { return m_values.autoColorCorrectionCompensation; }
+    int blueYellowShift() const { return m_values.blueYellowShift; }
+    int greenMagentaShift() const { return m_values.greenMagentaShift; }
+    int exposureConfiguration() const { return m_values.exposureConfiguration; }
+    Number autoExposureCompensation() const { return m_values.autoExposureCompensation; }
+    int exposure() const { return m_values.exposure; }
+    int highlights() const { return m_values.highlights; }
+    int shadows() const { return m_values.shadows; }
+    int whites() const { return m_values.whites; }
+    int blacks() const { return m_values.blacks; }
+    int contrastConfiguration() const { return m_values.contrastConfiguration; }
+    Number autoContrastCompensation() const { return m_values.autoContrastCompensation; }
+    int contrast() const { return m_values.contrast; }
+    int clarity() const { return m_values.clarity; }
+    int saturationConfiguration() const { return m_values.saturationConfiguration; }
+    Number autoSaturationCompensation() const { return m_values.autoSaturationCompensation; }
+    bool autoSaturationPreserveSkinColors() const { return m_values.autoSaturationPreserveSkinColors; }
+    int saturation() const { return m_values.saturation; }
+    int saturationSkinColors() const { return m_values.saturationSkinColors; }
+    int sharpeningConfiguration() const { return m_values.sharpeningConfiguration; }
+    Number autoSharpeningCompensation() const { return m_values.autoSharpeningCompensation; }
+    int sharpening() const { return m_values.sharpening; }
+    int luminanceNoiseConfiguration() const { return m_values.luminanceNoiseConfiguration; }
+    Number autoLuminanceNoiseCompensation() const { return m_values.autoLuminanceNoiseCompensation; }
+    int luminanceNoise() const { return m_values.luminanceNoise; }
+    int colorNoiseConfiguration() const { return m_values.colorNoiseConfiguration; }
+    Number autoColorNoiseCompensation() const { return m_values.autoColorNoiseCompensation; }
+    int colorNoise() const { return m_values.colorNoise; }
 
     void setCropAspectRatio(const std::optional<QString>& value);
     void setColorCorrectionConfiguration(int value);
@@ -252,37 +257,14 @@ signals:
     void requiresCropStraightenChanged();
 
 private:
-    std::optional<QString> m_cropAspectRatio;
-    int m_colorCorrectionConfiguration = 0;
-    Number m_autoColorCorrectionCompensation = Decimal(0);
-    int m_blueYellowShift = 0;
-    int m_greenMagentaShift = 0;
-    int m_exposureConfiguration = 0;
-    Number m_autoExposureCompensation = Decimal(0);
-    int m_exposure = 0;
-    int m_highlights = 0;
-    int m_shadows = 0;
-    int m_whites = 0;
-    int m_blacks = 0;
-    int m_contrastConfiguration = 0;
-    Number m_autoContrastCompensation = Decimal(0);
-    int m_contrast = 0;
-    int m_clarity = 0;
-    int m_saturationConfiguration = 0;
-    Number m_autoSaturationCompensation = Decimal(0);
-    bool m_autoSaturationPreserveSkinColors = false;
-    int m_saturation = 0;
-    int m_saturationSkinColors = 0;
-    int m_sharpeningConfiguration = 0;
-    Number m_autoSharpeningCompensation = Decimal(0);
-    int m_sharpening = 0;
-    int m_luminanceNoiseConfiguration = 0;
-    Number m_autoLuminanceNoiseCompensation = Decimal(0);
-    int m_luminanceNoise = 0;
-    int m_colorNoiseConfiguration = 0;
-    Number m_autoColorNoiseCompensation = Decimal(0);
-    int m_colorNoise = 0;
+    template <class T> void assignField(T ProcessingPresetValues::*member, const T& value);
+    void setManualValue(int ProcessingPresetValues::*member, const Number& value);
+    void copyGroupFrom(const ProcessingPresetValues& source, const char* group);
+    void resetGroup(const char* group);
+    // Writes the defined groups of values into record; undefined groups keep what it holds.
+    static void fillEngineRecord(const ProcessingPresetValues& values, GLMCPP::ProcessingPreset& record);
 
+    ProcessingPresetValues m_values;
     std::unique_ptr<GLMCPP::ProcessingPreset> m_cppPreset;
     int m_tempDisabledSharpeningConfiguration = 0;
     int m_tempDisabledLuminanceNoiseConfiguration = 0;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "presets/PresetField.h"
+
+#include <QList>
+#include <QStringView>
+
+// The fields of one preset class in their fixed order, looked up by property name,
+// by element name or by group. Each preset class has one, built from its own rows.
+class PresetFieldTable {
+public:
+    explicit PresetFieldTable(QList<PresetField> fields);
+
+    const QList<PresetField>& fields() const { return m_fields; }
+    // Null for a name that is no field of the class.
+    const PresetField* field(QStringView name) const;
+    const PresetField* fieldWithXMLName(QStringView xmlName) const;
+    // The fields of a group, in table order.
+    QList<const PresetField*> fieldsInGroup(QStringView group) const;
+
+private:
+    QList<PresetField> m_fields;
+};
