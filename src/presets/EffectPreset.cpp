@@ -1,17 +1,94 @@
 #include "presets/EffectPreset.h"
 
 #include "platform/foundation/Log.h"
+#include "presets/PresetFieldBinding.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
+using V = EffectPresetValues;
+using P = EffectPreset;
+using Row = PresetFieldBinding<P, V>;
+
 // A float as settings files write it: up to seven significant digits, no
 // trailing zeros ("0", "16", "-20", "12.5").
 std::optional<QString> floatText(float v)
 {
     return QString::number(static_cast<double>(v), 'g', 7);
+}
+
+template <class T>
+Row field(const char* name, const char* group, QVariant defaultValue, T V::*member, void (P::*notify)())
+{
+    return { { name, name, group, std::nullopt, std::move(defaultValue) }, member, notify };
+}
+
+// The parameters in the order of the "effect" element: those of every effect
+// (group "effect"), then each type's own (group: the type's name).
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> table = {
+        field("opacity", "effect", QVariant(100), &V::opacity, &P::opacityChanged),
+        field("blendingMode", "effect", QVariant(QStringLiteral("Normal")), &V::blendingMode,
+            &P::blendingModeChanged),
+        field("monoTintColor", "Monochrome", QVariant::fromValue(LABColor {}), &V::monoTintColor,
+            &P::monoTintColorChanged),
+        field("monoMode", "Monochrome", QVariant(QStringLiteral("Lightness")), &V::monoMode,
+            &P::monoModeChanged),
+        field("monoChannelMixerRed", "Monochrome", QVariant(40), &V::monoChannelMixerRed,
+            &P::monoChannelMixerRedChanged),
+        field("monoChannelMixerGreen", "Monochrome", QVariant(40), &V::monoChannelMixerGreen,
+            &P::monoChannelMixerGreenChanged),
+        field("monoChannelMixerBlue", "Monochrome", QVariant(20), &V::monoChannelMixerBlue,
+            &P::monoChannelMixerBlueChanged),
+        field("monoInvertLightness", "Monochrome", QVariant(false), &V::monoInvertLightness,
+            &P::monoInvertLightnessChanged),
+        field("monoDesaturateHighlights", "Monochrome", QVariant(true), &V::monoDesaturateHighlights,
+            &P::monoDesaturateHighlightsChanged),
+        field("monoContrast", "Monochrome", QVariant(20), &V::monoContrast, &P::monoContrastChanged),
+        field("monoExposure", "Monochrome", QVariant(0), &V::monoExposure, &P::monoExposureChanged),
+        field("monoHighlights", "Monochrome", QVariant(0), &V::monoHighlights, &P::monoHighlightsChanged),
+        field("monoShadows", "Monochrome", QVariant(0), &V::monoShadows, &P::monoShadowsChanged),
+        field("monoWhites", "Monochrome", QVariant(0), &V::monoWhites, &P::monoWhitesChanged),
+        field("monoBlacks", "Monochrome", QVariant(0), &V::monoBlacks, &P::monoBlacksChanged),
+        field("charcoalRadius", "Charcoal Drawing", QVariant(20), &V::charcoalRadius,
+            &P::charcoalRadiusChanged),
+        field("charcoalSaturation", "Charcoal Drawing", QVariant(150), &V::charcoalSaturation,
+            &P::charcoalSaturationChanged),
+        field("charcoalContrast", "Charcoal Drawing", QVariant(20), &V::charcoalContrast,
+            &P::charcoalContrastChanged),
+        field("charcoalExposure", "Charcoal Drawing", QVariant(0), &V::charcoalExposure,
+            &P::charcoalExposureChanged),
+        field("mysticGlowTintColor", "Mystic Glow", QVariant(QStringLiteral("None")), &V::mysticGlowTintColor,
+            &P::mysticGlowTintColorChanged),
+        field("mysticGlowSaturation", "Mystic Glow", QVariant(0), &V::mysticGlowSaturation,
+            &P::mysticGlowSaturationChanged),
+        field("mysticGlowExposure", "Mystic Glow", QVariant(0), &V::mysticGlowExposure,
+            &P::mysticGlowExposureChanged),
+        field("mysticGlowContrast", "Mystic Glow", QVariant(0), &V::mysticGlowContrast,
+            &P::mysticGlowContrastChanged),
+        field("textureName", "Texture", QVariant(QStringLiteral("Wet paper")), &V::textureName,
+            &P::textureNameChanged),
+        field("textureBlendWithImage", "Texture", QVariant(true), &V::textureBlendWithImage,
+            &P::textureBlendWithImageChanged),
+        field("textureIntense", "Texture", QVariant(false), &V::textureIntense, &P::textureIntenseChanged),
+        field("grainAmount", "Grain", QVariant(100), &V::grainAmount, &P::grainAmountChanged),
+        field("grainBlendWithImage", "Grain", QVariant(true), &V::grainBlendWithImage,
+            &P::grainBlendWithImageChanged),
+        field("grainIntense", "Grain", QVariant(false), &V::grainIntense, &P::grainIntenseChanged),
+        field("vignettingBright", "Vignetting", QVariant(false), &V::vignettingBright,
+            &P::vignettingBrightChanged),
+        field("vignettingIntense", "Vignetting", QVariant(false), &V::vignettingIntense,
+            &P::vignettingIntenseChanged),
+    };
+    return table;
+}
+
+bool isWrittenFor(const Row& row, const QString& typeName)
+{
+    return std::strcmp(row.field.group, "effect") == 0 || typeName == QLatin1String(row.field.group);
 }
 
 } // namespace
@@ -37,41 +114,19 @@ const char* const EffectPreset::blendingModeNames[16] = {
 
 EffectPreset::EffectPreset(int32_t effectType, QObject* parent)
     : XMLPreset(parent)
-    , m_effectType(effectType)
 {
-    setOpacity(Decimal(100));
-    setBlendingMode(QStringLiteral("Normal"));
-    m_monoMode = QStringLiteral("Lightness");
-    m_monoChannelMixerRed = Decimal(40);
-    m_monoChannelMixerGreen = Decimal(40);
-    m_monoChannelMixerBlue = Decimal(20);
-    m_monoInvertLightness = false;
-    m_monoDesaturateHighlights = true;
-    m_monoContrast = Decimal(20);
-    m_monoExposure = Decimal(0);
-    m_monoHighlights = Decimal(0);
-    m_monoShadows = Decimal(0);
-    m_monoWhites = Decimal(0);
-    m_monoBlacks = Decimal(0);
-    m_charcoalRadius = Decimal(20);
-    m_charcoalSaturation = Decimal(150);
-    m_charcoalContrast = Decimal(20);
-    m_charcoalExposure = Decimal(0);
-    m_mysticGlowTintColor = QStringLiteral("None");
-    m_mysticGlowSaturation = Decimal(0);
-    m_mysticGlowExposure = Decimal(0);
-    m_mysticGlowContrast = Decimal(0);
-    m_textureName = QStringLiteral("Wet paper");
-    m_textureBlendWithImage = true;
-    m_textureIntense = false;
-    m_grainAmount = Decimal(100);
-    m_grainBlendWithImage = true;
-    m_grainIntense = false;
-    m_vignettingBright = false;
-    m_vignettingIntense = false;
+    m_values.effectType = effectType;
+    for (const Row& row : rows())
+        row.applyDefault(m_values);
 }
 
 EffectPreset::~EffectPreset() = default;
+
+const PresetFieldTable& EffectPreset::fieldTable()
+{
+    static const PresetFieldTable table = presetFieldTableOf(rows());
+    return table;
+}
 
 EffectPresetPtr EffectPreset::createWithEffectTypeName(const std::optional<QString>& name)
 {
@@ -86,44 +141,29 @@ EffectPresetPtr EffectPreset::createWithEffectTypeName(const std::optional<QStri
 
 EffectPresetPtr EffectPreset::copy() const
 {
-    auto effect = std::make_shared<EffectPreset>(m_effectType);
+    auto effect = std::make_shared<EffectPreset>(m_values.effectType);
     effect->copyDataFrom(*this);
     return effect;
 }
 
 void EffectPreset::copyDataFrom(const EffectPreset& other)
 {
-    setOpacity(other.m_opacity);
-    setBlendingMode(other.m_blendingMode);
-    setMonoTintColor(other.m_monoTintColor);
-    setMonoMode(other.m_monoMode);
-    setMonoChannelMixerRed(other.m_monoChannelMixerRed);
-    setMonoChannelMixerGreen(other.m_monoChannelMixerGreen);
-    setMonoChannelMixerBlue(other.m_monoChannelMixerBlue);
-    setMonoInvertLightness(other.m_monoInvertLightness);
-    setMonoDesaturateHighlights(other.m_monoDesaturateHighlights);
-    setMonoContrast(other.m_monoContrast);
-    setMonoExposure(other.m_monoExposure);
-    setMonoHighlights(other.m_monoHighlights);
-    setMonoShadows(other.m_monoShadows);
-    setMonoWhites(other.m_monoWhites);
-    setMonoBlacks(other.m_monoBlacks);
-    setCharcoalRadius(other.m_charcoalRadius);
-    setCharcoalSaturation(other.m_charcoalSaturation);
-    setCharcoalContrast(other.m_charcoalContrast);
-    setCharcoalExposure(other.m_charcoalExposure);
-    setMysticGlowTintColor(other.m_mysticGlowTintColor);
-    setMysticGlowSaturation(other.m_mysticGlowSaturation);
-    setMysticGlowExposure(other.m_mysticGlowExposure);
-    setMysticGlowContrast(other.m_mysticGlowContrast);
-    setTextureName(other.m_textureName);
-    setTextureBlendWithImage(other.m_textureBlendWithImage);
-    setTextureIntense(other.m_textureIntense);
-    setGrainAmount(other.m_grainAmount);
-    setGrainBlendWithImage(other.m_grainBlendWithImage);
-    setGrainIntense(other.m_grainIntense);
-    setVignettingBright(other.m_vignettingBright);
-    setVignettingIntense(other.m_vignettingIntense);
+    setValues(other.m_values);
+}
+
+void EffectPreset::setValues(const EffectPresetValues& values)
+{
+    const int32_t type = m_values.effectType;
+    m_values = values;
+    m_values.effectType = type;
+    for (const Row& row : rows())
+        row.announce(*this);
+}
+
+template <class T> void EffectPreset::assignField(T V::*member, const T& value)
+{
+    m_values.*member = value;
+    presetFieldRow(rows(), member).announce(*this);
 }
 
 QString EffectPreset::effectNameFromType(int32_t effectType)
@@ -154,245 +194,183 @@ int EffectPreset::blendingModeByName(const std::optional<QString>& name)
 
 void EffectPreset::setOpacity(const Number& value)
 {
-    m_opacity = value;
-    emit opacityChanged();
+    assignField(&V::opacity, value);
 }
 
 void EffectPreset::setBlendingMode(const std::optional<QString>& value)
 {
-    m_blendingMode = value;
-    emit blendingModeChanged();
+    assignField(&V::blendingMode, value);
 }
 
 void EffectPreset::setMonoTintColor(const LABColor& value)
 {
-    m_monoTintColor = value;
-    emit monoTintColorChanged();
+    assignField(&V::monoTintColor, value);
 }
 
 void EffectPreset::setMonoMode(const std::optional<QString>& value)
 {
-    m_monoMode = value;
-    emit monoModeChanged();
+    assignField(&V::monoMode, value);
 }
 
 void EffectPreset::setMonoChannelMixerRed(const Number& value)
 {
-    m_monoChannelMixerRed = value;
-    emit monoChannelMixerRedChanged();
+    assignField(&V::monoChannelMixerRed, value);
 }
 
 void EffectPreset::setMonoChannelMixerGreen(const Number& value)
 {
-    m_monoChannelMixerGreen = value;
-    emit monoChannelMixerGreenChanged();
+    assignField(&V::monoChannelMixerGreen, value);
 }
 
 void EffectPreset::setMonoChannelMixerBlue(const Number& value)
 {
-    m_monoChannelMixerBlue = value;
-    emit monoChannelMixerBlueChanged();
+    assignField(&V::monoChannelMixerBlue, value);
 }
 
 void EffectPreset::setMonoInvertLightness(bool value)
 {
-    m_monoInvertLightness = value;
-    emit monoInvertLightnessChanged();
+    assignField(&V::monoInvertLightness, value);
 }
 
 void EffectPreset::setMonoDesaturateHighlights(bool value)
 {
-    m_monoDesaturateHighlights = value;
-    emit monoDesaturateHighlightsChanged();
+    assignField(&V::monoDesaturateHighlights, value);
 }
 
 void EffectPreset::setMonoContrast(const Number& value)
 {
-    m_monoContrast = value;
-    emit monoContrastChanged();
+    assignField(&V::monoContrast, value);
 }
 
 void EffectPreset::setMonoExposure(const Number& value)
 {
-    m_monoExposure = value;
-    emit monoExposureChanged();
+    assignField(&V::monoExposure, value);
 }
 
 void EffectPreset::setMonoHighlights(const Number& value)
 {
-    m_monoHighlights = value;
-    emit monoHighlightsChanged();
+    assignField(&V::monoHighlights, value);
 }
 
 void EffectPreset::setMonoShadows(const Number& value)
 {
-    m_monoShadows = value;
-    emit monoShadowsChanged();
+    assignField(&V::monoShadows, value);
 }
 
 void EffectPreset::setMonoWhites(const Number& value)
 {
-    m_monoWhites = value;
-    emit monoWhitesChanged();
+    assignField(&V::monoWhites, value);
 }
 
 void EffectPreset::setMonoBlacks(const Number& value)
 {
-    m_monoBlacks = value;
-    emit monoBlacksChanged();
+    assignField(&V::monoBlacks, value);
 }
 
 void EffectPreset::setCharcoalRadius(const Number& value)
 {
-    m_charcoalRadius = value;
-    emit charcoalRadiusChanged();
+    assignField(&V::charcoalRadius, value);
 }
 
 void EffectPreset::setCharcoalSaturation(const Number& value)
 {
-    m_charcoalSaturation = value;
-    emit charcoalSaturationChanged();
+    assignField(&V::charcoalSaturation, value);
 }
 
 void EffectPreset::setCharcoalContrast(const Number& value)
 {
-    m_charcoalContrast = value;
-    emit charcoalContrastChanged();
+    assignField(&V::charcoalContrast, value);
 }
 
 void EffectPreset::setCharcoalExposure(const Number& value)
 {
-    m_charcoalExposure = value;
-    emit charcoalExposureChanged();
+    assignField(&V::charcoalExposure, value);
 }
 
 void EffectPreset::setMysticGlowTintColor(const std::optional<QString>& value)
 {
-    m_mysticGlowTintColor = value;
-    emit mysticGlowTintColorChanged();
+    assignField(&V::mysticGlowTintColor, value);
 }
 
 void EffectPreset::setMysticGlowSaturation(const Number& value)
 {
-    m_mysticGlowSaturation = value;
-    emit mysticGlowSaturationChanged();
+    assignField(&V::mysticGlowSaturation, value);
 }
 
 void EffectPreset::setMysticGlowExposure(const Number& value)
 {
-    m_mysticGlowExposure = value;
-    emit mysticGlowExposureChanged();
+    assignField(&V::mysticGlowExposure, value);
 }
 
 void EffectPreset::setMysticGlowContrast(const Number& value)
 {
-    m_mysticGlowContrast = value;
-    emit mysticGlowContrastChanged();
+    assignField(&V::mysticGlowContrast, value);
 }
 
 void EffectPreset::setTextureName(const std::optional<QString>& value)
 {
-    m_textureName = value;
-    emit textureNameChanged();
+    assignField(&V::textureName, value);
 }
 
 void EffectPreset::setTextureBlendWithImage(bool value)
 {
-    m_textureBlendWithImage = value;
-    emit textureBlendWithImageChanged();
+    assignField(&V::textureBlendWithImage, value);
 }
 
 void EffectPreset::setTextureIntense(bool value)
 {
-    m_textureIntense = value;
-    emit textureIntenseChanged();
+    assignField(&V::textureIntense, value);
 }
 
 void EffectPreset::setGrainAmount(const Number& value)
 {
-    m_grainAmount = value;
-    emit grainAmountChanged();
+    assignField(&V::grainAmount, value);
 }
 
 void EffectPreset::setGrainBlendWithImage(bool value)
 {
-    m_grainBlendWithImage = value;
-    emit grainBlendWithImageChanged();
+    assignField(&V::grainBlendWithImage, value);
 }
 
 void EffectPreset::setGrainIntense(bool value)
 {
-    m_grainIntense = value;
-    emit grainIntenseChanged();
+    assignField(&V::grainIntense, value);
 }
 
 void EffectPreset::setVignettingBright(bool value)
 {
-    m_vignettingBright = value;
-    emit vignettingBrightChanged();
+    assignField(&V::vignettingBright, value);
 }
 
 void EffectPreset::setVignettingIntense(bool value)
 {
-    m_vignettingIntense = value;
-    emit vignettingIntenseChanged();
+    assignField(&V::vignettingIntense, value);
 }
 
 void EffectPreset::appendPresetToXML(QString& xml, unsigned indentLevel) const
 {
     const unsigned l = indentLevel + 1;
+    const QString typeName = effectTypeName();
     appendTag(QStringLiteral("effect"), false, xml, indentLevel);
-    appendObject(std::optional<QString>(effectTypeName()), "type", xml, l);
-    appendObject(m_opacity, "opacity", xml, l);
-    appendObject(m_blendingMode, "blendingMode", xml, l);
-    switch (m_effectType) {
-    case EffectTypeMonochrome:
-        appendTag(QStringLiteral("monoTintColor"), false, xml, l);
-        appendObject(floatText(m_monoTintColor.labL), "labL", xml, l + 1);
-        appendObject(floatText(m_monoTintColor.labA), "labA", xml, l + 1);
-        appendObject(floatText(m_monoTintColor.labB), "labB", xml, l + 1);
-        appendTag(QStringLiteral("monoTintColor"), true, xml, l);
-        appendObject(m_monoMode, "monoMode", xml, l);
-        appendObject(m_monoChannelMixerRed, "monoChannelMixerRed", xml, l);
-        appendObject(m_monoChannelMixerGreen, "monoChannelMixerGreen", xml, l);
-        appendObject(m_monoChannelMixerBlue, "monoChannelMixerBlue", xml, l);
-        appendBoolean(m_monoInvertLightness, "monoInvertLightness", xml, l);
-        appendBoolean(m_monoDesaturateHighlights, "monoDesaturateHighlights", xml, l);
-        appendObject(m_monoContrast, "monoContrast", xml, l);
-        appendObject(m_monoExposure, "monoExposure", xml, l);
-        appendObject(m_monoHighlights, "monoHighlights", xml, l);
-        appendObject(m_monoShadows, "monoShadows", xml, l);
-        appendObject(m_monoWhites, "monoWhites", xml, l);
-        appendObject(m_monoBlacks, "monoBlacks", xml, l);
-        break;
-    case EffectTypeCharcoalDrawing:
-        appendObject(m_charcoalRadius, "charcoalRadius", xml, l);
-        appendObject(m_charcoalSaturation, "charcoalSaturation", xml, l);
-        appendObject(m_charcoalContrast, "charcoalContrast", xml, l);
-        appendObject(m_charcoalExposure, "charcoalExposure", xml, l);
-        break;
-    case EffectTypeMysticGlow:
-        appendObject(m_mysticGlowTintColor, "mysticGlowTintColor", xml, l);
-        appendObject(m_mysticGlowSaturation, "mysticGlowSaturation", xml, l);
-        appendObject(m_mysticGlowExposure, "mysticGlowExposure", xml, l);
-        appendObject(m_mysticGlowContrast, "mysticGlowContrast", xml, l);
-        break;
-    case EffectTypeTexture:
-        appendObject(m_textureName, "textureName", xml, l);
-        appendBoolean(m_textureBlendWithImage, "textureBlendWithImage", xml, l);
-        appendBoolean(m_textureIntense, "textureIntense", xml, l);
-        break;
-    case EffectTypeGrain:
-        appendObject(m_grainAmount, "grainAmount", xml, l);
-        appendBoolean(m_grainBlendWithImage, "grainBlendWithImage", xml, l);
-        appendBoolean(m_grainIntense, "grainIntense", xml, l);
-        break;
-    case EffectTypeVignetting:
-        appendBoolean(m_vignettingBright, "vignettingBright", xml, l);
-        appendBoolean(m_vignettingIntense, "vignettingIntense", xml, l);
-        break;
-    default:
-        break;
+    appendObject(std::optional<QString>(typeName), "type", xml, l);
+    for (const Row& row : rows()) {
+        if (!isWrittenFor(row, typeName))
+            continue;
+        const char* key = row.field.xmlName;
+        if (const auto* m = std::get_if<Number V::*>(&row.member)) {
+            appendObject(m_values.**m, key, xml, l);
+        } else if (const auto* m = std::get_if<std::optional<QString> V::*>(&row.member)) {
+            appendObject(m_values.**m, key, xml, l);
+        } else if (const auto* m = std::get_if<bool V::*>(&row.member)) {
+            appendBoolean(m_values.**m, key, xml, l);
+        } else if (const auto* m = std::get_if<LABColor V::*>(&row.member)) {
+            const LABColor& color = m_values.**m;
+            appendTag(QString::fromLatin1(key), false, xml, l);
+            appendObject(floatText(color.labL), "labL", xml, l + 1);
+            appendObject(floatText(color.labA), "labA", xml, l + 1);
+            appendObject(floatText(color.labB), "labB", xml, l + 1);
+            appendTag(QString::fromLatin1(key), true, xml, l);
+        }
     }
     appendTag(QStringLiteral("effect"), true, xml, indentLevel);
 }
@@ -407,104 +385,79 @@ EffectPresetPtr EffectPreset::createPresetFromXMLElement(XMLParser::Element* ele
     EffectPresetPtr e = createWithEffectTypeName(readStringProperty("type", element));
     if (!e)
         return nullptr;
-    // A missing child leaves the property absent, not at its default.
-    e->setOpacity(readNumberProperty("opacity", element));
-    e->setBlendingMode(readStringProperty("blendingMode", element));
-    switch (e->m_effectType) {
-    case EffectTypeMonochrome:
-        if (const XMLParser::Element* tint = element->findSubElement("monoTintColor")) {
-            LABColor color;
-            color.labL = static_cast<float>(Decimal::leadingValue(tint->getSubElementText("labL")));
-            color.labA = static_cast<float>(Decimal::leadingValue(tint->getSubElementText("labA")));
-            color.labB = static_cast<float>(Decimal::leadingValue(tint->getSubElementText("labB")));
-            e->setMonoTintColor(color);
+    // A missing child leaves the parameter absent, not at its default; the other
+    // types' parameters keep their defaults.
+    V values = e->m_values;
+    const QString typeName = e->effectTypeName();
+    for (const Row& row : rows()) {
+        if (!isWrittenFor(row, typeName))
+            continue;
+        const char* key = row.field.xmlName;
+        if (const auto* m = std::get_if<Number V::*>(&row.member)) {
+            values.** m = readNumberProperty(key, element);
+        } else if (const auto* m = std::get_if<std::optional<QString> V::*>(&row.member)) {
+            values.** m = readStringProperty(key, element);
+        } else if (const auto* m = std::get_if<bool V::*>(&row.member)) {
+            values.** m = readBooleanProperty(key, element);
+        } else if (const auto* m = std::get_if<LABColor V::*>(&row.member)) {
+            if (const XMLParser::Element* tint = element->findSubElement(key)) {
+                LABColor& color = values.**m;
+                color.labL = static_cast<float>(Decimal::leadingValue(tint->getSubElementText("labL")));
+                color.labA = static_cast<float>(Decimal::leadingValue(tint->getSubElementText("labA")));
+                color.labB = static_cast<float>(Decimal::leadingValue(tint->getSubElementText("labB")));
+            }
         }
-        e->setMonoMode(readStringProperty("monoMode", element));
-        e->setMonoChannelMixerRed(readNumberProperty("monoChannelMixerRed", element));
-        e->setMonoChannelMixerGreen(readNumberProperty("monoChannelMixerGreen", element));
-        e->setMonoChannelMixerBlue(readNumberProperty("monoChannelMixerBlue", element));
-        e->setMonoInvertLightness(readBooleanProperty("monoInvertLightness", element));
-        e->setMonoDesaturateHighlights(readBooleanProperty("monoDesaturateHighlights", element));
-        e->setMonoContrast(readNumberProperty("monoContrast", element));
-        e->setMonoExposure(readNumberProperty("monoExposure", element));
-        e->setMonoHighlights(readNumberProperty("monoHighlights", element));
-        e->setMonoShadows(readNumberProperty("monoShadows", element));
-        e->setMonoWhites(readNumberProperty("monoWhites", element));
-        e->setMonoBlacks(readNumberProperty("monoBlacks", element));
-        break;
-    case EffectTypeCharcoalDrawing:
-        e->setCharcoalRadius(readNumberProperty("charcoalRadius", element));
-        e->setCharcoalSaturation(readNumberProperty("charcoalSaturation", element));
-        e->setCharcoalContrast(readNumberProperty("charcoalContrast", element));
-        e->setCharcoalExposure(readNumberProperty("charcoalExposure", element));
-        break;
-    case EffectTypeMysticGlow:
-        e->setMysticGlowTintColor(readStringProperty("mysticGlowTintColor", element));
-        e->setMysticGlowSaturation(readNumberProperty("mysticGlowSaturation", element));
-        e->setMysticGlowExposure(readNumberProperty("mysticGlowExposure", element));
-        e->setMysticGlowContrast(readNumberProperty("mysticGlowContrast", element));
-        break;
-    case EffectTypeTexture:
-        e->setTextureName(readStringProperty("textureName", element));
-        e->setTextureBlendWithImage(readBooleanProperty("textureBlendWithImage", element));
-        e->setTextureIntense(readBooleanProperty("textureIntense", element));
-        break;
-    case EffectTypeGrain:
-        e->setGrainAmount(readNumberProperty("grainAmount", element));
-        e->setGrainBlendWithImage(readBooleanProperty("grainBlendWithImage", element));
-        e->setGrainIntense(readBooleanProperty("grainIntense", element));
-        break;
-    case EffectTypeVignetting:
-        e->setVignettingBright(readBooleanProperty("vignettingBright", element));
-        e->setVignettingIntense(readBooleanProperty("vignettingIntense", element));
-        break;
-    default:
-        break;
     }
+    e->setValues(values);
     return e;
 }
 
 GLMCPP::EffectPreset* EffectPreset::cppEffectPreset()
 {
-    if (!m_cppPreset) {
+    if (!m_cppPreset)
         m_cppPreset = std::make_unique<GLMCPP::EffectPreset>();
-        m_cppPreset->effectType = m_effectType;
-    }
-    GLMCPP::EffectPreset& r = *m_cppPreset;
+    *m_cppPreset = engineRecord(m_values);
+    return m_cppPreset.get();
+}
+
+GLMCPP::EffectPreset EffectPreset::engineRecord(const EffectPresetValues& v)
+{
+    GLMCPP::EffectPreset r;
+    r.effectType = v.effectType;
     // An absent string goes over as the empty string, which the compositing
     // and the effects treat as a name they do not know.
-    r.opacity = static_cast<uint32_t>(std::max(0, integerPart(m_opacity)));
-    r.blendingMode = m_blendingMode ? m_blendingMode->toStdString() : std::string();
-    r.monoTintColor = m_monoTintColor;
-    r.monoMode = m_monoMode ? m_monoMode->toStdString() : std::string();
-    r.monoChannelMixerRed = integerPart(m_monoChannelMixerRed);
-    r.monoChannelMixerGreen = integerPart(m_monoChannelMixerGreen);
-    r.monoChannelMixerBlue = integerPart(m_monoChannelMixerBlue);
-    r.monoInvertLightness = m_monoInvertLightness;
-    r.monoDesaturateHighlights = m_monoDesaturateHighlights;
-    r.monoContrast = integerPart(m_monoContrast);
-    r.monoExposure = integerPart(m_monoExposure);
-    r.monoHighlights = integerPart(m_monoHighlights);
-    r.monoShadows = integerPart(m_monoShadows);
-    r.monoWhites = integerPart(m_monoWhites);
-    r.monoBlacks = integerPart(m_monoBlacks);
-    r.charcoalRadius = integerPart(m_charcoalRadius);
-    r.charcoalSaturation = integerPart(m_charcoalSaturation);
-    r.charcoalContrast = integerPart(m_charcoalContrast);
-    r.charcoalExposure = integerPart(m_charcoalExposure);
-    r.mysticGlowTintColor = m_mysticGlowTintColor ? m_mysticGlowTintColor->toStdString() : std::string();
-    r.mysticGlowSaturation = integerPart(m_mysticGlowSaturation);
-    r.mysticGlowExposure = integerPart(m_mysticGlowExposure);
-    r.mysticGlowContrast = integerPart(m_mysticGlowContrast);
-    r.textureName = m_textureName ? m_textureName->toStdString() : std::string();
-    r.textureBlendWithImage = m_textureBlendWithImage;
-    r.textureIntense = m_textureIntense;
-    r.grainAmount = integerPart(m_grainAmount);
-    r.grainBlendWithImage = m_grainBlendWithImage;
-    r.grainIntense = m_grainIntense;
-    r.vignettingBright = m_vignettingBright;
-    r.vignettingIntense = m_vignettingIntense;
-    return m_cppPreset.get();
+    r.opacity = static_cast<uint32_t>(std::max(0, integerPart(v.opacity)));
+    r.blendingMode = v.blendingMode ? v.blendingMode->toStdString() : std::string();
+    r.monoTintColor = v.monoTintColor;
+    r.monoMode = v.monoMode ? v.monoMode->toStdString() : std::string();
+    r.monoChannelMixerRed = integerPart(v.monoChannelMixerRed);
+    r.monoChannelMixerGreen = integerPart(v.monoChannelMixerGreen);
+    r.monoChannelMixerBlue = integerPart(v.monoChannelMixerBlue);
+    r.monoInvertLightness = v.monoInvertLightness;
+    r.monoDesaturateHighlights = v.monoDesaturateHighlights;
+    r.monoContrast = integerPart(v.monoContrast);
+    r.monoExposure = integerPart(v.monoExposure);
+    r.monoHighlights = integerPart(v.monoHighlights);
+    r.monoShadows = integerPart(v.monoShadows);
+    r.monoWhites = integerPart(v.monoWhites);
+    r.monoBlacks = integerPart(v.monoBlacks);
+    r.charcoalRadius = integerPart(v.charcoalRadius);
+    r.charcoalSaturation = integerPart(v.charcoalSaturation);
+    r.charcoalContrast = integerPart(v.charcoalContrast);
+    r.charcoalExposure = integerPart(v.charcoalExposure);
+    r.mysticGlowTintColor = v.mysticGlowTintColor ? v.mysticGlowTintColor->toStdString() : std::string();
+    r.mysticGlowSaturation = integerPart(v.mysticGlowSaturation);
+    r.mysticGlowExposure = integerPart(v.mysticGlowExposure);
+    r.mysticGlowContrast = integerPart(v.mysticGlowContrast);
+    r.textureName = v.textureName ? v.textureName->toStdString() : std::string();
+    r.textureBlendWithImage = v.textureBlendWithImage;
+    r.textureIntense = v.textureIntense;
+    r.grainAmount = integerPart(v.grainAmount);
+    r.grainBlendWithImage = v.grainBlendWithImage;
+    r.grainIntense = v.grainIntense;
+    r.vignettingBright = v.vignettingBright;
+    r.vignettingIntense = v.vignettingIntense;
+    return r;
 }
 
 void EffectPreset::updateFromCppEffectPreset()

@@ -3,6 +3,8 @@
 #include "engine/EffectPreset.h"
 #include "engine/LABColor.h"
 #include "platform/foundation/Decimal.h"
+#include "presets/EffectPresetValues.h"
+#include "presets/PresetFieldTable.h"
 #include "presets/XMLPreset.h"
 
 #include <QMetaType>
@@ -111,8 +113,8 @@ public:
     static const char* const blendingModeNames[16];
     static int blendingModeByName(const std::optional<QString>& name);
 
-    int32_t effectType() const { return m_effectType; }
-    QString effectTypeName() const { return effectNameFromType(m_effectType); }
+    int32_t effectType() const { return m_values.effectType; }
+    QString effectTypeName() const { return effectNameFromType(m_values.effectType); }
 
     // The "effect" element.
     void appendPresetToXML(QString& xml, unsigned indentLevel) const override;
@@ -123,38 +125,48 @@ public:
     GLMCPP::EffectPreset* cppEffectPreset();
     // Sets every property but the type back from the record.
     void updateFromCppEffectPreset();
+    // The engine record of plain values, for work off the GUI thread.
+    static GLMCPP::EffectPreset engineRecord(const EffectPresetValues& values);
 
-    Number opacity() const { return m_opacity; }
-    std::optional<QString> blendingMode() const { return m_blendingMode; }
-    LABColor monoTintColor() const { return m_monoTintColor; }
-    std::optional<QString> monoMode() const { return m_monoMode; }
-    Number monoChannelMixerRed() const { return m_monoChannelMixerRed; }
-    Number monoChannelMixerGreen() const { return m_monoChannelMixerGreen; }
-    Number monoChannelMixerBlue() const { return m_monoChannelMixerBlue; }
-    bool monoInvertLightness() const { return m_monoInvertLightness; }
-    bool monoDesaturateHighlights() const { return m_monoDesaturateHighlights; }
-    Number monoContrast() const { return m_monoContrast; }
-    Number monoExposure() const { return m_monoExposure; }
-    Number monoHighlights() const { return m_monoHighlights; }
-    Number monoShadows() const { return m_monoShadows; }
-    Number monoWhites() const { return m_monoWhites; }
-    Number monoBlacks() const { return m_monoBlacks; }
-    Number charcoalRadius() const { return m_charcoalRadius; }
-    Number charcoalSaturation() const { return m_charcoalSaturation; }
-    Number charcoalContrast() const { return m_charcoalContrast; }
-    Number charcoalExposure() const { return m_charcoalExposure; }
-    std::optional<QString> mysticGlowTintColor() const { return m_mysticGlowTintColor; }
-    Number mysticGlowSaturation() const { return m_mysticGlowSaturation; }
-    Number mysticGlowExposure() const { return m_mysticGlowExposure; }
-    Number mysticGlowContrast() const { return m_mysticGlowContrast; }
-    std::optional<QString> textureName() const { return m_textureName; }
-    bool textureBlendWithImage() const { return m_textureBlendWithImage; }
-    bool textureIntense() const { return m_textureIntense; }
-    Number grainAmount() const { return m_grainAmount; }
-    bool grainBlendWithImage() const { return m_grainBlendWithImage; }
-    bool grainIntense() const { return m_grainIntense; }
-    bool vignettingBright() const { return m_vignettingBright; }
-    bool vignettingIntense() const { return m_vignettingIntense; }
+    // Every parameter of the class with its element name, default and group (the
+    // effect type's name, or "effect" for those every type has). Nothing is clamped.
+    static const PresetFieldTable& fieldTable();
+    // The values as a plain record, and every property but the type set from one,
+    // each announced once after all are stored.
+    const EffectPresetValues& values() const { return m_values; }
+    void setValues(const EffectPresetValues& values);
+
+    Number opacity() const { return m_values.opacity; }
+    std::optional<QString> blendingMode() const { return m_values.blendingMode; }
+    LABColor monoTintColor() const { return m_values.monoTintColor; }
+    std::optional<QString> monoMode() const { return m_values.monoMode; }
+    Number monoChannelMixerRed() const { return m_values.monoChannelMixerRed; }
+    Number monoChannelMixerGreen() const { return m_values.monoChannelMixerGreen; }
+    Number monoChannelMixerBlue() const { return m_values.monoChannelMixerBlue; }
+    bool monoInvertLightness() const { return m_values.monoInvertLightness; }
+    bool monoDesaturateHighlights() const { return m_values.monoDesaturateHighlights; }
+    Number monoContrast() const { return m_values.monoContrast; }
+    Number monoExposure() const { return m_values.monoExposure; }
+    Number monoHighlights() const { return m_values.monoHighlights; }
+    Number monoShadows() const { return m_values.monoShadows; }
+    Number monoWhites() const { return m_values.monoWhites; }
+    Number monoBlacks() const { return m_values.monoBlacks; }
+    Number charcoalRadius() const { return m_values.charcoalRadius; }
+    Number charcoalSaturation() const { return m_values.charcoalSaturation; }
+    Number charcoalContrast() const { return m_values.charcoalContrast; }
+    Number charcoalExposure() const { return m_values.charcoalExposure; }
+    std::optional<QString> mysticGlowTintColor() const { return m_values.mysticGlowTintColor; }
+    Number mysticGlowSaturation() const { return m_values.mysticGlowSaturation; }
+    Number mysticGlowExposure() const { return m_values.mysticGlowExposure; }
+    Number mysticGlowContrast() const { return m_values.mysticGlowContrast; }
+    std::optional<QString> textureName() const { return m_values.textureName; }
+    bool textureBlendWithImage() const { return m_values.textureBlendWithImage; }
+    bool textureIntense() const { return m_values.textureIntense; }
+    Number grainAmount() const { return m_values.grainAmount; }
+    bool grainBlendWithImage() const { return m_values.grainBlendWithImage; }
+    bool grainIntense() const { return m_values.grainIntense; }
+    bool vignettingBright() const { return m_values.vignettingBright; }
+    bool vignettingIntense() const { return m_values.vignettingIntense; }
 
     void setOpacity(const Number& value);
     void setBlendingMode(const std::optional<QString>& value);
@@ -222,37 +234,8 @@ signals:
     void vignettingIntenseChanged();
 
 private:
-    int32_t m_effectType;
-    Number m_opacity {};
-    std::optional<QString> m_blendingMode {};
-    LABColor m_monoTintColor {};
-    std::optional<QString> m_monoMode {};
-    Number m_monoChannelMixerRed {};
-    Number m_monoChannelMixerGreen {};
-    Number m_monoChannelMixerBlue {};
-    bool m_monoInvertLightness = false;
-    bool m_monoDesaturateHighlights = false;
-    Number m_monoContrast {};
-    Number m_monoExposure {};
-    Number m_monoHighlights {};
-    Number m_monoShadows {};
-    Number m_monoWhites {};
-    Number m_monoBlacks {};
-    Number m_charcoalRadius {};
-    Number m_charcoalSaturation {};
-    Number m_charcoalContrast {};
-    Number m_charcoalExposure {};
-    std::optional<QString> m_mysticGlowTintColor {};
-    Number m_mysticGlowSaturation {};
-    Number m_mysticGlowExposure {};
-    Number m_mysticGlowContrast {};
-    std::optional<QString> m_textureName {};
-    bool m_textureBlendWithImage = false;
-    bool m_textureIntense = false;
-    Number m_grainAmount {};
-    bool m_grainBlendWithImage = false;
-    bool m_grainIntense = false;
-    bool m_vignettingBright = false;
-    bool m_vignettingIntense = false;
+    template <class T> void assignField(T EffectPresetValues::*member, const T& value);
+
+    EffectPresetValues m_values;
     std::unique_ptr<GLMCPP::EffectPreset> m_cppPreset;
 };
