@@ -3,6 +3,7 @@
 #include "platform/foundation/FilePath.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PrintResolution.h"
+#include "presets/PresetFieldBinding.h"
 
 #include <cmath>
 
@@ -58,26 +59,134 @@ template <typename T> bool assign(T& field, const T& value)
     return true;
 }
 
+using V = ExportPresetValues;
+using P = ExportPreset;
+using Row = PresetFieldBinding<P, V>;
+
+// Which values the "preset" element holds, by what the values before them say.
+using Condition = bool (*)(const V&);
+
+bool always(const V&)
+{
+    return true;
+}
+bool whenOriginal(const V& v)
+{
+    return v.imageFormat == kOriginal;
+}
+bool whenJpeg(const V& v)
+{
+    return (v.imageFormat == kOriginal ? v.alternativeImageFormat : v.imageFormat) == kJPEG;
+}
+bool whenTiff(const V& v)
+{
+    return (v.imageFormat == kOriginal ? v.alternativeImageFormat : v.imageFormat) == kTIFF;
+}
+bool whenConstrained(const V& v)
+{
+    return v.constrainImageSize;
+}
+bool whenTwoValues(const V& v)
+{
+    return v.constrainImageSize && isTwoValueType(v.constrainType);
+}
+bool whenUnit(const V& v)
+{
+    return v.constrainImageSize && v.constrainType != QStringLiteral("megapixel count");
+}
+bool whenPhysicalUnit(const V& v)
+{
+    return v.constrainImageSize && isPhysicalUnit(v.dimensionUnit);
+}
+bool whenPhysicalUnitRead(const V& v)
+{
+    return whenUnit(v) && isPhysicalUnit(v.dimensionUnit);
+}
+
+// What the element and the setters do with a value, beyond what its type says.
+enum Role : int {
+    RolePlain = 0,
+    // Read only when the element has it; otherwise the value stays.
+    RoleKeptWhenAbsent = 1,
+    // A size value: every set runs the size follow-ups.
+    RoleSize = 2,
+};
+
+struct ExportRow {
+    Row row;
+    Condition written;
+    Condition read;
+};
+
+template <class T>
+ExportRow field(const char* name, const char* xmlName, const char* group, QVariant defaultValue, T V::*member,
+    void (P::*notify)(), Condition written, Condition read, int role = RolePlain)
+{
+    return { { { name, xmlName, group, std::nullopt, std::move(defaultValue) }, member, notify, nullptr,
+                 role },
+        written, read };
+}
+
+// The values in the order of the "preset" element and of every copy.
+const std::vector<ExportRow>& exportRows()
+{
+    static const std::vector<ExportRow> table = {
+        field("name", "name", "naming", QVariant(QStringLiteral("New Preset")), &V::name, &P::nameChanged,
+            always, always),
+        field("filenameTokens", "filename", "naming",
+            QVariant(QStringList { QStringLiteral("filename"), QStringLiteral("-enhanced") }),
+            &V::filenameTokens, &P::filenameTokensChanged, always, always),
+        field("fileBaseNameCase", "fileBaseNameCase", "naming", QVariant(QStringLiteral("do not change")),
+            &V::fileBaseNameCase, &P::fileBaseNameCaseChanged, always, always, RoleKeptWhenAbsent),
+        field("fileExtensionCase", "fileExtensionCase", "naming", QVariant(QStringLiteral("lower case")),
+            &V::fileExtensionCase, &P::fileExtensionCaseChanged, always, always, RoleKeptWhenAbsent),
+        field("imageFormat", "imageFormat", "format", QVariant(kJPEG), &V::imageFormat,
+            &P::imageFormatChanged, always, always),
+        field("alternativeImageFormat", "alternativeImageFormat", "format", QVariant(kJPEG),
+            &V::alternativeImageFormat, &P::alternativeImageFormatChanged, whenOriginal, whenOriginal),
+        field("jpegQuality", "jpegQuality", "format", QVariant(80), &V::jpegQuality, &P::jpegQualityChanged,
+            whenJpeg, whenJpeg),
+        field("tiffCompressionLZW", "tiffCompressionLZW", "format", QVariant(true), &V::tiffCompressionLZW,
+            &P::tiffCompressionLZWChanged, whenTiff, whenTiff),
+        field("constrainImageSize", "constrainImageSize", "size", QVariant(false), &V::constrainImageSize,
+            &P::constrainImageSizeChanged, always, always, RoleSize),
+        field("constrainType", "constrainType", "size", QVariant(QStringLiteral("long edge")),
+            &V::constrainType, &P::constrainTypeChanged, whenConstrained, whenConstrained, RoleSize),
+        field("dimension1", "dimension1", "size", QVariant(1000), &V::dimension1, &P::dimension1Changed,
+            whenTwoValues, whenTwoValues, RoleSize),
+        field("dimension2", "dimension2", "size", QVariant(1000), &V::dimension2, &P::dimension2Changed,
+            whenConstrained, whenConstrained, RoleSize),
+        field("dimensionUnit", "dimensionUnit", "size", QVariant(QStringLiteral("pixels")), &V::dimensionUnit,
+            &P::dimensionUnitChanged, whenUnit, whenUnit, RoleSize),
+        field("imageResolution", "imageResolution", "size", QVariant(300), &V::imageResolution,
+            &P::imageResolutionChanged, whenPhysicalUnit, whenPhysicalUnitRead, RoleSize),
+        field("imageResolutionUnit", "imageResolutionUnit", "size",
+            QVariant(QStringLiteral("pixels per inch")), &V::imageResolutionUnit,
+            &P::imageResolutionUnitChanged, whenPhysicalUnit, whenPhysicalUnitRead, RoleSize),
+    };
+    return table;
+}
+
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> table = [] {
+        std::vector<Row> r;
+        for (const ExportRow& e : exportRows())
+            r.push_back(e.row);
+        return r;
+    }();
+    return table;
+}
+
 } // namespace
 
 ExportPreset::ExportPreset(QObject* parent)
     : XMLPreset(parent)
 {
-    setName(QStringLiteral("New Preset"));
-    setFilenameTokens({ QStringLiteral("filename"), QStringLiteral("-enhanced") });
-    setFileBaseNameCase(QStringLiteral("do not change"));
-    setFileExtensionCase(QStringLiteral("lower case"));
-    setImageFormat(kJPEG);
-    setAlternativeImageFormat(kJPEG);
-    setJpegQuality(Decimal(80));
-    setTiffCompressionLZW(true);
-    setConstrainImageSize(false);
-    setConstrainType(QStringLiteral("long edge"));
-    setDimension1(Decimal(1000));
-    setDimension2(Decimal(1000));
-    setDimensionUnit(QStringLiteral("pixels"));
-    setImageResolution(Decimal(300));
-    setImageResolutionUnit(QStringLiteral("pixels per inch"));
+    ExportPresetValues defaults;
+    for (const Row& row : rows())
+        row.applyDefault(defaults);
+    setValues(defaults);
     m_kvoEnabled = true;
     refreshIsSizeConfigurationValidStatus();
 }
@@ -85,6 +194,12 @@ ExportPreset::ExportPreset(QObject* parent)
 ExportPreset::~ExportPreset()
 {
     m_kvoEnabled = false;
+}
+
+const PresetFieldTable& ExportPreset::fieldTable()
+{
+    static const PresetFieldTable table = presetFieldTableOf(rows());
+    return table;
 }
 
 ExportPresetPtr ExportPreset::copy() const
@@ -96,107 +211,85 @@ ExportPresetPtr ExportPreset::copy() const
 
 void ExportPreset::copyFrom(const ExportPreset& o)
 {
-    setName(o.m_name);
-    setFilenameTokens(o.m_filenameTokens);
-    setFileBaseNameCase(o.m_fileBaseNameCase);
-    setFileExtensionCase(o.m_fileExtensionCase);
-    setImageFormat(o.m_imageFormat);
-    setAlternativeImageFormat(o.m_alternativeImageFormat);
-    setJpegQuality(o.m_jpegQuality);
-    setTiffCompressionLZW(o.m_tiffCompressionLZW);
-    setConstrainImageSize(o.m_constrainImageSize);
-    setConstrainType(o.m_constrainType);
-    setDimension1(o.m_dimension1);
-    setDimension2(o.m_dimension2);
-    setDimensionUnit(o.m_dimensionUnit);
-    setImageResolution(o.m_imageResolution);
-    setImageResolutionUnit(o.m_imageResolutionUnit);
+    setValues(o.m_values);
 }
 
-void ExportPreset::setName(const OptString& v)
+void ExportPreset::setValues(const ExportPresetValues& values)
 {
-    if (assign(m_name, v))
-        emit nameChanged();
-}
-void ExportPreset::setFilenameTokens(const QStringList& v)
-{
-    if (assign(m_filenameTokens, v))
-        emit filenameTokensChanged();
-}
-void ExportPreset::setFileBaseNameCase(const OptString& v)
-{
-    if (assign(m_fileBaseNameCase, v))
-        emit fileBaseNameCaseChanged();
-}
-void ExportPreset::setFileExtensionCase(const OptString& v)
-{
-    if (assign(m_fileExtensionCase, v))
-        emit fileExtensionCaseChanged();
-}
-void ExportPreset::setImageFormat(const OptString& v)
-{
-    if (assign(m_imageFormat, v))
-        emit imageFormatChanged();
-}
-void ExportPreset::setAlternativeImageFormat(const OptString& v)
-{
-    if (assign(m_alternativeImageFormat, v))
-        emit alternativeImageFormatChanged();
-}
-void ExportPreset::setJpegQuality(const Number& v)
-{
-    if (assign(m_jpegQuality, v))
-        emit jpegQualityChanged();
-}
-void ExportPreset::setTiffCompressionLZW(bool v)
-{
-    if (assign(m_tiffCompressionLZW, v))
-        emit tiffCompressionLZWChanged();
+    for (const Row& row : rows())
+        std::visit([&](auto member) { setField(member, values.*member); }, row.member);
 }
 
 // The size keys run their follow-ups on every set, as an observer of the
 // preset would, and announce only real changes.
+template <class T> void ExportPreset::setField(T V::*member, const T& value)
+{
+    const Row& row = presetFieldRow(rows(), member);
+    if (assign(m_values.*member, value))
+        row.announce(*this);
+    if (row.role & RoleSize)
+        sizeKeyChanged(row.binds(&V::constrainType));
+}
+
+void ExportPreset::setName(const OptString& v)
+{
+    setField(&V::name, v);
+}
+void ExportPreset::setFilenameTokens(const QStringList& v)
+{
+    setField(&V::filenameTokens, v);
+}
+void ExportPreset::setFileBaseNameCase(const OptString& v)
+{
+    setField(&V::fileBaseNameCase, v);
+}
+void ExportPreset::setFileExtensionCase(const OptString& v)
+{
+    setField(&V::fileExtensionCase, v);
+}
+void ExportPreset::setImageFormat(const OptString& v)
+{
+    setField(&V::imageFormat, v);
+}
+void ExportPreset::setAlternativeImageFormat(const OptString& v)
+{
+    setField(&V::alternativeImageFormat, v);
+}
+void ExportPreset::setJpegQuality(const Number& v)
+{
+    setField(&V::jpegQuality, v);
+}
+void ExportPreset::setTiffCompressionLZW(bool v)
+{
+    setField(&V::tiffCompressionLZW, v);
+}
 void ExportPreset::setConstrainImageSize(bool v)
 {
-    if (assign(m_constrainImageSize, v))
-        emit constrainImageSizeChanged();
-    sizeKeyChanged(false);
+    setField(&V::constrainImageSize, v);
 }
 void ExportPreset::setConstrainType(const OptString& v)
 {
-    if (assign(m_constrainType, v))
-        emit constrainTypeChanged();
-    sizeKeyChanged(true);
+    setField(&V::constrainType, v);
 }
 void ExportPreset::setDimension1(const Number& v)
 {
-    if (assign(m_dimension1, v))
-        emit dimension1Changed();
-    sizeKeyChanged(false);
+    setField(&V::dimension1, v);
 }
 void ExportPreset::setDimension2(const Number& v)
 {
-    if (assign(m_dimension2, v))
-        emit dimension2Changed();
-    sizeKeyChanged(false);
+    setField(&V::dimension2, v);
 }
 void ExportPreset::setDimensionUnit(const OptString& v)
 {
-    if (assign(m_dimensionUnit, v))
-        emit dimensionUnitChanged();
-    sizeKeyChanged(false);
+    setField(&V::dimensionUnit, v);
 }
 void ExportPreset::setImageResolution(const Number& v)
 {
-    if (assign(m_imageResolution, v))
-        emit imageResolutionChanged();
-    sizeKeyChanged(false);
+    setField(&V::imageResolution, v);
 }
 void ExportPreset::setImageResolutionUnit(const OptString& v)
 {
-    if (assign(m_imageResolutionUnit, v))
-        emit imageResolutionUnitChanged();
-    sizeKeyChanged(false);
+    setField(&V::imageResolutionUnit, v);
 }
 
 void ExportPreset::sizeKeyChanged(bool constrainTypeKey)
@@ -206,7 +299,7 @@ void ExportPreset::sizeKeyChanged(bool constrainTypeKey)
     if (constrainTypeKey) {
         emit supportedDimensionUnitsChanged();
         const QStringList units = supportedDimensionUnits();
-        if (!units.isEmpty() && (!m_dimensionUnit || !units.contains(*m_dimensionUnit)))
+        if (!units.isEmpty() && (!m_values.dimensionUnit || !units.contains(*m_values.dimensionUnit)))
             setDimensionUnit(units.first());
     }
     refreshIsSizeConfigurationValidStatus();
@@ -224,35 +317,35 @@ QStringList ExportPreset::supportedFileFormatsWithoutOriginal()
 
 QStringList ExportPreset::supportedDimensionUnits() const
 {
-    if (m_constrainType == QStringLiteral("file size"))
+    if (m_values.constrainType == QStringLiteral("file size"))
         return { "megabyte", "mebibyte", "kilobyte", "kibibyte", "byte" };
-    if (m_constrainType == QStringLiteral("megapixel count"))
+    if (m_values.constrainType == QStringLiteral("megapixel count"))
         return { "megapixels" };
     return { "pixels", "in", "cm" };
 }
 
 ExportPreset::OptString ExportPreset::effectiveImageFormat() const
 {
-    return m_imageFormat == kOriginal ? m_alternativeImageFormat : m_imageFormat;
+    return m_values.imageFormat == kOriginal ? m_values.alternativeImageFormat : m_values.imageFormat;
 }
 
 void ExportPreset::refreshIsSizeConfigurationValidStatus()
 {
     bool valid = true;
-    if (m_constrainImageSize) {
-        const auto& type = m_constrainType;
+    if (m_values.constrainImageSize) {
+        const auto& type = m_values.constrainType;
         if (type == QStringLiteral("width and/or height")) {
-            const bool ok1 = isDimensionValueValid(m_dimension1);
-            const bool ok2 = isDimensionValueValid(m_dimension2);
-            valid = (ok1 && ok2) || (ok1 && !m_dimension2) || (!m_dimension1 && ok2);
+            const bool ok1 = isDimensionValueValid(m_values.dimension1);
+            const bool ok2 = isDimensionValueValid(m_values.dimension2);
+            valid = (ok1 && ok2) || (ok1 && !m_values.dimension2) || (!m_values.dimension1 && ok2);
         } else if (type == QStringLiteral("dimensions")) {
-            valid = isDimensionValueValid(m_dimension1) && isDimensionValueValid(m_dimension2);
+            valid = isDimensionValueValid(m_values.dimension1) && isDimensionValueValid(m_values.dimension2);
         } else if (type == QStringLiteral("long edge") || type == QStringLiteral("short edge")) {
-            valid = isDimensionValueValid(m_dimension2);
+            valid = isDimensionValueValid(m_values.dimension2);
         } else if (type == QStringLiteral("megapixel count")) {
-            valid = isNonzeroValueDefined(m_dimension2);
+            valid = isNonzeroValueDefined(m_values.dimension2);
         } else if (type == QStringLiteral("file size")) {
-            valid = isNonzeroValueDefined(m_dimension2) && maximumFileSizeInBytes() > 499;
+            valid = isNonzeroValueDefined(m_values.dimension2) && maximumFileSizeInBytes() > 499;
         }
     }
     if (valid != m_isSizeConfigurationValid) {
@@ -266,17 +359,17 @@ bool ExportPreset::isDimensionValueValid(const Number& value) const
     if (!value || !isResolutionConfigValid())
         return false;
     const double pixels = PrintResolution::pixelLengthForLength(
-        value, m_dimensionUnit, m_imageResolution, m_imageResolutionUnit);
+        value, m_values.dimensionUnit, m_values.imageResolution, m_values.imageResolutionUnit);
     if (!(pixels >= 5.0))
         return false;
-    return m_dimensionUnit != QStringLiteral("pixels") || isIntegerValueDefined(value);
+    return m_values.dimensionUnit != QStringLiteral("pixels") || isIntegerValueDefined(value);
 }
 
 bool ExportPreset::isResolutionConfigValid() const
 {
-    if (!isPhysicalUnit(m_dimensionUnit))
+    if (!isPhysicalUnit(m_values.dimensionUnit))
         return true;
-    return isNonzeroValueDefined(m_imageResolution) && isIntegerValueDefined(m_imageResolution);
+    return isNonzeroValueDefined(m_values.imageResolution) && isIntegerValueDefined(m_values.imageResolution);
 }
 
 bool ExportPreset::isNonzeroValueDefined(const Number& value)
@@ -294,18 +387,18 @@ bool ExportPreset::isIntegerValueDefined(const Number& value)
 
 quint64 ExportPreset::maximumFileSizeInBytes() const
 {
-    if (!m_dimension2)
+    if (!m_values.dimension2)
         return 0;
     float factor = 1.0f;
-    if (m_dimensionUnit == QStringLiteral("megabyte"))
+    if (m_values.dimensionUnit == QStringLiteral("megabyte"))
         factor = 1000000.0f;
-    else if (m_dimensionUnit == QStringLiteral("mebibyte"))
+    else if (m_values.dimensionUnit == QStringLiteral("mebibyte"))
         factor = 1048576.0f;
-    else if (m_dimensionUnit == QStringLiteral("kilobyte"))
+    else if (m_values.dimensionUnit == QStringLiteral("kilobyte"))
         factor = 1000.0f;
-    else if (m_dimensionUnit == QStringLiteral("kibibyte"))
+    else if (m_values.dimensionUnit == QStringLiteral("kibibyte"))
         factor = 1024.0f;
-    const float bytes = float(m_dimension2->toDouble()) * factor;
+    const float bytes = float(m_values.dimension2->toDouble()) * factor;
     // Negative, not-a-number and absurd values cannot name a size.
     if (!(bytes > 0.0f))
         return 0;
@@ -332,15 +425,15 @@ bool ExportPreset::isUtiSupported(const OptString& uti)
 
 ExportPreset::OptString ExportPreset::imageFormatUTI(const OptString& originalPath) const
 {
-    if (m_imageFormat == kOriginal) {
+    if (m_values.imageFormat == kOriginal) {
         if (originalPath) {
             const OptString uti = utiForFileExtension(FilePath::pathExtension(*originalPath));
             if (uti)
                 return uti;
         }
-        return utiForFileExtension(m_alternativeImageFormat);
+        return utiForFileExtension(m_values.alternativeImageFormat);
     }
-    return utiForFileExtension(m_imageFormat);
+    return utiForFileExtension(m_values.imageFormat);
 }
 
 std::optional<QStringList> ExportPreset::filenameExtensions(const OptString& originalPath) const
@@ -364,32 +457,21 @@ bool ExportPreset::writePresets(const PresetsTree& presets, const QString& path)
 void ExportPreset::appendPresetToXML(QString& xml, unsigned level) const
 {
     appendTag(QStringLiteral("preset"), false, xml, level);
-    appendObject(m_name, "name", xml, level + 1);
-    appendTag(QStringLiteral("filename"), false, xml, level + 1);
-    for (const QString& token : m_filenameTokens)
-        appendObject(OptString(token), "token", xml, level + 2);
-    appendTag(QStringLiteral("filename"), true, xml, level + 1);
-    appendObject(m_fileBaseNameCase, "fileBaseNameCase", xml, level + 1);
-    appendObject(m_fileExtensionCase, "fileExtensionCase", xml, level + 1);
-    appendObject(m_imageFormat, "imageFormat", xml, level + 1);
-    if (m_imageFormat == kOriginal)
-        appendObject(m_alternativeImageFormat, "alternativeImageFormat", xml, level + 1);
-    const OptString format = effectiveImageFormat();
-    if (format == kJPEG)
-        appendObject(m_jpegQuality, "jpegQuality", xml, level + 1);
-    if (format == kTIFF)
-        appendBoolean(m_tiffCompressionLZW, "tiffCompressionLZW", xml, level + 1);
-    appendBoolean(m_constrainImageSize, "constrainImageSize", xml, level + 1);
-    if (m_constrainImageSize) {
-        appendObject(m_constrainType, "constrainType", xml, level + 1);
-        if (isTwoValueType(m_constrainType))
-            appendObject(m_dimension1, "dimension1", xml, level + 1);
-        appendObject(m_dimension2, "dimension2", xml, level + 1);
-        if (m_constrainType != QStringLiteral("megapixel count"))
-            appendObject(m_dimensionUnit, "dimensionUnit", xml, level + 1);
-        if (isPhysicalUnit(m_dimensionUnit)) {
-            appendObject(m_imageResolution, "imageResolution", xml, level + 1);
-            appendObject(m_imageResolutionUnit, "imageResolutionUnit", xml, level + 1);
+    for (const ExportRow& e : exportRows()) {
+        if (!e.written(m_values))
+            continue;
+        const char* key = e.row.field.xmlName;
+        if (const auto* m = std::get_if<QStringList V::*>(&e.row.member)) {
+            appendTag(QString::fromLatin1(key), false, xml, level + 1);
+            for (const QString& token : m_values.**m)
+                appendObject(OptString(token), "token", xml, level + 2);
+            appendTag(QString::fromLatin1(key), true, xml, level + 1);
+        } else if (const auto* m = std::get_if<OptString V::*>(&e.row.member)) {
+            appendObject(m_values.**m, key, xml, level + 1);
+        } else if (const auto* m = std::get_if<Number V::*>(&e.row.member)) {
+            appendObject(m_values.**m, key, xml, level + 1);
+        } else if (const auto* m = std::get_if<bool V::*>(&e.row.member)) {
+            appendBoolean(m_values.**m, key, xml, level + 1);
         }
     }
     appendTag(QStringLiteral("preset"), true, xml, level);
@@ -408,40 +490,28 @@ XMLPresetPtr ExportPreset::createPresetFromXMLElement(XMLParser::Element* elemen
     if (!filename)
         return nullptr;
 
+    // Read in the element's order through the setters, so that each value's
+    // follow-ups have run before the next one is looked for.
     auto preset = std::make_shared<ExportPreset>();
-    preset->setName(readStringProperty("name", element));
-    QStringList tokens;
-    for (uint32_t i = 0; i < filename->getSubElementCount(); ++i) {
-        const char* text = filename->getSubElement(i)->getText();
-        tokens << QString::fromUtf8(text ? text : "");
-    }
-    preset->setFilenameTokens(tokens);
-    if (OptString v = readStringProperty("fileBaseNameCase", element))
-        preset->setFileBaseNameCase(v);
-    if (OptString v = readStringProperty("fileExtensionCase", element))
-        preset->setFileExtensionCase(v);
-    preset->setImageFormat(readStringProperty("imageFormat", element));
-    if (preset->imageFormat() == kOriginal)
-        preset->setAlternativeImageFormat(readStringProperty("alternativeImageFormat", element));
-    const OptString format = preset->effectiveImageFormat();
-    if (format == kJPEG)
-        preset->setJpegQuality(readNumberProperty("jpegQuality", element));
-    else if (format == kTIFF)
-        preset->setTiffCompressionLZW(readBooleanProperty("tiffCompressionLZW", element));
-    preset->setConstrainImageSize(readBooleanProperty("constrainImageSize", element));
-    if (!preset->constrainImageSize())
-        return preset;
-
-    preset->setConstrainType(readStringProperty("constrainType", element));
-    const OptString type = preset->constrainType();
-    if (isTwoValueType(type))
-        preset->setDimension1(readNumberProperty("dimension1", element));
-    preset->setDimension2(readNumberProperty("dimension2", element));
-    if (type != QStringLiteral("megapixel count")) {
-        preset->setDimensionUnit(readStringProperty("dimensionUnit", element));
-        if (isPhysicalUnit(preset->dimensionUnit())) {
-            preset->setImageResolution(readNumberProperty("imageResolution", element));
-            preset->setImageResolutionUnit(readStringProperty("imageResolutionUnit", element));
+    for (const ExportRow& e : exportRows()) {
+        if (!e.read(preset->m_values))
+            continue;
+        const char* key = e.row.field.xmlName;
+        if (const auto* m = std::get_if<QStringList V::*>(&e.row.member)) {
+            QStringList tokens;
+            for (uint32_t i = 0; i < filename->getSubElementCount(); ++i) {
+                const char* text = filename->getSubElement(i)->getText();
+                tokens << QString::fromUtf8(text ? text : "");
+            }
+            preset->setField(*m, tokens);
+        } else if (const auto* m = std::get_if<OptString V::*>(&e.row.member)) {
+            const OptString v = readStringProperty(key, element);
+            if (v || !(e.row.role & RoleKeptWhenAbsent))
+                preset->setField(*m, v);
+        } else if (const auto* m = std::get_if<Number V::*>(&e.row.member)) {
+            preset->setField(*m, readNumberProperty(key, element));
+        } else if (const auto* m = std::get_if<bool V::*>(&e.row.member)) {
+            preset->setField(*m, readBooleanProperty(key, element));
         }
     }
     return preset;

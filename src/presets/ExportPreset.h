@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/foundation/Decimal.h"
+#include "presets/ExportPresetValues.h"
+#include "presets/PresetFieldTable.h"
 #include "presets/XMLPreset.h"
 
 #include <QString>
@@ -17,10 +19,32 @@ using ExportPresetPtr = std::shared_ptr<ExportPreset>;
 // recomputes isSizeConfigurationValid.
 class ExportPreset : public XMLPreset {
     Q_OBJECT
+    Q_PROPERTY(std::optional<QString> name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(
+        QStringList filenameTokens READ filenameTokens WRITE setFilenameTokens NOTIFY filenameTokensChanged)
+    Q_PROPERTY(std::optional<QString> fileBaseNameCase READ fileBaseNameCase WRITE setFileBaseNameCase NOTIFY
+            fileBaseNameCaseChanged)
+    Q_PROPERTY(std::optional<QString> fileExtensionCase READ fileExtensionCase WRITE setFileExtensionCase
+            NOTIFY fileExtensionCaseChanged)
+    Q_PROPERTY(
+        std::optional<QString> imageFormat READ imageFormat WRITE setImageFormat NOTIFY imageFormatChanged)
+    Q_PROPERTY(std::optional<QString> alternativeImageFormat READ alternativeImageFormat WRITE
+            setAlternativeImageFormat NOTIFY alternativeImageFormatChanged)
+    Q_PROPERTY(Number jpegQuality READ jpegQuality WRITE setJpegQuality NOTIFY jpegQualityChanged)
     Q_PROPERTY(bool tiffCompressionLZW READ tiffCompressionLZW WRITE setTiffCompressionLZW NOTIFY
             tiffCompressionLZWChanged)
     Q_PROPERTY(bool constrainImageSize READ constrainImageSize WRITE setConstrainImageSize NOTIFY
             constrainImageSizeChanged)
+    Q_PROPERTY(std::optional<QString> constrainType READ constrainType WRITE setConstrainType NOTIFY
+            constrainTypeChanged)
+    Q_PROPERTY(Number dimension1 READ dimension1 WRITE setDimension1 NOTIFY dimension1Changed)
+    Q_PROPERTY(Number dimension2 READ dimension2 WRITE setDimension2 NOTIFY dimension2Changed)
+    Q_PROPERTY(std::optional<QString> dimensionUnit READ dimensionUnit WRITE setDimensionUnit NOTIFY
+            dimensionUnitChanged)
+    Q_PROPERTY(
+        Number imageResolution READ imageResolution WRITE setImageResolution NOTIFY imageResolutionChanged)
+    Q_PROPERTY(std::optional<QString> imageResolutionUnit READ imageResolutionUnit WRITE
+            setImageResolutionUnit NOTIFY imageResolutionUnitChanged)
     Q_PROPERTY(
         bool isSizeConfigurationValid READ isSizeConfigurationValid NOTIFY isSizeConfigurationValidChanged)
 
@@ -35,35 +59,43 @@ public:
     // Copies every value through the setters; the receiver keeps its identity.
     void copyFrom(const ExportPreset& other);
 
-    OptString name() const { return m_name; }
+    // Every value of the class with its element name, default and group ("naming",
+    // "format", "size"). Nothing is clamped.
+    static const PresetFieldTable& fieldTable();
+    // The values as a plain record, and every value set from one through the
+    // setters (each announced when it changes, the size follow-ups run).
+    const ExportPresetValues& values() const { return m_values; }
+    void setValues(const ExportPresetValues& values);
+
+    OptString name() const { return m_values.name; }
     void setName(const OptString& v);
-    QStringList filenameTokens() const { return m_filenameTokens; }
+    QStringList filenameTokens() const { return m_values.filenameTokens; }
     void setFilenameTokens(const QStringList& v);
-    OptString fileBaseNameCase() const { return m_fileBaseNameCase; }
+    OptString fileBaseNameCase() const { return m_values.fileBaseNameCase; }
     void setFileBaseNameCase(const OptString& v);
-    OptString fileExtensionCase() const { return m_fileExtensionCase; }
+    OptString fileExtensionCase() const { return m_values.fileExtensionCase; }
     void setFileExtensionCase(const OptString& v);
-    OptString imageFormat() const { return m_imageFormat; }
+    OptString imageFormat() const { return m_values.imageFormat; }
     void setImageFormat(const OptString& v);
-    OptString alternativeImageFormat() const { return m_alternativeImageFormat; }
+    OptString alternativeImageFormat() const { return m_values.alternativeImageFormat; }
     void setAlternativeImageFormat(const OptString& v);
-    Number jpegQuality() const { return m_jpegQuality; }
+    Number jpegQuality() const { return m_values.jpegQuality; }
     void setJpegQuality(const Number& v);
-    bool tiffCompressionLZW() const { return m_tiffCompressionLZW; }
+    bool tiffCompressionLZW() const { return m_values.tiffCompressionLZW; }
     void setTiffCompressionLZW(bool v);
-    bool constrainImageSize() const { return m_constrainImageSize; }
+    bool constrainImageSize() const { return m_values.constrainImageSize; }
     void setConstrainImageSize(bool v);
-    OptString constrainType() const { return m_constrainType; }
+    OptString constrainType() const { return m_values.constrainType; }
     void setConstrainType(const OptString& v);
-    Number dimension1() const { return m_dimension1; }
+    Number dimension1() const { return m_values.dimension1; }
     void setDimension1(const Number& v);
-    Number dimension2() const { return m_dimension2; }
+    Number dimension2() const { return m_values.dimension2; }
     void setDimension2(const Number& v);
-    OptString dimensionUnit() const { return m_dimensionUnit; }
+    OptString dimensionUnit() const { return m_values.dimensionUnit; }
     void setDimensionUnit(const OptString& v);
-    Number imageResolution() const { return m_imageResolution; }
+    Number imageResolution() const { return m_values.imageResolution; }
     void setImageResolution(const Number& v);
-    OptString imageResolutionUnit() const { return m_imageResolutionUnit; }
+    OptString imageResolutionUnit() const { return m_values.imageResolutionUnit; }
     void setImageResolutionUnit(const OptString& v);
 
     static QStringList supportedFileFormats();
@@ -121,21 +153,9 @@ private:
     // Follow-ups of a size setting, active from the end of construction on.
     void sizeKeyChanged(bool constrainTypeKey);
 
-    OptString m_name;
-    QStringList m_filenameTokens;
-    OptString m_fileBaseNameCase;
-    OptString m_fileExtensionCase;
-    OptString m_imageFormat;
-    OptString m_alternativeImageFormat;
-    Number m_jpegQuality;
-    bool m_tiffCompressionLZW = false;
-    bool m_constrainImageSize = false;
-    OptString m_constrainType;
-    Number m_dimension1;
-    Number m_dimension2;
-    OptString m_dimensionUnit;
-    Number m_imageResolution;
-    OptString m_imageResolutionUnit;
+    template <class T> void setField(T ExportPresetValues::*member, const T& value);
+
+    ExportPresetValues m_values;
     bool m_isSizeConfigurationValid = false;
     bool m_kvoEnabled = false;
 };

@@ -1,45 +1,62 @@
 #include "presets/MetadataPreset.h"
 
 #include "platform/foundation/Log.h"
+#include "presets/PresetFieldBinding.h"
 
 #include <cstring>
 
 namespace {
 
 using OptString = MetadataPreset::OptString;
-using TextGetter = OptString (MetadataPreset::*)() const;
-using TextSetter = void (MetadataPreset::*)(const OptString&);
+using V = MetadataPresetValues;
+using Row = PresetFieldBinding<MetadataPreset, V>;
 
-// The nineteen IPTC fields in their fixed order: property name and accessors.
-struct IptcField {
-    const char* name;
-    TextGetter get;
-    TextSetter set;
-};
+template <class T> Row field(const char* name, const char* group, T V::*member)
+{
+    return { { name, name, group, std::nullopt, QVariant() }, member };
+}
 
-const IptcField kIptcFields[] = {
-    { "iptcHeadline", &MetadataPreset::iptcHeadline, &MetadataPreset::setIptcHeadline },
-    { "iptcTitle", &MetadataPreset::iptcTitle, &MetadataPreset::setIptcTitle },
-    { "iptcDescription", &MetadataPreset::iptcDescription, &MetadataPreset::setIptcDescription },
-    { "iptcCopyright", &MetadataPreset::iptcCopyright, &MetadataPreset::setIptcCopyright },
-    { "iptcDescriptionWriter", &MetadataPreset::iptcDescriptionWriter,
-        &MetadataPreset::setIptcDescriptionWriter },
-    { "iptcSublocation", &MetadataPreset::iptcSublocation, &MetadataPreset::setIptcSublocation },
-    { "iptcCountry", &MetadataPreset::iptcCountry, &MetadataPreset::setIptcCountry },
-    { "iptcState", &MetadataPreset::iptcState, &MetadataPreset::setIptcState },
-    { "iptcCity", &MetadataPreset::iptcCity, &MetadataPreset::setIptcCity },
-    { "iptcCreator", &MetadataPreset::iptcCreator, &MetadataPreset::setIptcCreator },
-    { "iptcCreatorTitle", &MetadataPreset::iptcCreatorTitle, &MetadataPreset::setIptcCreatorTitle },
-    { "iptcCreatorEmail", &MetadataPreset::iptcCreatorEmail, &MetadataPreset::setIptcCreatorEmail },
-    { "iptcCreatorWebsite", &MetadataPreset::iptcCreatorWebsite, &MetadataPreset::setIptcCreatorWebsite },
-    { "iptcCreatorPhone", &MetadataPreset::iptcCreatorPhone, &MetadataPreset::setIptcCreatorPhone },
-    { "iptcCreatorCountry", &MetadataPreset::iptcCreatorCountry, &MetadataPreset::setIptcCreatorCountry },
-    { "iptcCreatorState", &MetadataPreset::iptcCreatorState, &MetadataPreset::setIptcCreatorState },
-    { "iptcCreatorCity", &MetadataPreset::iptcCreatorCity, &MetadataPreset::setIptcCreatorCity },
-    { "iptcCreatorPostalCode", &MetadataPreset::iptcCreatorPostalCode,
-        &MetadataPreset::setIptcCreatorPostalCode },
-    { "iptcCreatorAddress", &MetadataPreset::iptcCreatorAddress, &MetadataPreset::setIptcCreatorAddress },
-};
+// The fields in the order of the "metadata" element; every one is absent by default.
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> table = {
+        { { "dpiWidth", "dpi", "resolution", std::nullopt, QVariant() }, &V::dpiWidth },
+        field("iptcHeadline", "iptc", &V::iptcHeadline),
+        field("iptcTitle", "iptc", &V::iptcTitle),
+        field("iptcDescription", "iptc", &V::iptcDescription),
+        field("iptcCopyright", "iptc", &V::iptcCopyright),
+        field("iptcDescriptionWriter", "iptc", &V::iptcDescriptionWriter),
+        field("iptcSublocation", "iptc", &V::iptcSublocation),
+        field("iptcCountry", "iptc", &V::iptcCountry),
+        field("iptcState", "iptc", &V::iptcState),
+        field("iptcCity", "iptc", &V::iptcCity),
+        field("iptcCreator", "iptc", &V::iptcCreator),
+        field("iptcCreatorTitle", "iptc", &V::iptcCreatorTitle),
+        field("iptcCreatorEmail", "iptc", &V::iptcCreatorEmail),
+        field("iptcCreatorWebsite", "iptc", &V::iptcCreatorWebsite),
+        field("iptcCreatorPhone", "iptc", &V::iptcCreatorPhone),
+        field("iptcCreatorCountry", "iptc", &V::iptcCreatorCountry),
+        field("iptcCreatorState", "iptc", &V::iptcCreatorState),
+        field("iptcCreatorCity", "iptc", &V::iptcCreatorCity),
+        field("iptcCreatorPostalCode", "iptc", &V::iptcCreatorPostalCode),
+        field("iptcCreatorAddress", "iptc", &V::iptcCreatorAddress),
+        field("gpsLatitudeRef", "gps", &V::gpsLatitudeRef),
+        field("gpsLatitude", "gps", &V::gpsLatitude),
+        field("gpsLongitudeRef", "gps", &V::gpsLongitudeRef),
+        field("gpsLongitude", "gps", &V::gpsLongitude),
+        field("gpsAltitude", "gps", &V::gpsAltitude),
+        field("gpsLowerThanSeaLevel", "gps", &V::gpsLowerThanSeaLevel),
+        field("gpsImageDirection", "gps", &V::gpsImageDirection),
+        field("gpsDateStamp", "gps", &V::gpsDateStamp),
+        field("gpsTimeStamp", "gps", &V::gpsTimeStamp),
+    };
+    return table;
+}
+
+bool inGroup(const Row& row, const char* group)
+{
+    return std::strcmp(row.field.group, group) == 0;
+}
 
 } // namespace
 
@@ -50,35 +67,33 @@ MetadataPreset::MetadataPreset(QObject* parent)
 
 MetadataPreset::~MetadataPreset() = default;
 
+const PresetFieldTable& MetadataPreset::fieldTable()
+{
+    static const PresetFieldTable table = presetFieldTableOf(rows());
+    return table;
+}
+
 MetadataPresetPtr MetadataPreset::copy() const
 {
     auto preset = std::make_shared<MetadataPreset>();
-    preset->setDpiWidth(m_dpiWidth);
-    preset->copyIptcDataFrom(this);
-    preset->copyGpsDataFrom(this);
+    preset->setValues(m_values);
     return preset;
 }
 
 void MetadataPreset::copyIptcDataFrom(const MetadataPreset* other)
 {
-    for (const IptcField& field : kIptcFields) {
-        (this->*field.set)(other ? (other->*field.get)() : std::nullopt);
-    }
+    const V none;
+    for (const Row& row : rows())
+        if (inGroup(row, "iptc"))
+            row.copy(m_values, other ? other->m_values : none);
 }
 
 void MetadataPreset::copyGpsDataFrom(const MetadataPreset* other)
 {
-    const MetadataPreset empty;
-    const MetadataPreset& from = other ? *other : empty;
-    m_gpsLatitudeRef = from.m_gpsLatitudeRef;
-    m_gpsLatitude = from.m_gpsLatitude;
-    m_gpsLongitudeRef = from.m_gpsLongitudeRef;
-    m_gpsLongitude = from.m_gpsLongitude;
-    m_gpsAltitude = from.m_gpsAltitude;
-    m_gpsLowerThanSeaLevel = from.m_gpsLowerThanSeaLevel;
-    m_gpsImageDirection = from.m_gpsImageDirection;
-    m_gpsDateStamp = from.m_gpsDateStamp;
-    m_gpsTimeStamp = from.m_gpsTimeStamp;
+    const V none;
+    for (const Row& row : rows())
+        if (inGroup(row, "gps"))
+            row.copy(m_values, other ? other->m_values : none);
 }
 
 MetadataPresetPtr MetadataPreset::createPresetFromXMLElement(XMLParser::Element* element)
@@ -91,20 +106,18 @@ MetadataPresetPtr MetadataPreset::createPresetFromXMLElement(XMLParser::Element*
                       .arg(QString::fromUtf8(element->getName())));
         return nullptr;
     }
-    auto preset = std::make_shared<MetadataPreset>();
-    preset->setDpiWidth(readNumberProperty("dpi", element));
-    for (const IptcField& field : kIptcFields) {
-        (preset.get()->*field.set)(readStringProperty(field.name, element));
+    V values;
+    for (const Row& row : rows()) {
+        const char* key = row.field.xmlName;
+        if (const auto* m = std::get_if<Number V::*>(&row.member))
+            values.** m = readNumberProperty(key, element);
+        else if (const auto* m = std::get_if<OptString V::*>(&row.member))
+            values.** m = readStringProperty(key, element);
+        else if (const auto* m = std::get_if<bool V::*>(&row.member))
+            values.** m = readBooleanProperty(key, element);
     }
-    preset->setGpsLatitudeRef(readStringProperty("gpsLatitudeRef", element));
-    preset->setGpsLatitude(readNumberProperty("gpsLatitude", element));
-    preset->setGpsLongitudeRef(readStringProperty("gpsLongitudeRef", element));
-    preset->setGpsLongitude(readNumberProperty("gpsLongitude", element));
-    preset->setGpsAltitude(readNumberProperty("gpsAltitude", element));
-    preset->setGpsLowerThanSeaLevel(readBooleanProperty("gpsLowerThanSeaLevel", element));
-    preset->setGpsImageDirection(readStringProperty("gpsImageDirection", element));
-    preset->setGpsDateStamp(readStringProperty("gpsDateStamp", element));
-    preset->setGpsTimeStamp(readStringProperty("gpsTimeStamp", element));
+    auto preset = std::make_shared<MetadataPreset>();
+    preset->setValues(values);
     return preset;
 }
 
@@ -112,19 +125,15 @@ void MetadataPreset::appendPresetToXML(QString& xml, unsigned indentLevel) const
 {
     const unsigned inner = indentLevel + 1;
     appendTag(QStringLiteral("metadata"), false, xml, indentLevel);
-    appendObject(m_dpiWidth, "dpi", xml, inner);
-    for (const IptcField& field : kIptcFields) {
-        appendObject((this->*field.get)(), field.name, xml, inner);
+    for (const Row& row : rows()) {
+        const char* key = row.field.xmlName;
+        if (const auto* m = std::get_if<Number V::*>(&row.member))
+            appendObject(m_values.**m, key, xml, inner);
+        else if (const auto* m = std::get_if<OptString V::*>(&row.member))
+            appendObject(m_values.**m, key, xml, inner);
+        else if (const auto* m = std::get_if<bool V::*>(&row.member))
+            appendBoolean(m_values.**m, key, xml, inner);
     }
-    appendObject(m_gpsLatitudeRef, "gpsLatitudeRef", xml, inner);
-    appendObject(m_gpsLatitude, "gpsLatitude", xml, inner);
-    appendObject(m_gpsLongitudeRef, "gpsLongitudeRef", xml, inner);
-    appendObject(m_gpsLongitude, "gpsLongitude", xml, inner);
-    appendObject(m_gpsAltitude, "gpsAltitude", xml, inner);
-    appendBoolean(m_gpsLowerThanSeaLevel, "gpsLowerThanSeaLevel", xml, inner);
-    appendObject(m_gpsImageDirection, "gpsImageDirection", xml, inner);
-    appendObject(m_gpsDateStamp, "gpsDateStamp", xml, inner);
-    appendObject(m_gpsTimeStamp, "gpsTimeStamp", xml, inner);
     appendTag(QStringLiteral("metadata"), true, xml, indentLevel);
 }
 
@@ -133,17 +142,18 @@ bool MetadataPreset::setValueForKey(const QString& key, const QVariant& value)
     const bool present = value.isValid() && !value.isNull();
     if (key == QLatin1String("dpiWidth")) {
         if (!present) {
-            m_dpiWidth.reset();
+            m_values.dpiWidth.reset();
         } else {
             bool ok = false;
             const double d = value.toDouble(&ok);
-            m_dpiWidth = ok ? Decimal(d) : Decimal::notANumber();
+            m_values.dpiWidth = ok ? Decimal(d) : Decimal::notANumber();
         }
         return true;
     }
-    for (const IptcField& field : kIptcFields) {
-        if (key == QLatin1String(field.name)) {
-            (this->*field.set)(present ? std::optional(value.toString()) : std::nullopt);
+    for (const Row& row : rows()) {
+        if (inGroup(row, "iptc") && key == QLatin1String(row.field.name)) {
+            m_values.*std::get<OptString V::*>(row.member)
+                = present ? std::optional(value.toString()) : std::nullopt;
             return true;
         }
     }

@@ -5,27 +5,27 @@ PresetFieldTable::PresetFieldTable(QList<PresetField> fields)
 {
 }
 
-const PresetField* PresetFieldTable::field(QStringView name) const
+const PresetField* PresetFieldTable::field(QAnyStringView name) const
 {
     for (const PresetField& f : m_fields)
-        if (name == QLatin1String(f.name))
+        if (QAnyStringView::compare(name, QLatin1String(f.name)) == 0)
             return &f;
     return nullptr;
 }
 
-const PresetField* PresetFieldTable::fieldWithXMLName(QStringView xmlName) const
+const PresetField* PresetFieldTable::fieldWithXMLName(QAnyStringView xmlName) const
 {
     for (const PresetField& f : m_fields)
-        if (f.xmlName && xmlName == QLatin1String(f.xmlName))
+        if (f.xmlName && QAnyStringView::compare(xmlName, QLatin1String(f.xmlName)) == 0)
             return &f;
     return nullptr;
 }
 
-QList<const PresetField*> PresetFieldTable::fieldsInGroup(QStringView group) const
+QList<const PresetField*> PresetFieldTable::fieldsInGroup(QAnyStringView group) const
 {
     QList<const PresetField*> found;
     for (const PresetField& f : m_fields)
-        if (group == QLatin1String(f.group))
+        if (QAnyStringView::compare(group, QLatin1String(f.group)) == 0)
             found.append(&f);
     return found;
 }
