@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// An item delegate that draws selected rows without the selection's highlight
+// colour, for lists that show their selection in their own way.
+class NoHighlightDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit NoHighlightDelegate(QObject* parent = nullptr);
+
+    void paint(
+        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
