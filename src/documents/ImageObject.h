@@ -186,6 +186,14 @@ public:
     // re-applies the automatic values when asked, raises the version and re-arms
     // the thumbnail timer.
     void updateImageFromSettingsRefreshingAuto(bool refreshAuto);
+    // Makes the settings equal to the given ones, then the update (refreshing no
+    // automatic values): how Undo and Redo put a photo back into an earlier state.
+    void restoreSettings(const ImageSettings& settings);
+    // A gesture (a slider drag from press to release) keeps one history entry:
+    // while it lasts, its first update appends the entry and later ones replace it.
+    // Versions still rise and the thumbnail still follows on every update.
+    void beginSettingsGesture();
+    void endSettingsGesture();
     // One entry back or forward in the settings history; nothing at either end.
     void undoLastImageSettingsChange();
     void redoLastImageSettingsChange();
@@ -339,6 +347,8 @@ private:
     QTimer* m_previewThumbnailReprocessTimer = nullptr; // GUI thread; child of this
     QList<std::shared_ptr<ImageSettings>> m_imageSettingsUndoHistory; // under m_mutex
     QList<std::shared_ptr<ImageSettings>> m_imageSettingsRedoHistory; // under m_mutex
+    bool m_inSettingsGesture = false; // under m_mutex
+    bool m_gestureEntryRecorded = false; // under m_mutex
     std::atomic<bool> m_needToAnalyzeOriginalImage { false };
     std::atomic<bool> m_isProcessingFullImage { false };
     std::atomic<bool> m_isProcessingThumbnail { false };

@@ -80,9 +80,41 @@ void ImageObject::incrementImageVersion()
     // history entry it records change together.
     std::lock_guard lock(m_mutex);
     setVersion(version() + 1);
-    if (m_settings)
-        m_imageSettingsUndoHistory.append(m_settings->copySettings());
+    if (m_settings) {
+        if (m_inSettingsGesture && m_gestureEntryRecorded && !m_imageSettingsUndoHistory.isEmpty())
+            m_imageSettingsUndoHistory.last() = m_settings->copySettings();
+        else
+            m_imageSettingsUndoHistory.append(m_settings->copySettings());
+        m_gestureEntryRecorded = m_inSettingsGesture;
+    }
     m_imageSettingsRedoHistory.clear();
+}
+
+void ImageObject::restoreSettings(const ImageSettings& settings)
+{
+    if (!m_settings)
+        return;
+    emit settingsAboutToChange();
+    {
+        std::lock_guard lock(m_mutex);
+        m_settings->copyDataFrom(settings);
+    }
+    emit settingsChanged();
+    updateImageFromSettingsRefreshingAuto(false);
+}
+
+void ImageObject::beginSettingsGesture()
+{
+    std::lock_guard lock(m_mutex);
+    m_inSettingsGesture = true;
+    m_gestureEntryRecorded = false;
+}
+
+void ImageObject::endSettingsGesture()
+{
+    std::lock_guard lock(m_mutex);
+    m_inSettingsGesture = false;
+    m_gestureEntryRecorded = false;
 }
 
 void ImageObject::updateImageFromSettingsRefreshingAuto(bool refreshAuto)
