@@ -1,5 +1,7 @@
 #include "panels/SelectionProxy.h"
 
+#include "app/AppController.h"
+#include "app/ImagesArrayController.h"
 #include "documents/ImageMetadata.h"
 #include "platform/foundation/Decimal.h"
 #include "presets/ImageSettings.h"
@@ -53,6 +55,37 @@ void SelectionProxy::setPhotos(const QList<ImageObjectPtr>& photos)
     }
     reconnect();
     emit valueChanged();
+}
+
+void SelectionProxy::followSelection(AppController* controller)
+{
+    stopFollowing();
+    if (!controller)
+        return;
+    auto update = [this, controller] { setPhotos(controller->activeImagesForBatchAdjustment()); };
+    m_followConnections.append(connect(
+        controller->imagesArrayController(), &ImagesArrayController::selectionIndexesChanged, this, update));
+    update();
+}
+
+void SelectionProxy::followFocusPhoto(AppController* controller)
+{
+    stopFollowing();
+    if (!controller)
+        return;
+    auto update = [this, controller] {
+        const ImageObjectPtr focus = controller->focusImage();
+        setPhotos(focus ? QList<ImageObjectPtr> { focus } : QList<ImageObjectPtr> {});
+    };
+    m_followConnections.append(connect(controller, &AppController::focusImageChanged, this, update));
+    update();
+}
+
+void SelectionProxy::stopFollowing()
+{
+    for (const QMetaObject::Connection& c : m_followConnections)
+        disconnect(c);
+    m_followConnections.clear();
 }
 
 void SelectionProxy::reconnect()

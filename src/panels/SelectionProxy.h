@@ -17,6 +17,8 @@
 // replaces that object (a preset applied, metadata read) the proxy follows the new
 // one. Changes of the property, on any thread, arrive as valueChanged() on the
 // GUI thread. A write reaches every photo, each under its own mutex.
+class AppController;
+
 class SelectionProxy : public QObject {
     Q_OBJECT
 
@@ -36,6 +38,12 @@ public:
     const QList<ImageObjectPtr>& photos() const { return m_photos; }
     // The photos whose property is shown: the selection, or the focus photo alone.
     void setPhotos(const QList<ImageObjectPtr>& photos);
+    // Keeps the photos equal to the controller's batch selection, or to its focus
+    // photo alone (one notification at every focus change), from now on; a later
+    // call replaces the earlier one. Panels follow only while they are shown.
+    void followSelection(AppController* controller);
+    void followFocusPhoto(AppController* controller);
+    void stopFollowing();
 
     Marker marker() const;
     // The common value with optional and decimal numbers unwrapped (an absent number
@@ -61,4 +69,5 @@ private:
     Resolver m_resolver;
     QList<ImageObjectPtr> m_photos;
     QList<QMetaObject::Connection> m_connections;
+    QList<QMetaObject::Connection> m_followConnections;
 };

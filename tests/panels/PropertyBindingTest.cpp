@@ -3,6 +3,8 @@
 // one per key step), and the markers for several values and for no selection.
 #include "panels/PropertyBinding.h"
 
+#include "app/AppController.h"
+#include "app/ImagesArrayController.h"
 #include "app/UndoManager.h"
 #include "app/UndoNames.h"
 #include "documents/ImageMetadata.h"
@@ -228,6 +230,31 @@ TEST_F(PropertyBindingTest, CheckBoxesCombosAndAbsentNumbers)
     EXPECT_TRUE(QTest::qWaitFor([&] { return edit.text() == "35"; }, 2000));
     dpi.writeValue(QVariant());
     EXPECT_FALSE(meta->exifFocalLength().has_value());
+}
+
+TEST_F(PropertyBindingTest, FollowsTheSelectionOrTheFocusPhoto)
+{
+    setExposure(m_photos[0], 10);
+    setExposure(m_photos[1], 20);
+    AppController controller;
+    controller.imagesArrayController()->addObjects(m_photos);
+    SelectionProxy selection("exposure", SelectionProxy::processingPresetOf);
+    SelectionProxy focus("exposure", SelectionProxy::processingPresetOf);
+    selection.followSelection(&controller);
+    focus.followFocusPhoto(&controller);
+    EXPECT_EQ(selection.marker(), SelectionProxy::Marker::NoSelection);
+    EXPECT_EQ(focus.marker(), SelectionProxy::Marker::NoSelection);
+
+    controller.imagesArrayController()->setSelectedObjects(m_photos);
+    EXPECT_EQ(selection.marker(), SelectionProxy::Marker::MultipleValues);
+    controller.setFocusImage(m_photos[1]);
+    EXPECT_EQ(focus.value(), QVariant(20));
+    controller.imagesArrayController()->setSelectedObjects({ m_photos[0] });
+    EXPECT_EQ(selection.value(), QVariant(10));
+
+    focus.stopFollowing();
+    controller.setFocusImage(m_photos[0]);
+    EXPECT_EQ(focus.value(), QVariant(20)) << "no longer following";
 }
 
 } // namespace
