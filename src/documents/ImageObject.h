@@ -335,10 +335,38 @@ signals:
     void straightenAngleChanged();
 
 private:
+    // Holds m_mutex as a lock_guard does; the notifications queued with emitAfterUnlock while
+    // it is held are sent once the outermost such lock on this thread has let the mutex go, so
+    // that no receiver runs under it (collect, unlock, emit). A plain lock_guard scope never
+    // calls into one of these.
+    class SignalsAfterUnlock {
+    public:
+        explicit SignalsAfterUnlock(const ImageObject& photo);
+        ~SignalsAfterUnlock();
+        SignalsAfterUnlock(const SignalsAfterUnlock&) = delete;
+        SignalsAfterUnlock& operator=(const SignalsAfterUnlock&) = delete;
+
+    private:
+        const ImageObject& m_photo;
+    };
+    // Queues a notification for the end of the outermost SignalsAfterUnlock of this thread;
+    // sent at once when none is held.
+    void emitAfterUnlock(std::function<void()> notify) const;
+    // Writes the settings under the mutex with their own notifications held back; after the
+    // unlock those of the parts written (SettingsSignalHold::Part) are sent.
+    void changeSettings(int parts, const std::function<void(ImageSettings&)>& change);
+    // Raises the version under the mutex held by the caller; versionChanged follows the unlock.
+    void raiseVersionLocked();
+    // Brings back settings of the history: the settings, the dropped final image and the
+    // raised version in one step, the notifications after it.
+    void restoreSettingsFromHistory(const ImageSettings& entry);
+
     void storeImage(QImage& field, const QImage& image, bool* changed = nullptr);
     void replaceMetadata(std::shared_ptr<ImageMetadata> metadata);
 
     mutable std::recursive_mutex m_mutex;
+    mutable int m_signalsAfterUnlockDepth = 0; // under m_mutex
+    mutable std::vector<std::function<void()>> m_signalsAfterUnlock; // under m_mutex
     std::unique_ptr<SerialQueue> m_processingSerialQueue;
     std::unique_ptr<GLMCPP::ImageProcessor> m_previewThumbnailImageProcessor; // under m_mutex
     std::unique_ptr<Image> m_thumbnailSourceRecord; // of the processor, under m_mutex

@@ -2,6 +2,7 @@
 // built on them, and the place of the photo's settings file.
 #include "documents/ImageMetadata.h"
 #include "documents/ImageObject.h"
+#include "documents/SettingsSignalHold.h"
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
 #include "graphics/BitmapFunctions.h"
@@ -56,6 +57,53 @@ bool isSameFile(const QString& a, const QString& b)
 
 } // namespace
 
+ImageObject::SignalsAfterUnlock::SignalsAfterUnlock(const ImageObject& photo)
+    : m_photo(photo)
+{
+    m_photo.m_mutex.lock();
+    ++m_photo.m_signalsAfterUnlockDepth;
+}
+
+ImageObject::SignalsAfterUnlock::~SignalsAfterUnlock()
+{
+    std::vector<std::function<void()>> due;
+    if (--m_photo.m_signalsAfterUnlockDepth == 0)
+        due.swap(m_photo.m_signalsAfterUnlock);
+    m_photo.m_mutex.unlock();
+    for (const std::function<void()>& notify : due)
+        notify();
+}
+
+void ImageObject::emitAfterUnlock(std::function<void()> notify) const
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_signalsAfterUnlockDepth > 0) {
+            m_signalsAfterUnlock.push_back(std::move(notify));
+            return;
+        }
+    }
+    notify();
+}
+
+void ImageObject::changeSettings(int parts, const std::function<void(ImageSettings&)>& change)
+{
+    SignalsAfterUnlock lock(*this);
+    if (!m_settings)
+        return;
+    {
+        SettingsSignalHold hold(*m_settings);
+        change(*m_settings);
+    }
+    emitAfterUnlock([settings = m_settings, parts] { SettingsSignalHold::notify(*settings, parts); });
+}
+
+void ImageObject::raiseVersionLocked()
+{
+    m_version = m_version + 1;
+    emitAfterUnlock([this] { emit versionChanged(); });
+}
+
 std::shared_ptr<ImageSettings> ImageObject::copyOfSettings() const
 {
     std::lock_guard lock(m_mutex);
@@ -78,8 +126,8 @@ void ImageObject::incrementImageVersion()
 {
     // Versions rise on the GUI thread and on the photo's queue: the version and the
     // history entry it records change together.
-    std::lock_guard lock(m_mutex);
-    setVersion(version() + 1);
+    SignalsAfterUnlock lock(*this);
+    raiseVersionLocked();
     if (m_settings) {
         if (m_inSettingsGesture && m_gestureEntryRecorded && !m_imageSettingsUndoHistory.isEmpty())
             m_imageSettingsUndoHistory.last() = m_settings->copySettings();
@@ -95,10 +143,7 @@ void ImageObject::restoreSettings(const ImageSettings& settings)
     if (!m_settings)
         return;
     emit settingsAboutToChange();
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings->copyDataFrom(settings);
-    }
+    changeSettings(SettingsSignalHold::Whole, [&](ImageSettings& own) { own.copyDataFrom(settings); });
     emit settingsChanged();
     updateImageFromSettingsRefreshingAuto(false);
 }
@@ -119,11 +164,16 @@ void ImageObject::endSettingsGesture()
 
 void ImageObject::updateImageFromSettingsRefreshingAuto(bool refreshAuto)
 {
-    std::lock_guard lock(m_mutex);
+    // One step under the mutex: the final image drops, the automatic values come back and
+    // the version rises; every notification follows the unlock.
+    SignalsAfterUnlock lock(*this);
     releaseFinalImageData();
     if (refreshAuto && m_settings && m_settings->processingPreset()) {
-        if (const std::shared_ptr<ProcessingPreset> analysed = autoProcessingPreset())
-            m_settings->processingPreset()->copyCompensatedAutoSettingsFromPreset(*analysed);
+        if (const std::shared_ptr<ProcessingPreset> analysed = autoProcessingPreset()) {
+            changeSettings(SettingsSignalHold::Processing, [&](ImageSettings& settings) {
+                settings.processingPreset()->copyCompensatedAutoSettingsFromPreset(*analysed);
+            });
+        }
     }
     incrementImageVersion();
     runPreviewThumbnailReprocessTimer(0.01);
@@ -131,34 +181,44 @@ void ImageObject::updateImageFromSettingsRefreshingAuto(bool refreshAuto)
 
 void ImageObject::undoLastImageSettingsChange()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_imageSettingsUndoHistory.isEmpty())
-        return;
-    m_imageSettingsRedoHistory.append(m_imageSettingsUndoHistory.takeLast());
-    // The first entry is the settings of the photo's first state: nothing before it to restore.
-    if (m_imageSettingsUndoHistory.isEmpty() || !m_settings)
-        return;
-    emit settingsAboutToChange();
-    m_settings->copyDataFrom(*m_imageSettingsUndoHistory.last());
-    emit settingsChanged();
-    releaseFinalImageData();
-    setVersion(version() + 1);
-    runPreviewThumbnailReprocessTimer(0.01);
+    std::shared_ptr<ImageSettings> entry;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_imageSettingsUndoHistory.isEmpty())
+            return;
+        m_imageSettingsRedoHistory.append(m_imageSettingsUndoHistory.takeLast());
+        // The first entry is the settings of the photo's first state: nothing before it to restore.
+        if (m_imageSettingsUndoHistory.isEmpty() || !m_settings)
+            return;
+        entry = m_imageSettingsUndoHistory.last();
+    }
+    restoreSettingsFromHistory(*entry);
 }
 
 void ImageObject::redoLastImageSettingsChange()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_imageSettingsRedoHistory.isEmpty() || !m_settings)
-        return;
-    const std::shared_ptr<ImageSettings> entry = m_imageSettingsRedoHistory.last();
+    std::shared_ptr<ImageSettings> entry;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_imageSettingsRedoHistory.isEmpty() || !m_settings)
+            return;
+        entry = m_imageSettingsRedoHistory.takeLast();
+        m_imageSettingsUndoHistory.append(entry);
+    }
+    restoreSettingsFromHistory(*entry);
+}
+
+void ImageObject::restoreSettingsFromHistory(const ImageSettings& entry)
+{
     emit settingsAboutToChange();
-    m_settings->copyDataFrom(*entry);
-    emit settingsChanged();
-    m_imageSettingsUndoHistory.append(entry);
-    m_imageSettingsRedoHistory.removeLast();
-    releaseFinalImageData();
-    setVersion(version() + 1);
+    {
+        SignalsAfterUnlock lock(*this);
+        changeSettings(
+            SettingsSignalHold::Whole, [&](ImageSettings& settings) { settings.copyDataFrom(entry); });
+        emitAfterUnlock([this] { emit settingsChanged(); });
+        releaseFinalImageData();
+        raiseVersionLocked();
+    }
     runPreviewThumbnailReprocessTimer(0.01);
 }
 
@@ -168,18 +228,18 @@ void ImageObject::applyUserPreset(const UserPreset& preset)
         return;
     bool changed = false;
     if (preset.definesProcessing() && m_settings->processingPreset()) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_settings->processingPreset()->copyDefinedFieldsFromPreset(*preset.processingPreset());
-        }
+        changeSettings(SettingsSignalHold::Processing, [&](ImageSettings& settings) {
+            settings.processingPreset()->copyDefinedFieldsFromPreset(*preset.processingPreset());
+        });
         adjustCropRectIfNecessary();
         if (preset.processingPreset()->cropAspectRatio())
             setNeedToAnalyzeOriginalImage(true);
         changed = true;
     }
     if (preset.definesEffects()) {
-        std::lock_guard lock(m_mutex);
-        m_settings->addEffects(preset.effects(), UserPreset::kNotFound, false, true);
+        changeSettings(SettingsSignalHold::Effects, [&](ImageSettings& settings) {
+            settings.addEffects(preset.effects(), UserPreset::kNotFound, false, true);
+        });
         changed = true;
     }
     if (preset.definesMetadata()) {
@@ -214,10 +274,9 @@ void ImageObject::setGrayImagePoint(QPointF point)
     values->updateFromCppProcessingPreset();
     processor.reset();
     record.reset();
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings->processingPreset()->copyColorCorrectionSettingsFromPreset(*values);
-    }
+    changeSettings(SettingsSignalHold::Processing, [&](ImageSettings& settings) {
+        settings.processingPreset()->copyColorCorrectionSettingsFromPreset(*values);
+    });
     incrementImageVersion();
 }
 
@@ -225,10 +284,8 @@ void ImageObject::resetAdjustments()
 {
     if (!m_settings || !m_settings->processingPreset())
         return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings->processingPreset()->resetAllProcessing();
-    }
+    changeSettings(SettingsSignalHold::Processing,
+        [](ImageSettings& settings) { settings.processingPreset()->resetAllProcessing(); });
     updateImageFromSettingsRefreshingAuto(true);
 }
 
@@ -236,12 +293,11 @@ void ImageObject::restoreOriginal()
 {
     if (!m_settings)
         return;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_settings->processingPreset())
-            m_settings->processingPreset()->resetAllProcessing();
-        m_settings->clearEffects();
-    }
+    changeSettings(SettingsSignalHold::Processing | SettingsSignalHold::Effects, [](ImageSettings& settings) {
+        if (settings.processingPreset())
+            settings.processingPreset()->resetAllProcessing();
+        settings.clearEffects();
+    });
     resetTransformations();
 }
 
@@ -249,10 +305,8 @@ void ImageObject::removeEffectsAtIndexes(const std::vector<quint64>& indexes)
 {
     if (indexes.empty() || !m_settings)
         return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings->removeEffectsAtIndexes(indexes);
-    }
+    changeSettings(SettingsSignalHold::Effects,
+        [&](ImageSettings& settings) { settings.removeEffectsAtIndexes(indexes); });
     updateImageFromSettingsRefreshingAuto(false);
 }
 
@@ -278,10 +332,7 @@ void ImageObject::clearEffects()
 {
     if (!m_settings || m_settings->effects().isEmpty())
         return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings->clearEffects();
-    }
+    changeSettings(SettingsSignalHold::Effects, [](ImageSettings& settings) { settings.clearEffects(); });
     updateImageFromSettingsRefreshingAuto(false);
 }
 
@@ -297,8 +348,10 @@ bool ImageObject::readSettingsFromFile()
     const QString file = settingsFilePathForPath(path());
     if (!QFileInfo::exists(file))
         return false;
-    std::lock_guard lock(m_mutex);
-    return m_settings->readFromFileAtPath(file);
+    bool read = false;
+    changeSettings(SettingsSignalHold::Whole,
+        [&](ImageSettings& settings) { read = settings.readFromFileAtPath(file); });
+    return read;
 }
 
 bool ImageObject::exportImageSettingsToDirectory(

@@ -1,5 +1,6 @@
 // Quarter and half turns and mirrors of a photo, and its crop and straighten.
 #include "documents/ImageObject.h"
+#include "documents/SettingsSignalHold.h"
 #include "graphics/BitmapFunctions.h"
 #include "graphics/BitmapTransforms.h"
 #include "graphics/CropGeometry.h"
@@ -102,11 +103,10 @@ void ImageObject::setCropRect(const QRectF& rect)
     const QSizeF size = originalImageSize();
     if (!m_settings || size.width() <= 0 || size.height() <= 0)
         return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings->setCropRect(QRectF(rect.x() / size.width(), rect.y() / size.height(),
+    changeSettings(SettingsSignalHold::Crop, [&](ImageSettings& settings) {
+        settings.setCropRect(QRectF(rect.x() / size.width(), rect.y() / size.height(),
             rect.width() / size.width(), rect.height() / size.height()));
-    }
+    });
     emit cropRectChanged();
     setNeedToAnalyzeOriginalImage(true);
     updateImageFromSettingsRefreshingAuto(false);
@@ -128,10 +128,8 @@ void ImageObject::setStraightenAngle(const Number& degrees)
 {
     if (!m_settings || degreesOf(degrees) == degreesOf(straightenAngle()))
         return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings->setStraightenAngle(degrees);
-    }
+    changeSettings(
+        SettingsSignalHold::Crop, [&](ImageSettings& settings) { settings.setStraightenAngle(degrees); });
     emit straightenAngleChanged();
     setNeedToAnalyzeOriginalImage(true);
     updateImageFromSettingsRefreshingAuto(false);
@@ -141,10 +139,7 @@ void ImageObject::resetCropStraighten()
 {
     if (!m_settings)
         return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings->resetCropStraighten();
-    }
+    changeSettings(SettingsSignalHold::Crop, [](ImageSettings& settings) { settings.resetCropStraighten(); });
     emit cropRectChanged();
     emit straightenAngleChanged();
     setNeedToAnalyzeOriginalImage(true);
@@ -176,10 +171,8 @@ void ImageObject::adjustCropRectIfNecessary()
                 setCropRect(fitted);
         }
     }
-    if (!cropRectFitsInImage(r)) {
-        std::lock_guard lock(m_mutex);
-        m_settings->resetCropRect();
-    }
+    if (!cropRectFitsInImage(r))
+        changeSettings(SettingsSignalHold::Crop, [](ImageSettings& settings) { settings.resetCropRect(); });
 }
 
 bool ImageObject::transformCropRect(int32_t t)
@@ -187,8 +180,9 @@ bool ImageObject::transformCropRect(int32_t t)
     if (!m_settings)
         return false;
     // The crop is read and moved in one step under the mutex, since this runs on the
-    // photo's queue while the GUI thread may be editing the settings.
-    std::unique_lock lock(m_mutex);
+    // photo's queue while the GUI thread may be editing the settings; the notifications
+    // follow the unlock of the outermost scope holding the mutex.
+    SignalsAfterUnlock lock(*this);
     if (!m_settings->cropRectIsDefined())
         return false;
     const QRectF r = cropRect();
@@ -220,10 +214,11 @@ bool ImageObject::transformCropRect(int32_t t)
     }
     if (turned.width() <= 0 || turned.height() <= 0)
         return false;
-    m_settings->setCropRect(QRectF(moved.x() / turned.width(), moved.y() / turned.height(),
-        moved.width() / turned.width(), moved.height() / turned.height()));
-    lock.unlock();
-    emit cropRectChanged();
+    changeSettings(SettingsSignalHold::Crop, [&](ImageSettings& settings) {
+        settings.setCropRect(QRectF(moved.x() / turned.width(), moved.y() / turned.height(),
+            moved.width() / turned.width(), moved.height() / turned.height()));
+    });
+    emitAfterUnlock([this] { emit cropRectChanged(); });
     setNeedToAnalyzeOriginalImage(true);
     updateImageFromSettingsRefreshingAuto(false);
     return true;
@@ -267,7 +262,7 @@ void ImageObject::applyTransformationWorker(int32_t t, const std::function<void(
     {
         // The crop moves and the turned images are stored in one step, so the GUI thread
         // never sees a crop of one picture over the other.
-        std::lock_guard lock(m_mutex);
+        SignalsAfterUnlock lock(*this);
         const bool cropMoved = transformCropRect(t);
         // A settings change while the turn ran (beyond the crop's own move) means the
         // final image no longer matches the settings: it is made again later.

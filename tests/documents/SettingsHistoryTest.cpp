@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -87,6 +90,70 @@ TEST(SettingsHistory, UndoAndRedoSequences)
             EXPECT_EQ(p->version() - before, quint64(step.versionRise));
         }
         (void)next;
+    }
+}
+
+// Whether another thread finds the mutex taken: a receiver run under the photo's mutex would.
+bool takenElsewhere(std::recursive_mutex& mutex)
+{
+    bool free = false;
+    std::thread([&] {
+        if (mutex.try_lock()) {
+            free = true;
+            mutex.unlock();
+        }
+    }).join();
+    return !free;
+}
+
+TEST(SettingsHistory, NotificationsComeOnceTheMutexIsFree)
+{
+    auto p = analysedPhoto();
+    p->setOriginalImage(QImage(40, 30, QImage::Format_RGB32));
+    p->settings()->addEffects(
+        { std::make_shared<EffectPreset>(EffectTypeGrain) }, UserPreset::kNotFound, false, true);
+    change(p, 10);
+    change(p, 20);
+    // What each notification found: its name, and whether the mutex was taken.
+    std::vector<std::pair<std::string, bool>> seen;
+    auto watch = [&](auto* sender, auto signal, const char* name) {
+        QObject::connect(
+            sender, signal, sender, [&, name] { seen.emplace_back(name, takenElsewhere(p->mutex())); },
+            Qt::DirectConnection);
+    };
+    watch(p.get(), &ImageObject::versionChanged, "version");
+    watch(p.get(), &ImageObject::settingsChanged, "settings");
+    watch(p.get(), &ImageObject::cropRectChanged, "crop");
+    watch(p->settingsObject(), &ImageSettings::cropRectChanged, "settings crop");
+    watch(p->settingsObject(), &ImageSettings::effectsChanged, "effects");
+    watch(p->settings()->processingPreset().get(), &ProcessingPreset::exposureChanged, "exposure");
+
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::vector<std::string> expected; // among the notifications
+    };
+    const Case cases[] = {
+        { "a change that applies the automatic values again",
+            [&] { p->updateImageFromSettingsRefreshingAuto(true); }, { "exposure", "version" } },
+        { "undo", [&] { p->undoLastImageSettingsChange(); }, { "exposure", "settings", "version" } },
+        { "redo", [&] { p->redoLastImageSettingsChange(); }, { "exposure", "settings", "version" } },
+        { "a crop", [&] { p->setCropRect(QRectF(4, 3, 20, 15)); }, { "settings crop", "crop", "version" } },
+        { "a turn that moves the crop",
+            [&] { p->applyTransformationWorker(ImageObject::ImageTransformationRotateClockwise, nullptr); },
+            { "settings crop", "crop", "version" } },
+        { "removing the effects", [&] { p->clearEffects(); }, { "effects", "version" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        c.run();
+        for (const auto& [name, taken] : seen)
+            EXPECT_FALSE(taken) << name;
+        for (const std::string& name : c.expected) {
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto& s) { return s.first == name; }))
+                << name;
+        }
     }
 }
 
