@@ -1,38 +1,273 @@
 #pragma once
 
+#include "app/MainWindowLayout.h"
+#include "export/ExportProgressView.h"
 #include "views/ImageBrowserViewController.h"
 
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
 
-// The main window's controller: its current layout (0 browser only, 1 preview above the
-// browser, 2 preview only, -1 before the first layout is set) and the controller of
-// its thumbnail browser.
-class MainWindowController : public QObject {
+class ActionRouter;
+class AppController;
+class PreviewAreaController;
+class PreviewPlaceholderController;
+class QAction;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QProgressBar;
+class QPropertyAnimation;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class SidePanel;
+class StatusManager;
+
+// The controller of the application's one main window. It owns the window:
+// its toolbars and menus, the status line, the main area with the thumbnail
+// browser and the preview in one of three layouts (browser only, preview
+// above browser in a vertical split view, preview only), and the seven side
+// panels that slide in at the right edge, one at a time. Layouts change only
+// through setLayout and panels only through setPanel. Every menu item and
+// toolbar button is routed by its selector (see ActionRouter). The window
+// also shows an export's progress in place of its content. GUI thread only.
+class MainWindowController : public QObject, public ExportProgressView {
     Q_OBJECT
+    Q_PROPERTY(bool isPresetPanelShown READ isPresetPanelShown NOTIFY isPresetPanelShownChanged)
 
 public:
+    // The side panels in their fixed order.
+    enum Panel : int {
+        PanelPresets = 0,
+        PanelCropStraighten,
+        PanelAdjustments,
+        PanelAdjustmentsManual,
+        PanelEffects,
+        PanelEffectsManual,
+        PanelInfo,
+        PanelCount
+    };
+
+    // Builds the window (not shown) with placeholder panels and a placeholder
+    // preview; setUp() then restores the saved layout and panel.
     explicit MainWindowController(QObject* parent = nullptr);
+    ~MainWindowController() override;
 
+    QMainWindow* window() const;
+    void showWindow();
+
+    // The application controller whose model the window shows (non-owning);
+    // without one, the application delegate's.
+    AppController* appController() const;
+    void setAppController(AppController* controller);
+
+    // The set-up once the window exists, in this order: the panels are placed
+    // beyond the right edge, the saved layout is installed, the presets panel
+    // is reopened when it was the last one, the panel controls, the
+    // focus-photo observation, the browser controls, the share menus, the
+    // menu copies and the drop types; the quick-start hook follows 0.5 s later.
+    void setUp();
+    // Set-up steps that the menus, toolbar and drops complete.
+    virtual void refreshPanelControls();
+    virtual void refreshBrowserControls();
+    virtual void generateShareMenus();
+    virtual void makeExportMenuCopies();
+    virtual void registerForDraggedTypes();
+    // Called 0.5 s after set-up (the quick-start guide).
+    void setQuickStartHook(std::function<void()> hook) { m_quickStartHook = std::move(hook); }
+    // Where tip pages are asked for: page, forced, minimum delay. By default
+    // the tip pages themselves.
+    using TipRequester = std::function<void(qint32, bool, double)>;
+    void setTipRequester(TipRequester requester) { m_tipRequester = std::move(requester); }
+
+    // ---- Layouts ----
+
+    // The installed MainWindowLayout, -1 before the first.
     qint32 currentLayout() const { return m_currentLayout; }
+    // A plain store; setLayout changes the layout.
     void setCurrentLayout(qint32 layout) { m_currentLayout = layout; }
+    void setLayout(qint32 layout);
+    // The layout named by the sender's "tag" (0, 1, 2).
+    Q_INVOKABLE void changeCurrentLayout(QObject* sender);
+    // Cycles 0, 1, 2; the preview only with a focus photo.
+    Q_INVOKABLE void setNextLayout(QObject* sender);
+    void refreshLayoutControls();
+    // The preview alone, showing the final image.
+    void showFinalImagePreview();
+    // Whether the open side panel works through the fast preview (presets,
+    // adjustments, manual adjustments, effects, manual effects).
+    bool layoutRequiresFastPreview() const;
 
-    // The browser's controller (non-owning; null while the browser does not exist).
+    // ---- Side panels ----
+
+    SidePanel* panelController(Panel panel) const { return m_panels[panel]; }
+    SidePanel* panelPresetsController() const { return m_panels[PanelPresets]; }
+    SidePanel* panelCropStraightenController() const { return m_panels[PanelCropStraighten]; }
+    SidePanel* panelAdjustmentsController() const { return m_panels[PanelAdjustments]; }
+    SidePanel* panelAdjustmentsManualController() const { return m_panels[PanelAdjustmentsManual]; }
+    SidePanel* panelEffectsController() const { return m_panels[PanelEffects]; }
+    SidePanel* panelEffectsManualController() const { return m_panels[PanelEffectsManual]; }
+    SidePanel* panelInfoController() const { return m_panels[PanelInfo]; }
+    // Installs the real panel of a slot in place of what it holds (not owned;
+    // it must live as long as the window). An open panel of the slot is
+    // closed first.
+    void setPanelController(Panel slot, SidePanel* panel);
+    // The buttons of the adjustments and effects panels that open the manual ones.
+    void setCustomizeButtons(QObject* adjustments, QObject* effects);
+    // The slot of a panel, or -1.
+    int slotOf(const SidePanel* panel) const;
+    // The user-defaults name of a slot ("panelPresets"...).
+    static QString panelName(Panel panel);
+    // The tip page that identifies a slot.
+    static qint32 panelTipPage(Panel panel);
+
+    // The open panel, or null.
+    SidePanel* currentPanel() const { return m_currentPanel; }
+    // A plain store; setPanel opens and closes panels.
+    void setCurrentPanel(SidePanel* panel) { m_currentPanel = panel; }
+    bool isPresetPanelShown() const { return m_isPresetPanelShown; }
+    // The action of the panel buttons, menu items and customize buttons.
+    Q_INVOKABLE void changePanel(QObject* sender);
+    // Opens the panel, switches to it, or closes the open panel (null, or the
+    // open panel again); animate slides the main area in 0.1 s.
+    void setPanel(SidePanel* panel, bool animate);
+    void makePanelVisible(SidePanel* panel);
+    // Whether a slide is running.
+    bool isSliding() const;
+
+    // ---- Outlets ----
+
     ImageBrowserViewController* browserController() const { return m_browserController; }
     void setBrowserController(ImageBrowserViewController* controller) { m_browserController = controller; }
+    PreviewAreaController* previewController() const { return m_previewController; }
+    // Installs the real preview (not owned) in place of the placeholder.
+    void setPreviewController(PreviewAreaController* controller);
+    StatusManager* statusManager() const { return m_statusManager; }
+    ActionRouter* actionRouter() const { return m_router; }
 
-    // Whether the open side panel shows its changes through the fast preview,
-    // so that full processing of photos waits until it closes.
-    bool layoutRequiresFastPreview() const { return false; }
+    QWidget* mainWindowContentView() const { return m_mainWindowContentView; }
+    QWidget* mainViewsContainer() const { return m_mainViewsContainer; }
+    QWidget* imageBrowserArea() const { return m_imageBrowserArea; }
+    QWidget* imageViewArea() const { return m_imageViewArea; }
+    QSplitter* splitView() const { return m_splitView; }
+    QWidget* exportProgressSubview() const { return m_exportProgressSubview; }
+    QLabel* exportViewImage() const { return m_exportViewImage; }
+    QLabel* exportViewMessage() const { return m_exportViewMessage; }
+    QProgressBar* exportViewProgress() const { return m_exportViewProgress; }
+
+    QToolButton* layoutButton(qint32 layout) const { return m_tbLayout[layout]; }
+    QAction* layoutMenuItem(qint32 layout) const { return m_miLayout[layout]; }
+    QToolButton* panelButton(Panel panel) const { return m_tbPanel[panel]; }
+    QAction* panelMenuItem(Panel panel) const { return m_miShowPanel[panel]; }
+    QToolButton* importButton() const { return m_tbImport; }
+    QAction* importMenuItem() const { return m_miImport; }
+    QAction* checkForUpdatesMenuItem() const { return m_miCheckForUpdates; }
+    QAction* quitMenuItem() const { return m_miQuit; }
+
+    // Enables the main window's own items: the preview layout and the panels
+    // but presets need a focus photo; every other item is enabled.
+    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) const;
 
     // Opens the export presets manager window, or closes it when it is open.
     // The window follows exportPresetsManagerToggleRequested.
     void toggleShowExportPresetsManager(QObject* sender);
 
+    // ---- ExportProgressView ----
+    void showExportProgressView() override;
+    void hideExportProgressView() override;
+    void setExportProgressMaximum(double maximum) override;
+    void setExportProgressValue(double value) override;
+    void setExportProgressIndeterminate(bool indeterminate) override;
+    void setExportMessage(const QString& message) override;
+    void setExportImage(const QImage& image) override;
+
 signals:
     void exportPresetsManagerToggleRequested();
+    void isPresetPanelShownChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    qint32 m_currentLayout = -1;
+    void buildWindow();
+    void buildMenusAndToolbars();
+    void addPanel(SidePanel* panel);
+    void layOutMainArea();
+    void placeDivider();
+    void storeDividerRatio();
+    void setupKVO();
+    void disableKVO();
+    void focusImageChanged();
+    void requestTip(qint32 page, bool forced, double minDelay);
+    bool hasFocusImage() const;
+    void parkView(QWidget* view);
+    int panelWidth() const;
+    QRect containerTarget(bool panelOpen) const;
+    void slideFinished();
+
+    std::unique_ptr<QMainWindow> m_window;
+    QPointer<AppController> m_appController;
+    ActionRouter* m_router = nullptr;
+    StatusManager* m_statusManager = nullptr;
     QPointer<ImageBrowserViewController> m_browserController;
+    PreviewAreaController* m_previewController = nullptr;
+    PreviewPlaceholderController* m_previewPlaceholder = nullptr;
+    std::array<SidePanel*, PanelCount> m_panels {};
+    std::array<SidePanel*, PanelCount> m_placeholders {};
+    QPointer<QObject> m_buttonPanelAdjustmentsCustomize;
+    QPointer<QObject> m_buttonPanelEffectsCustomize;
+    SidePanel* m_currentPanel = nullptr;
+    qint32 m_currentLayout = -1;
+    bool m_isPresetPanelShown = false;
+    bool m_kvoEnabled = false;
+    bool m_scrollToFocus = false;
+    bool m_dividerPending = false;
+    bool m_setUpDone = false;
+    QMetaObject::Connection m_focusConnection;
+
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_mainWindowContentView = nullptr;
+    // The superview of the main views container, where the panels wait.
+    QWidget* m_panelArea = nullptr;
+    QWidget* m_mainViewsContainer = nullptr;
+    QWidget* m_imageBrowserArea = nullptr;
+    QWidget* m_imageViewArea = nullptr;
+    QSplitter* m_splitView = nullptr;
+    QWidget* m_splitViewTopContainer = nullptr;
+    QWidget* m_splitViewBottomContainer = nullptr;
+    // Holds the views of the other layouts while they are not shown.
+    QWidget* m_parking = nullptr;
+    QWidget* m_exportProgressSubview = nullptr;
+    QLabel* m_exportViewImage = nullptr;
+    QLabel* m_exportViewMessage = nullptr;
+    QProgressBar* m_exportViewProgress = nullptr;
+    double m_exportMaximum = 1.0;
+
+    QPropertyAnimation* m_slide = nullptr;
+    SidePanel* m_slidingPanel = nullptr;
+
+    QToolBar* m_mainToolBar = nullptr;
+    QToolBar* m_sideToolBar = nullptr;
+    QToolButton* m_tbImport = nullptr;
+    std::array<QToolButton*, 3> m_tbLayout {};
+    std::array<QAction*, 3> m_tbLayoutActions {};
+    std::array<QAction*, 3> m_miLayout {};
+    std::array<QToolButton*, PanelCount> m_tbPanel {};
+    std::array<QAction*, PanelCount> m_tbPanelActions {};
+    std::array<QAction*, PanelCount> m_miShowPanel {};
+    QAction* m_tbImportAction = nullptr;
+    QAction* m_miImport = nullptr;
+    QAction* m_miCheckForUpdates = nullptr;
+    QAction* m_miQuit = nullptr;
+    QAction* m_miNextLayout = nullptr;
+
+    std::function<void()> m_quickStartHook;
+    TipRequester m_tipRequester;
 };
