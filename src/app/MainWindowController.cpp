@@ -12,6 +12,7 @@
 #include "views/ImageBrowserView.h"
 #include "views/ImageBrowserViewController.h"
 #include "views/PreviewPlaceholderController.h"
+#include "views/StatusLineView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -154,6 +155,19 @@ AppController* MainWindowController::appController() const
     return delegate ? delegate->appController() : nullptr;
 }
 
+StatusManager* MainWindowController::statusManager() const
+{
+    return m_statusManager;
+}
+
+void MainWindowController::setStatusManager(StatusManager* statusManager)
+{
+    if (!statusManager || statusManager == m_statusManager)
+        return;
+    m_statusManager = statusManager;
+    m_statusLineView->setStatusManager(statusManager);
+}
+
 void MainWindowController::setAppController(AppController* controller)
 {
     m_appController = controller;
@@ -191,8 +205,10 @@ void MainWindowController::buildWindow()
     m_parking->setObjectName(QStringLiteral("parking"));
     m_parking->hide();
 
-    m_statusManager = new StatusManager(m_mainWindowContentView);
-    m_mainWindowContentView->layout()->addWidget(m_statusManager);
+    m_statusManager = new StatusManager(this);
+    m_statusLineView = new StatusLineView(m_mainWindowContentView);
+    m_statusLineView->setStatusManager(m_statusManager);
+    m_mainWindowContentView->layout()->addWidget(m_statusLineView);
 
     m_imageBrowserArea = containerWithLayout(m_parking, "imageBrowserArea");
     m_imageViewArea = containerWithLayout(m_parking, "imageViewArea");
@@ -817,13 +833,13 @@ void MainWindowController::hideExportProgressView()
 void MainWindowController::setExportProgressMaximum(double maximum)
 {
     m_exportMaximum = maximum > 0 ? maximum : 1.0;
-    m_exportViewProgress->setRange(0, StatusManager::kProgressSteps);
+    m_exportViewProgress->setRange(0, StatusLineView::kProgressSteps);
 }
 
 void MainWindowController::setExportProgressValue(double value)
 {
     const double fraction = std::clamp(value / m_exportMaximum, 0.0, 1.0);
-    m_exportViewProgress->setValue(int(std::lround(fraction * StatusManager::kProgressSteps)));
+    m_exportViewProgress->setValue(int(std::lround(fraction * StatusLineView::kProgressSteps)));
 }
 
 void MainWindowController::setExportProgressIndeterminate(bool indeterminate)
@@ -831,7 +847,7 @@ void MainWindowController::setExportProgressIndeterminate(bool indeterminate)
     if (indeterminate)
         m_exportViewProgress->setRange(0, 0);
     else
-        m_exportViewProgress->setRange(0, StatusManager::kProgressSteps);
+        m_exportViewProgress->setRange(0, StatusLineView::kProgressSteps);
 }
 
 void MainWindowController::setExportMessage(const QString& message)

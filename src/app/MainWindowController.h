@@ -28,6 +28,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class SidePanel;
+class StatusLineView;
 class StatusManager;
 
 // The controller of the application's one main window. It owns the window:
@@ -149,7 +150,11 @@ public:
     PreviewAreaController* previewController() const { return m_previewController; }
     // Installs the real preview (not owned) in place of the placeholder.
     void setPreviewController(PreviewAreaController* controller);
-    StatusManager* statusManager() const { return m_statusManager; }
+    // The model of the status line the window shows: its own unless another
+    // is given (not owned then).
+    StatusManager* statusManager() const;
+    void setStatusManager(StatusManager* statusManager);
+    StatusLineView* statusLineView() const { return m_statusLineView; }
     ActionRouter* actionRouter() const { return m_router; }
 
     QWidget* mainWindowContentView() const { return m_mainWindowContentView; }
@@ -215,7 +220,8 @@ private:
     std::unique_ptr<QMainWindow> m_window;
     QPointer<AppController> m_appController;
     ActionRouter* m_router = nullptr;
-    StatusManager* m_statusManager = nullptr;
+    QPointer<StatusManager> m_statusManager;
+    StatusLineView* m_statusLineView = nullptr;
     QPointer<ImageBrowserViewController> m_browserController;
     PreviewAreaController* m_previewController = nullptr;
     PreviewPlaceholderController* m_previewPlaceholder = nullptr;
