@@ -19,8 +19,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <chrono>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -57,6 +55,10 @@ ExportEngine::ExportEngine()
         return image && image->exportImageSettingsToDirectory(directory, copyOriginalFile, fileOverwriteCode);
     })
 {
+    // The export worker waits for unfinished final images while the batch processor works;
+    // each drain of its queue wakes it to look again.
+    connect(BatchProcessor::sharedBatchProcessor(), &BatchProcessor::queueDrained, this,
+        &ExportEngine::wakeWaitingWorker);
 }
 
 ExportEngine::~ExportEngine() = default;
@@ -332,8 +334,10 @@ void ExportEngine::exportSettingsForImages(const QList<ImageObjectPtr>& images, 
 
 void ExportEngine::abortExport()
 {
-    if (isExportInProgress())
+    if (isExportInProgress()) {
         m_abortOperation = true;
+        wakeWaitingWorker();
+    }
 }
 
 std::optional<QString> ExportEngine::directoryOfType(qint32 type, const QString& panelMessage)
@@ -428,13 +432,20 @@ void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, const std::
     });
 }
 
+void ExportEngine::wakeWaitingWorker()
+{
+    // Taken so that a wake between the worker's look and its sleep is not lost.
+    std::lock_guard lock(m_waitMutex);
+    m_waitCondition.notify_all();
+}
+
 bool ExportEngine::waitWhileProcessing()
 {
-    while (!m_abortOperation && m_isProcessing && m_isProcessing()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (unfinishedImagesWithinImages(m_imagesToExport).isEmpty())
-            break;
-    }
+    std::unique_lock lock(m_waitMutex);
+    m_waitCondition.wait(lock, [this] {
+        return m_abortOperation || !m_isProcessing || !m_isProcessing()
+            || unfinishedImagesWithinImages(m_imagesToExport).isEmpty();
+    });
     return !m_abortOperation;
 }
 

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class ExportPreset;
@@ -142,7 +144,11 @@ private:
         const std::optional<QString>& replicationRoot, const ExportPresetPtr& exportPreset,
         quint64 fileOverwriteCode);
     void waitUntilFinalImagesAreReady();
+    // Sleeps until the batch processor has drained its queue (or every photo of the run has
+    // its final image) or the run is stopped; false when stopped.
     bool waitWhileProcessing();
+    // Wakes a worker in waitWhileProcessing to look again: the batch processor drained, or a stop.
+    void wakeWaitingWorker();
     void showExportProgressViewWithImageCount(quint64 count);
     void updateExportProgress(quint64 index);
     void hideExportProgressView();
@@ -163,6 +169,8 @@ private:
     ExportProgressView* m_progressView = nullptr;
     std::function<void(const QList<ImageObjectPtr>&)> m_processImages;
     std::function<bool()> m_isProcessing;
+    std::mutex m_waitMutex;
+    std::condition_variable m_waitCondition;
     std::function<ExportPresetPtr()> m_currentExportPreset;
     SettingsWriter m_settingsWriter;
 };

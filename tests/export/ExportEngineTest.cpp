@@ -6,6 +6,7 @@
 
 #include "app/AppController.h"
 #include "documents/ImageObject.h"
+#include "export/BatchProcessor.h"
 #include "export/ExportProgressView.h"
 #include "export/ExportSheet.h"
 #include "platform/appkit/AlertPresenter.h"
@@ -251,6 +252,26 @@ TEST_F(ExportEngineTest, QueuedAgainPhotosAreExported)
     ASSERT_TRUE(waitFor([this] { return m_handlerCalls > 0; }));
     EXPECT_EQ(m_map.size(), 2);
     EXPECT_TRUE(m_alerts.shown.isEmpty());
+}
+
+TEST_F(ExportEngineTest, TheBatchProcessorsDrainWakesTheWaitingExport)
+{
+    m_processing = true;
+    const ImageObjectPtr unfinished = photo("A.jpg", false);
+    engine().exportImages({ unfinished }, m_dir.filePath("out"), recordResult());
+    ASSERT_TRUE(
+        waitFor([this] { return m_progress.messages.contains("Processing images, please wait..."); }));
+    // The processing ends; the export sleeps on until the processor says its queue drained.
+    unfinished->setFinalImage(picture(64, 48));
+    m_processing = false;
+    QDeadlineTimer settle(100);
+    while (!settle.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(m_handlerCalls, 0);
+    emit BatchProcessor::sharedBatchProcessor()->queueDrained();
+    ASSERT_TRUE(waitFor([this] { return m_handlerCalls > 0; }));
+    EXPECT_EQ(m_map.size(), 1);
+    EXPECT_TRUE(m_failed.isEmpty());
 }
 
 TEST_F(ExportEngineTest, StopDuringTheWaitWritesNothingAndASecondExportIsRefused)
