@@ -3,7 +3,9 @@
 #include "engine/Image.h"
 
 #include <QPainter>
+#include <QSysInfo>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,68 @@ float clampedBar(float b, float viewHeight)
 HistogramView::HistogramView(QWidget* parent)
     : QWidget(parent)
 {
+}
+
+std::shared_ptr<Image> HistogramView::histogramRecordOf(const QImage& picture)
+{
+    auto record = std::make_shared<Image>(
+        uint32_t(std::max(0, picture.width())), uint32_t(std::max(0, picture.height())));
+    if (!record->allocateRgbHistograms())
+        return nullptr;
+    std::fill_n(record->histRed, Image::kRgbBins, 0u);
+    std::fill_n(record->histGreen, Image::kRgbBins, 0u);
+    std::fill_n(record->histBlue, Image::kRgbBins, 0u);
+    if (picture.isNull())
+        return record;
+    QImage source = picture;
+    int r = 0, g = 1, b = 2; // byte offsets of the channels in a pixel
+    switch (picture.format()) {
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+        break;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        // 0xAARRGGBB words: B, G, R, A in memory on little-endian machines.
+        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+            r = 2, b = 0;
+        else
+            r = 1, g = 2, b = 3;
+        break;
+    default:
+        source = picture.convertToFormat(QImage::Format_RGBX8888);
+        break;
+    }
+    // Two sets of bins taken in turns, so that equal neighbours do not wait on
+    // each other's increments.
+    std::vector<uint32_t> bins(6 * 256, 0);
+    uint32_t* h0 = bins.data();
+    uint32_t* h1 = h0 + 3 * 256;
+    const int w = source.width();
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar* px = source.constScanLine(y);
+        int x = 0;
+        for (; x + 1 < w; x += 2, px += 8) {
+            ++h0[px[r]];
+            ++h0[256 + px[g]];
+            ++h0[512 + px[b]];
+            ++h1[px[4 + r]];
+            ++h1[256 + px[4 + g]];
+            ++h1[512 + px[4 + b]];
+        }
+        if (x < w) {
+            ++h0[px[r]];
+            ++h0[256 + px[g]];
+            ++h0[512 + px[b]];
+        }
+    }
+    for (int k = 0; k < 256; ++k) {
+        record->histRed[k] = h0[k] + h1[k];
+        record->histGreen[k] = h0[256 + k] + h1[256 + k];
+        record->histBlue[k] = h0[512 + k] + h1[512 + k];
+    }
+    return record;
 }
 
 void HistogramView::barHeights(
@@ -60,11 +124,17 @@ void HistogramView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QColor colours[3] = { QColor::fromRgbF(1, 0, 0, 0.33f), QColor::fromRgbF(0, 1, 0, 0.33f),
         QColor::fromRgbF(0, 0, 1, 0.33f) };
+    painter.setPen(Qt::NoPen);
+    QRectF rects[256];
     for (int c = 0; c < 3; ++c) {
+        int n = 0;
         for (int k = 0; k < 256; ++k) {
             const float b = bars[c][k];
             if (b > 0)
-                painter.fillRect(QRectF(k, h - b, 1, b), colours[c]);
+                rects[n++] = QRectF(k, h - b, 1, b);
         }
+        // One call per channel: the bars of a channel never overlap each other.
+        painter.setBrush(colours[c]);
+        painter.drawRects(rects, n);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <memory>
 
@@ -19,6 +20,11 @@ public:
 
     std::shared_ptr<const Image> image() const { return m_image; }
     void setImage(std::shared_ptr<const Image> image) { m_image = std::move(image); }
+
+    // A record of the picture's size holding only its three RGB histograms, counted
+    // straight from the picture's pixels (colour bytes as stored): for showing the
+    // histogram of a picture that has no record, such as a full-size result.
+    static std::shared_ptr<Image> histogramRecordOf(const QImage& picture);
 
     // The bars of one channel as heights in points (0 = no bar), for a view of the
     // given height: the same numbers the painting uses.

@@ -1,6 +1,7 @@
 // The histogram view's bars, the icon-and-text rows, the rows without highlight and
 // the dark frame, checked through their numbers, geometry and grabbed pixels.
 #include "engine/Image.h"
+#include "graphics/BitmapFunctions.h"
 #include "views/DarkBoxedView.h"
 #include "views/HistogramView.h"
 #include "views/ImageAndTextDelegate.h"
@@ -81,6 +82,26 @@ TEST(HistogramView, BarsFollowTheScaleOfTheMiddleBins)
         const float* channel[3] = { bars.red, bars.green, bars.blue };
         for (const auto& [ch, bin, height] : c.expected)
             EXPECT_FLOAT_EQ(channel[ch][bin], height) << c.name << ": channel " << ch << " bin " << bin;
+    }
+}
+
+TEST(HistogramView, CountsAPicturesHistogramsAsTheEngineRecordDoes)
+{
+    QImage picture(7, 3, QImage::Format_RGB32); // odd width: the last pixel of a row counts too
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            picture.setPixel(x, y, qRgb(x * 30, y * 100, (x * y * 17) % 256));
+    for (const QImage::Format format :
+        { QImage::Format_RGB32, QImage::Format_RGBX8888, QImage::Format_ARGB32, QImage::Format_RGB888 }) {
+        const QImage converted = picture.convertToFormat(format);
+        const std::shared_ptr<Image> counted = HistogramView::histogramRecordOf(converted);
+        std::unique_ptr<Image> engine = CreateImageRecordFromCGImage(converted);
+        ASSERT_TRUE(counted && engine && engine->computeRgbHistograms());
+        for (int k = 0; k < 256; ++k) {
+            ASSERT_EQ(counted->histRed[k], engine->histRed[k]) << "format " << format << " bin " << k;
+            ASSERT_EQ(counted->histGreen[k], engine->histGreen[k]) << "format " << format << " bin " << k;
+            ASSERT_EQ(counted->histBlue[k], engine->histBlue[k]) << "format " << format << " bin " << k;
+        }
     }
 }
 
