@@ -205,7 +205,21 @@ void ProcessingPreset::setValues(const ProcessingPresetValues& values)
         row.announce(*this);
 }
 
-void ProcessingPreset::copyGroupFrom(const ProcessingPresetValues& source, const char* group)
+ProcessingPresetValues ProcessingPreset::setValuesWithoutNotifying(const ProcessingPresetValues& values)
+{
+    ProcessingPresetValues before = m_values;
+    m_values = values;
+    return before;
+}
+
+void ProcessingPreset::notifyChangesSince(const ProcessingPresetValues& before)
+{
+    for (const Row& row : rows())
+        if (!row.equal(before, m_values))
+            row.announce(*this);
+}
+
+void ProcessingPreset::copyGroupSettingsFromValues(const ProcessingPresetValues& source, const char* group)
 {
     for (const Row& row : rows())
         if (inGroup(row, group))
@@ -370,31 +384,31 @@ void ProcessingPreset::copyDataFrom(const ProcessingPreset& source)
 
 void ProcessingPreset::copyColorCorrectionSettingsFromPreset(const ProcessingPreset& source)
 {
-    copyGroupFrom(source.m_values, "colorCorrection");
+    copyGroupSettingsFromValues(source.m_values, "colorCorrection");
 }
 void ProcessingPreset::copyExposureSettingsFromPreset(const ProcessingPreset& source)
 {
-    copyGroupFrom(source.m_values, "exposure");
+    copyGroupSettingsFromValues(source.m_values, "exposure");
 }
 void ProcessingPreset::copyContrastSettingsFromPreset(const ProcessingPreset& source)
 {
-    copyGroupFrom(source.m_values, "contrast");
+    copyGroupSettingsFromValues(source.m_values, "contrast");
 }
 void ProcessingPreset::copySaturationSettingsFromPreset(const ProcessingPreset& source)
 {
-    copyGroupFrom(source.m_values, "saturation");
+    copyGroupSettingsFromValues(source.m_values, "saturation");
 }
 void ProcessingPreset::copySharpeningSettingsFromPreset(const ProcessingPreset& source)
 {
-    copyGroupFrom(source.m_values, "sharpening");
+    copyGroupSettingsFromValues(source.m_values, "sharpening");
 }
 void ProcessingPreset::copyLuminanceNoiseSettingsFromPreset(const ProcessingPreset& source)
 {
-    copyGroupFrom(source.m_values, "luminanceNoise");
+    copyGroupSettingsFromValues(source.m_values, "luminanceNoise");
 }
 void ProcessingPreset::copyColorNoiseSettingsFromPreset(const ProcessingPreset& source)
 {
-    copyGroupFrom(source.m_values, "colorNoise");
+    copyGroupSettingsFromValues(source.m_values, "colorNoise");
 }
 
 void ProcessingPreset::copyDefinedFieldsFromPreset(const ProcessingPreset& source)
@@ -403,49 +417,62 @@ void ProcessingPreset::copyDefinedFieldsFromPreset(const ProcessingPreset& sourc
         setCropAspectRatio(source.m_values.cropAspectRatio);
     for (const char* group : kGroups)
         if (source.m_values.*configurationMember(group) != ProcessingConfigurationUndefined)
-            copyGroupFrom(source.m_values, group);
+            copyGroupSettingsFromValues(source.m_values, group);
 }
 
 void ProcessingPreset::copyCompensatedAutoSettingsFromPreset(const ProcessingPreset& analysed)
 {
-    // The value setters switch a group to Manual on the way; each group is set
-    // back to Auto at its end.
-    const V& a = analysed.m_values;
-    if (m_values.colorCorrectionConfiguration == ProcessingConfigurationAuto) {
-        setBlueYellowShift(compensated(a.blueYellowShift, m_values.autoColorCorrectionCompensation));
-        setGreenMagentaShift(a.greenMagentaShift);
-        setColorCorrectionConfiguration(ProcessingConfigurationAuto);
+    const ProcessingPresetValues before
+        = setValuesWithoutNotifying(compensatedAutoValues(m_values, analysed.m_values));
+    notifyChangesSince(before);
+}
+
+ProcessingPresetValues ProcessingPreset::compensatedAutoValues(
+    const ProcessingPresetValues& own, const ProcessingPresetValues& a)
+{
+    V v = own;
+    // Each value passes its setter's clamping; the groups stay Auto.
+    auto store = [&](int V::*member, const Number& value) {
+        v.*member = clampedValue(presetFieldRow(rows(), member), value);
+    };
+    if (own.colorCorrectionConfiguration == ProcessingConfigurationAuto) {
+        store(&V::blueYellowShift, compensated(a.blueYellowShift, own.autoColorCorrectionCompensation));
+        store(&V::greenMagentaShift, a.greenMagentaShift);
     }
-    if (m_values.exposureConfiguration == ProcessingConfigurationAuto) {
-        setExposure(compensated(a.exposure, m_values.autoExposureCompensation));
-        setHighlights(a.highlights);
-        setShadows(a.shadows);
-        setWhites(a.whites);
-        setBlacks(a.blacks);
-        setExposureConfiguration(ProcessingConfigurationAuto);
+    if (own.exposureConfiguration == ProcessingConfigurationAuto) {
+        store(&V::exposure, compensated(a.exposure, own.autoExposureCompensation));
+        store(&V::highlights, a.highlights);
+        store(&V::shadows, a.shadows);
+        store(&V::whites, a.whites);
+        store(&V::blacks, a.blacks);
     }
-    if (m_values.contrastConfiguration == ProcessingConfigurationAuto) {
-        setContrast(compensated(a.contrast, m_values.autoContrastCompensation));
-        setClarity(a.clarity);
-        setContrastConfiguration(ProcessingConfigurationAuto);
+    if (own.contrastConfiguration == ProcessingConfigurationAuto) {
+        store(&V::contrast, compensated(a.contrast, own.autoContrastCompensation));
+        store(&V::clarity, a.clarity);
     }
-    if (m_values.saturationConfiguration == ProcessingConfigurationAuto) {
-        setSaturation(compensated(a.saturation, m_values.autoSaturationCompensation));
-        setSaturationSkinColors(m_values.autoSaturationPreserveSkinColors ? 0 : m_values.saturation);
-        setSaturationConfiguration(ProcessingConfigurationAuto);
+    if (own.saturationConfiguration == ProcessingConfigurationAuto) {
+        store(&V::saturation, compensated(a.saturation, own.autoSaturationCompensation));
+        store(&V::saturationSkinColors, own.autoSaturationPreserveSkinColors ? 0 : v.saturation);
     }
-    if (m_values.sharpeningConfiguration == ProcessingConfigurationAuto) {
-        setSharpening(compensated(a.sharpening, m_values.autoSharpeningCompensation));
-        setSharpeningConfiguration(ProcessingConfigurationAuto);
-    }
-    if (m_values.luminanceNoiseConfiguration == ProcessingConfigurationAuto) {
-        setLuminanceNoise(compensated(a.luminanceNoise, m_values.autoLuminanceNoiseCompensation));
-        setLuminanceNoiseConfiguration(ProcessingConfigurationAuto);
-    }
-    if (m_values.colorNoiseConfiguration == ProcessingConfigurationAuto) {
-        setColorNoise(compensated(a.colorNoise, m_values.autoColorNoiseCompensation));
-        setColorNoiseConfiguration(ProcessingConfigurationAuto);
-    }
+    if (own.sharpeningConfiguration == ProcessingConfigurationAuto)
+        store(&V::sharpening, compensated(a.sharpening, own.autoSharpeningCompensation));
+    if (own.luminanceNoiseConfiguration == ProcessingConfigurationAuto)
+        store(&V::luminanceNoise, compensated(a.luminanceNoise, own.autoLuminanceNoiseCompensation));
+    if (own.colorNoiseConfiguration == ProcessingConfigurationAuto)
+        store(&V::colorNoise, compensated(a.colorNoise, own.autoColorNoiseCompensation));
+    return v;
+}
+
+ProcessingPresetValues ProcessingPreset::valuesWithoutDetail(const ProcessingPresetValues& values)
+{
+    V v = values;
+    v.sharpeningConfiguration = ProcessingConfigurationManual;
+    v.sharpening = 0;
+    v.luminanceNoiseConfiguration = ProcessingConfigurationManual;
+    v.luminanceNoise = 0;
+    v.colorNoiseConfiguration = ProcessingConfigurationManual;
+    v.colorNoise = 0;
+    return v;
 }
 
 // ---- resets and predefined configurations ----
@@ -846,9 +873,5 @@ void ProcessingPreset::updateFromCppProcessingPreset()
             QStringLiteral("WARNING: updating the processing preset from a newly generated CPP preset!"));
     }
     // Only what the record changes is announced.
-    const V before = m_values;
-    m_values = valuesFromEngineRecord(before, *m_cppPreset);
-    for (const Row& row : rows())
-        if (!row.equal(before, m_values))
-            row.announce(*this);
+    notifyChangesSince(setValuesWithoutNotifying(valuesFromEngineRecord(m_values, *m_cppPreset)));
 }

@@ -94,7 +94,7 @@ public:
     void copyDefinedFieldsFromPreset(const ProcessingPreset& source);
     // The Auto rule: every Auto group takes the analysed first value plus ten
     // times its own compensation (clamped) and the other analysed values, and
-    // stays Auto.
+    // stays Auto. One step: each key that changed is announced once, after it.
     void copyCompensatedAutoSettingsFromPreset(const ProcessingPreset& analysed);
 
     // Resets: the group Manual with compensation and values 0.
@@ -142,6 +142,20 @@ public:
     // key is announced once, after all of them are stored.
     const ProcessingPresetValues& values() const { return m_values; }
     void setValues(const ProcessingPresetValues& values);
+    // The two halves of a change made in one step under a lock: the values stored
+    // without a notification (the previous ones returned), then, once the lock is
+    // released, every key whose value differs from before announced once.
+    ProcessingPresetValues setValuesWithoutNotifying(const ProcessingPresetValues& values);
+    void notifyChangesSince(const ProcessingPresetValues& before);
+    // One group (a group name of the table) copied from values, as the group copies do.
+    void copyGroupSettingsFromValues(const ProcessingPresetValues& source, const char* group);
+
+    // The Auto rule on plain values: own with every Auto group taking the analysed
+    // first value plus ten times its compensation and the other analysed values.
+    static ProcessingPresetValues compensatedAutoValues(
+        const ProcessingPresetValues& own, const ProcessingPresetValues& analysed);
+    // Values with the detail groups switched off, as a fast thumbnail run uses them.
+    static ProcessingPresetValues valuesWithoutDetail(const ProcessingPresetValues& values);
 
     // The "processing" element.
     void appendPresetToXML(QString& xml, unsigned indentLevel) const override;
@@ -259,7 +273,6 @@ signals:
 private:
     template <class T> void assignField(T ProcessingPresetValues::*member, const T& value);
     void setManualValue(int ProcessingPresetValues::*member, const Number& value);
-    void copyGroupFrom(const ProcessingPresetValues& source, const char* group);
     void resetGroup(const char* group);
     // Writes the defined groups of values into record; undefined groups keep what it holds.
     static void fillEngineRecord(const ProcessingPresetValues& values, GLMCPP::ProcessingPreset& record);
