@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/AtomicFile.h"
+#include "presets/MetadataPreset.h"
 #include "presets/ProcessingPreset.h"
 
 ImageSettings::ImageSettings(QObject* parent)
@@ -27,8 +28,47 @@ ImageSettingsPtr ImageSettings::copySettings() const
 
 void ImageSettings::copyDataFrom(const ImageSettings& source)
 {
-    UserPreset::copyDataFrom(static_cast<const UserPreset&>(source));
-    copyCropSettingsFrom(&source);
+    if (&source != this)
+        setValues(source.values());
+}
+
+SettingsValues ImageSettings::values() const
+{
+    SettingsValues v;
+    v.name = name();
+    if (const ProcessingPreset* p = processingPreset().get())
+        v.processing = p->values();
+    v.definesEffects = definesEffects();
+    v.effects = effectValues();
+    if (const MetadataPreset* m = metadataPreset().get())
+        v.metadata = m->values();
+    v.cropRect = m_cropRect;
+    v.straightenAngle = m_straightenAngle;
+    return v;
+}
+
+void ImageSettings::setValues(const SettingsValues& v)
+{
+    setName(v.name);
+    if (!processingPreset())
+        setProcessingPreset(std::make_shared<ProcessingPreset>());
+    if (v.processing)
+        processingPreset()->setValues(*v.processing);
+    else
+        processingPreset()->setAllProcessingToUndefined();
+    setDefinesEffects(v.definesEffects);
+    setEffectValues(v.effects);
+    if (!v.metadata) {
+        setMetadataPreset(nullptr);
+    } else if (metadataPreset()) {
+        metadataPreset()->setValues(*v.metadata);
+    } else {
+        auto metadata = std::make_shared<MetadataPreset>();
+        metadata->setValues(*v.metadata);
+        setMetadataPreset(metadata);
+    }
+    setCropRect(v.cropRect);
+    setStraightenAngle(v.straightenAngle);
 }
 
 void ImageSettings::copyCropSettingsFrom(const ImageSettings* source)
@@ -88,23 +128,14 @@ void ImageSettings::resetCropStraighten()
 
 bool ImageSettings::cropRectIsDefined() const
 {
-    if (m_cropRect.x() == 0.0 && m_cropRect.y() == 0.0 && m_cropRect.width() == 1.0
-        && m_cropRect.height() == 1.0)
-        return false;
-    return m_cropRect.width() > 0.0 && m_cropRect.height() > 0.0;
+    return SettingsValues::isCropRectDefined(m_cropRect);
 }
 
 bool ImageSettings::requiresCropStraighten() const
 {
     const ProcessingPreset* p = processingPreset().get();
-    if (p && p->cropAspectRatio()) {
-        const QString ratio = *p->cropAspectRatio();
-        if (ratio != QLatin1String("Free") && ratio != QLatin1String("Original"))
-            return true;
-    }
-    if (m_straightenAngle && m_straightenAngle->toDouble() != 0.0)
-        return true;
-    return cropRectIsDefined();
+    return SettingsValues::requiresCropStraighten(
+        p ? p->cropAspectRatio() : std::nullopt, m_straightenAngle, m_cropRect);
 }
 
 QString ImageSettings::xmlDescription() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/SettingsValues.h"
 #include "presets/UserPreset.h"
 
 #include <QRectF>
@@ -27,6 +28,11 @@ public:
     using UserPreset::copyDataFrom;
     // Crop ratio, rectangle and angle of source; no source resets all three.
     void copyCropSettingsFrom(const ImageSettings* source);
+
+    // The settings as one plain value, and the settings made equal to one in place
+    // (absent processing values leave every group undefined), each key announced.
+    SettingsValues values() const;
+    void setValues(const SettingsValues& values);
 
     QRectF cropRect() const { return m_cropRect; }
     void setCropRect(const QRectF& rect);

@@ -89,21 +89,7 @@ void UserPreset::copyDataFrom(const UserPreset& source)
 
     setDefinesEffects(source.m_definesEffects);
 
-    emit effectsAboutToChange();
-    if (m_effects.size() == source.m_effects.size()) {
-        for (qsizetype i = 0; i < m_effects.size(); ++i) {
-            const EffectPreset& from = *source.m_effects[i];
-            if (m_effects[i]->effectType() == from.effectType())
-                m_effects[i]->copyDataFrom(from);
-            else
-                m_effects[i] = from.copy();
-        }
-    } else {
-        m_effects.clear();
-        for (const auto& effect : source.m_effects)
-            m_effects.append(effect->copy());
-    }
-    emit effectsChanged();
+    setEffectValues(source.effectValues());
 
     if (!source.m_metadataPreset) {
         setMetadataPreset(nullptr);
@@ -157,6 +143,38 @@ void UserPreset::removeEffectsAtIndexes(std::vector<quint64> indexes)
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
         if (*it < quint64(m_effects.size()))
             m_effects.removeAt(qsizetype(*it));
+    emit effectsChanged();
+}
+
+QList<EffectPresetValues> UserPreset::effectValues() const
+{
+    QList<EffectPresetValues> values;
+    values.reserve(m_effects.size());
+    for (const auto& effect : m_effects)
+        values.append(effect->values());
+    return values;
+}
+
+void UserPreset::setEffectValues(const QList<EffectPresetValues>& effects)
+{
+    auto made = [](const EffectPresetValues& values) {
+        auto effect = std::make_shared<EffectPreset>(values.effectType);
+        effect->setValues(values);
+        return effect;
+    };
+    emit effectsAboutToChange();
+    if (m_effects.size() == effects.size()) {
+        for (qsizetype i = 0; i < m_effects.size(); ++i) {
+            if (m_effects[i]->effectType() == effects[i].effectType)
+                m_effects[i]->setValues(effects[i]);
+            else
+                m_effects[i] = made(effects[i]);
+        }
+    } else {
+        m_effects.clear();
+        for (const EffectPresetValues& values : effects)
+            m_effects.append(made(values));
+    }
     emit effectsChanged();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/EffectPresetValues.h"
 #include "presets/XMLPreset.h"
 
 #include <QList>
@@ -55,6 +56,11 @@ public:
     void clearEffects();
     void removeEffectsAtIndexes(std::vector<quint64> indexes);
     bool containsEffectOfType(int32_t effectType) const;
+    // The effects as plain values, and the list made equal to such values in place:
+    // effects of the same type at the same place are kept and refilled, so that bound
+    // views keep their objects.
+    QList<EffectPresetValues> effectValues() const;
+    void setEffectValues(const QList<EffectPresetValues>& effects);
 
     // The description shown in the presets panel, as HTML and as rich text.
     QString presetDescriptionHtml() const;
