@@ -135,10 +135,21 @@ std::shared_ptr<ProcessingPreset> ImageObject::autoProcessingPreset() const
 
 void ImageObject::setAutoProcessingPreset(const ProcessingPreset* preset)
 {
-    std::shared_ptr<ProcessingPreset> copied = preset ? preset->copy() : nullptr;
-    if (copied && QCoreApplication::instance() && copied->thread() != qApp->thread())
-        copied->moveToThread(qApp->thread());
-    {
+    std::shared_ptr<ProcessingPreset> own = autoProcessingPreset();
+    if (preset && own) {
+        // The photo's own preset takes the values in place: no object is made on the
+        // calling thread, and the changed keys are announced after the lock.
+        const ProcessingPresetValues values = preset->values();
+        ProcessingPresetValues before;
+        {
+            std::lock_guard lock(m_mutex);
+            before = own->setValuesWithoutNotifying(values);
+        }
+        own->notifyChangesSince(before);
+    } else {
+        std::shared_ptr<ProcessingPreset> copied = preset ? preset->copy() : nullptr;
+        if (copied && QCoreApplication::instance() && copied->thread() != qApp->thread())
+            copied->moveToThread(qApp->thread());
         std::lock_guard lock(m_mutex);
         m_autoProcessingPreset = std::move(copied);
     }

@@ -2,6 +2,7 @@
 
 #include "documents/BatchImage.h"
 #include "platform/foundation/Decimal.h"
+#include "presets/SettingsValues.h"
 
 #include <QImage>
 #include <QList>
@@ -97,7 +98,7 @@ public:
     // creation; null for a photo without a path). Changed in place by the analysis.
     std::shared_ptr<ProcessingPreset> autoProcessingPreset() const;
     ProcessingPreset* autoProcessingPresetObject() const { return autoProcessingPreset().get(); }
-    // Stores a copy of the given preset (none for null).
+    // Takes the values of the given preset into the photo's own one (none for null).
     void setAutoProcessingPreset(const ProcessingPreset* preset);
 
     SerialQueue* processingSerialQueue() const { return m_processingSerialQueue.get(); }
@@ -172,10 +173,17 @@ public:
 
     // ---- Settings and their history (ImageObjectSettingsHistory.cpp) ----
 
-    // A copy of the settings taken under the photo's mutex, for work on another
-    // thread while the GUI thread goes on editing; null without settings.
+    // The settings as one plain value taken under the photo's mutex: what a run on the
+    // photo's queue, an export or an undo step works from while the GUI thread goes on
+    // editing. No object is made and nothing is announced. Absent without settings.
+    std::optional<SettingsValues> settingsValues() const;
+    // Settings objects of their own made from that value on the calling thread; null
+    // without settings.
     std::shared_ptr<ImageSettings> copyOfSettings() const;
-    // Copies of the histories, oldest first.
+    // The histories, oldest first, as values and as settings objects made from them on
+    // the calling thread.
+    QList<SettingsValues> imageSettingsUndoHistoryValues() const;
+    QList<SettingsValues> imageSettingsRedoHistoryValues() const;
     QList<std::shared_ptr<ImageSettings>> imageSettingsUndoHistory() const;
     QList<std::shared_ptr<ImageSettings>> imageSettingsRedoHistory() const;
 
@@ -189,6 +197,7 @@ public:
     // Makes the settings equal to the given ones, then the update (refreshing no
     // automatic values): how Undo and Redo put a photo back into an earlier state.
     void restoreSettings(const ImageSettings& settings);
+    void restoreSettings(const SettingsValues& settings);
     // A gesture (a slider drag from press to release) keeps one history entry:
     // while it lasts, its first update appends the entry and later ones replace it.
     // Versions still rise and the thumbnail still follows on every update.
@@ -235,6 +244,8 @@ public:
     QImage imageWithAppliedEffects(const QImage& image, double scaleFactor) const;
     static QImage imageWithAppliedEffects(
         const QImage& image, double scaleFactor, const ImageSettings& settings);
+    static QImage imageWithAppliedEffects(
+        const QImage& image, double scaleFactor, const SettingsValues& settings);
 
     // A new thumbnail processor over the current cropped original, then one run.
     void preparePreviewThumbnailImageProcessor();
@@ -290,6 +301,9 @@ public:
     static QImage croppedImage(const QImage& original, const ImageSettings& settings);
     static QRectF cropRectFor(const ImageSettings& settings, QSizeF originalSize);
     static double cropAspectRatioFor(const ImageSettings& settings, QSizeF originalSize);
+    static QImage croppedImage(const QImage& original, const SettingsValues& settings);
+    static QRectF cropRectFor(const SettingsValues& settings, QSizeF originalSize);
+    static double cropAspectRatioFor(const SettingsValues& settings, QSizeF originalSize);
 
     // The value of one information token of the file-name pattern ("camera model",
     // "date (YYYY-MM-DD)"...); tokenExists tells whether the text names a token at all.
@@ -359,7 +373,7 @@ private:
     void raiseVersionLocked();
     // Brings back settings of the history: the settings, the dropped final image and the
     // raised version in one step, the notifications after it.
-    void restoreSettingsFromHistory(const ImageSettings& entry);
+    void restoreSettingsFromHistory(const SettingsValues& entry);
 
     void storeImage(QImage& field, const QImage& image, bool* changed = nullptr);
     void replaceMetadata(std::shared_ptr<ImageMetadata> metadata);
@@ -373,8 +387,8 @@ private:
     std::unique_ptr<Image> m_thumbnailDestinationRecord;
     std::shared_ptr<const Image> m_finalThumbnailRecord; // copy after each run, under m_mutex
     QTimer* m_previewThumbnailReprocessTimer = nullptr; // GUI thread; child of this
-    QList<std::shared_ptr<ImageSettings>> m_imageSettingsUndoHistory; // under m_mutex
-    QList<std::shared_ptr<ImageSettings>> m_imageSettingsRedoHistory; // under m_mutex
+    QList<SettingsValues> m_imageSettingsUndoHistory; // under m_mutex
+    QList<SettingsValues> m_imageSettingsRedoHistory; // under m_mutex
     bool m_inSettingsGesture = false; // under m_mutex
     bool m_gestureEntryRecorded = false; // under m_mutex
     std::atomic<bool> m_needToAnalyzeOriginalImage { false };

@@ -158,31 +158,40 @@ void ImageObject::analyzeOriginalImage()
     GLMCPP::BandRunner::Scope bands;
     std::unique_ptr<Image> record = CreateImageRecordFromCGImage(croppedOriginalImage());
     if (record && stored) {
-        // The engine works on a private copy of the automatic preset, so the photo's
-        // mutex is not held through the long analysis; the results are written back
-        // under it.
-        ProcessingPresetPtr analysed;
+        // The engine works on plain values of the automatic preset, so the photo's mutex
+        // is not held through the long analysis.
+        ProcessingPresetValues base;
         {
             std::lock_guard lock(m_mutex);
-            analysed = stored->copy();
+            base = stored->values();
         }
+        GLMCPP::ProcessingPreset engineValues = ProcessingPreset::engineRecord(base);
         const std::shared_ptr<ImageMetadata> meta = metadata();
         std::unique_ptr<GLMCPP::ImageProcessor> processor(createImageProcessor(GLMCPP::ImageProcessorTypeSIMD,
-            record.get(), analysed->cppProcessingPreset(), meta ? meta->exifISOSpeedIfReasonable() : 0));
-        processor->computeAutoSettings();
+            record.get(), &engineValues, meta ? meta->exifISOSpeedIfReasonable() : 0));
+        if (processor)
+            processor->computeAutoSettings();
         processor.reset();
         record.reset();
-        analysed->updateFromCppProcessingPreset();
+        const ProcessingPresetValues analysed = ProcessingPreset::valuesFromEngineRecord(base, engineValues);
+        // One step under the mutex: the analysed values, and every group the settings
+        // leave on Auto taking the analysed value plus ten times its compensation. The
+        // changed keys are announced once, after it.
+        std::shared_ptr<ProcessingPreset> own;
+        ProcessingPresetValues storedBefore;
+        ProcessingPresetValues ownBefore;
         {
             std::lock_guard lock(m_mutex);
-            stored->copyDataFrom(*analysed);
+            own = m_settings ? m_settings->processingPreset() : nullptr;
+            storedBefore = stored->setValuesWithoutNotifying(analysed);
+            if (own)
+                ownBefore = own->setValuesWithoutNotifying(
+                    ProcessingPreset::compensatedAutoValues(own->values(), analysed));
         }
+        stored->notifyChangesSince(storedBefore);
         emit autoProcessingPresetChanged();
-        // Every group the settings leave on Auto takes the analysed value plus ten times
-        // its compensation.
-        std::lock_guard lock(m_mutex);
-        if (const std::shared_ptr<ProcessingPreset> own = m_settings->processingPreset())
-            own->copyCompensatedAutoSettingsFromPreset(*stored);
+        if (own)
+            own->notifyChangesSince(ownBefore);
     }
     releaseFinalImageData();
     incrementImageVersion();

@@ -53,22 +53,22 @@ void ImageObject::processImageWorkerCompletionBlock(const std::function<void(boo
     quint64 startVersion = version();
     setIsProcessingFullImage(true);
     QImage image;
-    std::shared_ptr<ImageSettings> settings;
+    std::optional<SettingsValues> settings;
     // Whether the engine made the picture: a failed run leaves no final image.
     bool processed = true;
     if (UserDefaults::standard().boolValue(QStringLiteral("useCoreImageAutoEnhancement"))) {
         // The automatic filters work on the whole original; neither the analysis nor
         // the settings' adjustments, crop and straighten take part.
         image = createImageAutoEnhancedWithCoreImage();
-        settings = copyOfSettings();
+        settings = settingsValues();
     } else {
         if (needToAnalyzeOriginalImage()) {
             analyzeOriginalImage();
             startVersion = version();
         }
-        // The run works from its own copy of the settings, so the GUI thread may go on
+        // The run works from its own value of the settings, so the GUI thread may go on
         // editing; a result of settings that changed meanwhile fails the version check.
-        settings = copyOfSettings();
+        settings = settingsValues();
         const QImage original = originalImage();
         if (settings && !original.isNull()) {
             MemoryBudget::Reservation reservation = MemoryBudget::photoWork().reserve(
@@ -77,9 +77,10 @@ void ImageObject::processImageWorkerCompletionBlock(const std::function<void(boo
             GLMCPP::BandRunner::Scope bands;
             std::unique_ptr<Image> record = CreateImageRecordFromCGImage(croppedImage(original, *settings));
             if (record) {
-                std::unique_ptr<GLMCPP::ImageProcessor> processor(
-                    createImageProcessor(GLMCPP::ImageProcessorTypeSIMD, record.get(),
-                        settings->processingPreset()->cppProcessingPreset(), isoSpeedOf(metadata())));
+                GLMCPP::ProcessingPreset engineValues
+                    = ProcessingPreset::engineRecord(settings->processing.value_or(ProcessingPresetValues()));
+                std::unique_ptr<GLMCPP::ImageProcessor> processor(createImageProcessor(
+                    GLMCPP::ImageProcessorTypeSIMD, record.get(), &engineValues, isoSpeedOf(metadata())));
                 processed = processor && processor->process();
                 processor.reset();
                 if (processed)
@@ -87,7 +88,7 @@ void ImageObject::processImageWorkerCompletionBlock(const std::function<void(boo
             }
         }
     }
-    if (!image.isNull() && settings && settings->definesEffects())
+    if (!image.isNull() && settings && settings->definesEffects)
         image = imageWithAppliedEffects(image, 1.0, *settings);
     if (image.isNull() || !processed) {
         // Half-processed pixels are never taken for the photo's; an export lists it among its failures.
@@ -133,12 +134,21 @@ QImage ImageObject::createImageAutoEnhancedWithCoreImage() const
 
 QImage ImageObject::imageWithAppliedEffects(const QImage& image, double scaleFactor) const
 {
-    const std::shared_ptr<ImageSettings> settings = copyOfSettings();
+    const std::optional<SettingsValues> settings = settingsValues();
     return settings ? imageWithAppliedEffects(image, scaleFactor, *settings) : image;
 }
 
 QImage ImageObject::imageWithAppliedEffects(
     const QImage& image, double scaleFactor, const ImageSettings& settings)
+{
+    SettingsValues effects;
+    effects.definesEffects = settings.definesEffects();
+    effects.effects = settings.effectValues();
+    return imageWithAppliedEffects(image, scaleFactor, effects);
+}
+
+QImage ImageObject::imageWithAppliedEffects(
+    const QImage& image, double scaleFactor, const SettingsValues& settings)
 {
     if (image.isNull())
         return image;
@@ -146,16 +156,14 @@ QImage ImageObject::imageWithAppliedEffects(
     const int height = image.height();
     const QRectF whole(0, 0, width, height);
     QImage current = image;
-    for (const std::shared_ptr<EffectPreset>& effect : settings.effects()) {
-        if (!effect)
-            continue;
+    for (const EffectPresetValues& effect : settings.effects) {
         // Each effect renders the result of the ones before it. A render that fails makes
         // the whole result null: a picture without one of its effects is not the photo's.
         std::unique_ptr<Image> record = CreateImageRecordFromCGImage(current);
         if (!record)
             return {};
-        std::unique_ptr<GLMCPP::Effect> engine(
-            createEffect(effect->cppEffectPreset(), record.get(), record.get()));
+        GLMCPP::EffectPreset engineValues = EffectPreset::engineRecord(effect);
+        std::unique_ptr<GLMCPP::Effect> engine(createEffect(&engineValues, record.get(), record.get()));
         if (engine) {
             engine->scaleFactor = float(scaleFactor);
             if (!engine->run())
@@ -166,9 +174,9 @@ QImage ImageObject::imageWithAppliedEffects(
         record.reset();
         if (rendered.isNull())
             return {};
-        const Number opacity = effect->opacity();
-        const int mode = EffectPreset::blendingModeByName(effect->blendingMode());
-        if (opacity && opacity->toDouble() == 100.0 && effect->blendingMode() == QStringLiteral("Normal")) {
+        const Number opacity = effect.opacity;
+        const int mode = EffectPreset::blendingModeByName(effect.blendingMode);
+        if (opacity && opacity->toDouble() == 100.0 && effect.blendingMode == QStringLiteral("Normal")) {
             current = rendered;
             continue;
         }
@@ -189,7 +197,7 @@ QImage ImageObject::imageWithAppliedEffects(
 void ImageObject::preparePreviewThumbnailImageProcessor()
 {
     cleanThumbnailProcessor();
-    const std::shared_ptr<ImageSettings> settings = copyOfSettings();
+    const std::optional<SettingsValues> settings = settingsValues();
     if (!settings)
         return;
     const QImage thumbnail = CreateImageScaledToMaxSide(
@@ -198,8 +206,10 @@ void ImageObject::preparePreviewThumbnailImageProcessor()
     if (!source)
         return;
     auto destination = std::make_unique<Image>(*source, true);
-    std::unique_ptr<GLMCPP::ImageProcessor> processor(createImageProcessor(GLMCPP::ImageProcessorTypeSIMD,
-        source.get(), settings->processingPreset()->cppProcessingPreset(), isoSpeedOf(metadata())));
+    GLMCPP::ProcessingPreset engineValues
+        = ProcessingPreset::engineRecord(settings->processing.value_or(ProcessingPresetValues()));
+    std::unique_ptr<GLMCPP::ImageProcessor> processor(createImageProcessor(
+        GLMCPP::ImageProcessorTypeSIMD, source.get(), &engineValues, isoSpeedOf(metadata())));
     if (!processor)
         return;
     processor->destination = destination.get();
@@ -222,12 +232,12 @@ void ImageObject::reprocessPreviewThumbnail()
     if (!processor || !processor->source || !processor->destination)
         return;
     setIsProcessingThumbnail(true);
-    const std::shared_ptr<ImageSettings> settings = copyOfSettings();
-    ProcessingPreset* values = settings ? settings->processingPreset().get() : nullptr;
-    if (values) {
+    const std::optional<SettingsValues> settings = settingsValues();
+    if (settings && settings->processing) {
         // The detail groups only take effect at full size.
-        values->temporarilyDisableDetailWithoutKVO();
-        processor->preset = values->cppProcessingPreset();
+        GLMCPP::ProcessingPreset engineValues
+            = ProcessingPreset::engineRecord(ProcessingPreset::valuesWithoutDetail(*settings->processing));
+        processor->preset = &engineValues;
         const double originalWidth = originalImageSize().width();
         const float scale
             = originalWidth > 0 ? float(double(processor->source->width) / originalWidth) : 1.0f;
@@ -242,9 +252,8 @@ void ImageObject::reprocessPreviewThumbnail()
             m_finalThumbnailRecord = std::move(published);
         }
         processor->preset = nullptr;
-        values->enableTemporarilyDisabledDetailWithoutKVO();
         QImage image = CreateCGImageFromImageRecord(processor->destination);
-        if (!image.isNull() && settings->definesEffects())
+        if (!image.isNull() && settings->definesEffects)
             image = imageWithAppliedEffects(image, scale, *settings);
         setFlippedFinalThumbnail(image);
     }

@@ -104,22 +104,57 @@ void ImageObject::raiseVersionLocked()
     emitAfterUnlock([this] { emit versionChanged(); });
 }
 
-std::shared_ptr<ImageSettings> ImageObject::copyOfSettings() const
+std::optional<SettingsValues> ImageObject::settingsValues() const
 {
     std::lock_guard lock(m_mutex);
-    return m_settings ? m_settings->copySettings() : nullptr;
+    return m_settings ? std::optional(m_settings->values()) : std::nullopt;
 }
 
-QList<std::shared_ptr<ImageSettings>> ImageObject::imageSettingsUndoHistory() const
+namespace {
+
+std::shared_ptr<ImageSettings> settingsMadeOf(const SettingsValues& values)
+{
+    auto settings = std::make_shared<ImageSettings>();
+    settings->setValues(values);
+    return settings;
+}
+
+QList<std::shared_ptr<ImageSettings>> settingsMadeOf(const QList<SettingsValues>& history)
+{
+    QList<std::shared_ptr<ImageSettings>> made;
+    for (const SettingsValues& entry : history)
+        made.append(settingsMadeOf(entry));
+    return made;
+}
+
+} // namespace
+
+std::shared_ptr<ImageSettings> ImageObject::copyOfSettings() const
+{
+    const std::optional<SettingsValues> values = settingsValues();
+    return values ? settingsMadeOf(*values) : nullptr;
+}
+
+QList<SettingsValues> ImageObject::imageSettingsUndoHistoryValues() const
 {
     std::lock_guard lock(m_mutex);
     return m_imageSettingsUndoHistory;
 }
 
-QList<std::shared_ptr<ImageSettings>> ImageObject::imageSettingsRedoHistory() const
+QList<SettingsValues> ImageObject::imageSettingsRedoHistoryValues() const
 {
     std::lock_guard lock(m_mutex);
     return m_imageSettingsRedoHistory;
+}
+
+QList<std::shared_ptr<ImageSettings>> ImageObject::imageSettingsUndoHistory() const
+{
+    return settingsMadeOf(imageSettingsUndoHistoryValues());
+}
+
+QList<std::shared_ptr<ImageSettings>> ImageObject::imageSettingsRedoHistory() const
+{
+    return settingsMadeOf(imageSettingsRedoHistoryValues());
 }
 
 void ImageObject::incrementImageVersion()
@@ -130,9 +165,9 @@ void ImageObject::incrementImageVersion()
     raiseVersionLocked();
     if (m_settings) {
         if (m_inSettingsGesture && m_gestureEntryRecorded && !m_imageSettingsUndoHistory.isEmpty())
-            m_imageSettingsUndoHistory.last() = m_settings->copySettings();
+            m_imageSettingsUndoHistory.last() = m_settings->values();
         else
-            m_imageSettingsUndoHistory.append(m_settings->copySettings());
+            m_imageSettingsUndoHistory.append(m_settings->values());
         m_gestureEntryRecorded = m_inSettingsGesture;
     }
     m_imageSettingsRedoHistory.clear();
@@ -140,10 +175,15 @@ void ImageObject::incrementImageVersion()
 
 void ImageObject::restoreSettings(const ImageSettings& settings)
 {
+    restoreSettings(settings.values());
+}
+
+void ImageObject::restoreSettings(const SettingsValues& settings)
+{
     if (!m_settings)
         return;
     emit settingsAboutToChange();
-    changeSettings(SettingsSignalHold::Whole, [&](ImageSettings& own) { own.copyDataFrom(settings); });
+    changeSettings(SettingsSignalHold::Whole, [&](ImageSettings& own) { own.setValues(settings); });
     emit settingsChanged();
     updateImageFromSettingsRefreshingAuto(false);
 }
@@ -181,7 +221,7 @@ void ImageObject::updateImageFromSettingsRefreshingAuto(bool refreshAuto)
 
 void ImageObject::undoLastImageSettingsChange()
 {
-    std::shared_ptr<ImageSettings> entry;
+    SettingsValues entry;
     {
         std::lock_guard lock(m_mutex);
         if (m_imageSettingsUndoHistory.isEmpty())
@@ -192,12 +232,12 @@ void ImageObject::undoLastImageSettingsChange()
             return;
         entry = m_imageSettingsUndoHistory.last();
     }
-    restoreSettingsFromHistory(*entry);
+    restoreSettingsFromHistory(entry);
 }
 
 void ImageObject::redoLastImageSettingsChange()
 {
-    std::shared_ptr<ImageSettings> entry;
+    SettingsValues entry;
     {
         std::lock_guard lock(m_mutex);
         if (m_imageSettingsRedoHistory.isEmpty() || !m_settings)
@@ -205,16 +245,16 @@ void ImageObject::redoLastImageSettingsChange()
         entry = m_imageSettingsRedoHistory.takeLast();
         m_imageSettingsUndoHistory.append(entry);
     }
-    restoreSettingsFromHistory(*entry);
+    restoreSettingsFromHistory(entry);
 }
 
-void ImageObject::restoreSettingsFromHistory(const ImageSettings& entry)
+void ImageObject::restoreSettingsFromHistory(const SettingsValues& entry)
 {
     emit settingsAboutToChange();
     {
         SignalsAfterUnlock lock(*this);
         changeSettings(
-            SettingsSignalHold::Whole, [&](ImageSettings& settings) { settings.copyDataFrom(entry); });
+            SettingsSignalHold::Whole, [&](ImageSettings& settings) { settings.setValues(entry); });
         emitAfterUnlock([this] { emit settingsChanged(); });
         releaseFinalImageData();
         raiseVersionLocked();
@@ -258,24 +298,25 @@ void ImageObject::setGrayImagePoint(QPointF point)
     std::unique_ptr<Image> record = CreateImageRecordFromCGImage(croppedOriginalImage());
     if (!record)
         return;
-    // The engine works on a copy of the processing values; the picked colour
-    // correction is then brought back into the settings under the mutex.
-    ProcessingPresetPtr values;
+    // The engine works on plain values taken under the mutex; the picked colour
+    // correction is then brought back into the settings under it.
+    ProcessingPresetValues base;
     {
         std::lock_guard lock(m_mutex);
-        values = m_settings->processingPreset()->copy();
+        base = m_settings->processingPreset()->values();
     }
+    GLMCPP::ProcessingPreset engineValues = ProcessingPreset::engineRecord(base);
     const std::shared_ptr<ImageMetadata> meta = metadata();
     std::unique_ptr<GLMCPP::ImageProcessor> processor(createImageProcessor(GLMCPP::ImageProcessorTypeSIMD,
-        record.get(), values->cppProcessingPreset(), meta ? int(meta->exifISOSpeedIfReasonable()) : 0));
+        record.get(), &engineValues, meta ? int(meta->exifISOSpeedIfReasonable()) : 0));
     if (!processor)
         return;
     processor->setGrayPoint(int(point.x()), int(point.y()));
-    values->updateFromCppProcessingPreset();
     processor.reset();
     record.reset();
+    const ProcessingPresetValues picked = ProcessingPreset::valuesFromEngineRecord(base, engineValues);
     changeSettings(SettingsSignalHold::Processing, [&](ImageSettings& settings) {
-        settings.processingPreset()->copyColorCorrectionSettingsFromPreset(*values);
+        settings.processingPreset()->copyGroupSettingsFromValues(picked, "colorCorrection");
     });
     incrementImageVersion();
 }

@@ -37,12 +37,30 @@ QImage transformedImage(const QImage& image, int32_t t)
     }
 }
 
+// What the crop geometry reads of settings, without copying their effects and metadata.
+SettingsValues cropSettingsOf(const ImageSettings& settings)
+{
+    SettingsValues v;
+    if (const ProcessingPreset* processing = settings.processingPreset().get()) {
+        v.processing = ProcessingPresetValues();
+        v.processing->cropAspectRatio = processing->cropAspectRatio();
+    }
+    v.cropRect = settings.cropRect();
+    v.straightenAngle = settings.straightenAngle();
+    return v;
+}
+
 } // namespace
 
 double ImageObject::cropAspectRatioFor(const ImageSettings& settings, QSizeF originalSize)
 {
-    const ProcessingPreset* processing = settings.processingPreset().get();
-    const std::optional<QString> ratio = processing ? processing->cropAspectRatio() : std::nullopt;
+    return cropAspectRatioFor(cropSettingsOf(settings), originalSize);
+}
+
+double ImageObject::cropAspectRatioFor(const SettingsValues& settings, QSizeF originalSize)
+{
+    const std::optional<QString> ratio
+        = settings.processing ? settings.processing->cropAspectRatio : std::nullopt;
     if (!ratio || *ratio == QLatin1String("Free"))
         return 0.0;
     if (*ratio == QLatin1String("Original"))
@@ -65,14 +83,19 @@ double ImageObject::cropAspectRatioAsFloat() const
 
 QRectF ImageObject::cropRectFor(const ImageSettings& settings, QSizeF size)
 {
+    return cropRectFor(cropSettingsOf(settings), size);
+}
+
+QRectF ImageObject::cropRectFor(const SettingsValues& settings, QSizeF size)
+{
     const double W = size.width();
     const double H = size.height();
     if (settings.cropRectIsDefined()) {
-        const QRectF r = settings.cropRect();
+        const QRectF r = settings.cropRect;
         return QRectF(r.x() * W, r.y() * H, r.width() * W, r.height() * H);
     }
     return MaxCropRectForAngle(
-        QRectF(0, 0, W, H), cropAspectRatioFor(settings, size), degreesOf(settings.straightenAngle()));
+        QRectF(0, 0, W, H), cropAspectRatioFor(settings, size), degreesOf(settings.straightenAngle));
 }
 
 QRectF ImageObject::cropRect() const
@@ -84,16 +107,21 @@ QRectF ImageObject::cropRect() const
 
 QImage ImageObject::croppedImage(const QImage& original, const ImageSettings& settings)
 {
+    return croppedImage(original, cropSettingsOf(settings));
+}
+
+QImage ImageObject::croppedImage(const QImage& original, const SettingsValues& settings)
+{
     if (original.isNull() || !settings.requiresCropStraighten())
         return original;
-    const double radians = double(float(degreesOf(settings.straightenAngle()))) * 3.141592653589793 / 180.0;
+    const double radians = double(float(degreesOf(settings.straightenAngle))) * 3.141592653589793 / 180.0;
     return CreateStraightenedCroppedImage(
         radians, original, cropRectFor(settings, QSizeF(original.width(), original.height())));
 }
 
 QImage ImageObject::croppedOriginalImage() const
 {
-    const std::shared_ptr<ImageSettings> settings = copyOfSettings();
+    const std::optional<SettingsValues> settings = settingsValues();
     const QImage original = originalImage();
     return settings ? croppedImage(original, *settings) : original;
 }

@@ -426,10 +426,11 @@ void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, const std::
     m_abortOperation = false;
     m_failedImages.clear();
     m_outputFileMap.clear();
-    GlobalQueue::async([this, directory, replicationRoot, exportPreset, fileOverwriteCode] {
-        waitUntilFinalImagesAreReady();
-        performExportImages(directory, replicationRoot, exportPreset, fileOverwriteCode);
-    });
+    GlobalQueue::async(
+        [this, directory, replicationRoot, values = exportPreset->values(), fileOverwriteCode] {
+            waitUntilFinalImagesAreReady();
+            performExportImages(directory, replicationRoot, values, fileOverwriteCode);
+        });
 }
 
 void ExportEngine::wakeWaitingWorker()
@@ -491,9 +492,13 @@ void ExportEngine::waitUntilFinalImagesAreReady()
 }
 
 void ExportEngine::performExportImages(const std::optional<QString>& directory,
-    const std::optional<QString>& replicationRoot, const ExportPresetPtr& exportPreset,
+    const std::optional<QString>& replicationRoot, const ExportPresetValues& values,
     quint64 fileOverwriteCode)
 {
+    // The worker's own preset, made from the values and used on this thread only.
+    ExportPreset preset;
+    preset.setValues(values);
+    const ExportPreset* exportPreset = &preset;
     quint64 word = fileOverwriteCode; // a decision at a collision holds for the rest of this run
     const bool forSocialMedia = m_exportForSocialMedia;
     // The GUI thread reads the run's list while this worker walks it: both only read, through

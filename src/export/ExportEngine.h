@@ -2,6 +2,7 @@
 
 #include "documents/ImageObject.h"
 #include "platform/appkit/FileOverwriteRule.h"
+#include "presets/ExportPresetValues.h"
 
 #include <QList>
 #include <QMap>
@@ -140,8 +141,10 @@ public:
 private:
     ExportEngine();
     bool refuseWhileExporting();
+    // The worker's part; it works from the preset's values taken when the run started,
+    // so edits of the preset meanwhile neither race with it nor change it.
     void performExportImages(const std::optional<QString>& directory,
-        const std::optional<QString>& replicationRoot, const ExportPresetPtr& exportPreset,
+        const std::optional<QString>& replicationRoot, const ExportPresetValues& exportPreset,
         quint64 fileOverwriteCode);
     void waitUntilFinalImagesAreReady();
     // Sleeps until the batch processor has drained its queue (or every photo of the run has
