@@ -20,7 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under the thread sanitizer: the clones' resolvers run before it is set up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define GLM_VEC_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define GLM_VEC_CLONES
