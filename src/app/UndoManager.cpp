@@ -27,9 +27,13 @@ void UndoManager::registerOperation(
             continue;
         SettingsSnapshot before = i < befores.size() ? befores[i] : nullptr;
         if (!before) {
-            const QList<std::shared_ptr<ImageSettings>> history = photo->imageSettingsUndoHistory();
-            if (history.size() >= 2)
-                before = history[history.size() - 2];
+            // Only the entry before the latest is made into settings, not the whole history.
+            const QList<SettingsValues> history = photo->imageSettingsUndoHistoryValues();
+            if (history.size() >= 2) {
+                auto settings = std::make_shared<ImageSettings>();
+                settings->setValues(history[history.size() - 2]);
+                before = settings;
+            }
         }
         UndoPhotoChange change { photo, { before, {} }, { snapshot(*photo), {} } };
         // Without a known before there is nothing to restore: the photo keeps its settings.
