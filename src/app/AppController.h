@@ -69,6 +69,12 @@ public:
     // Registers the default values of every user-defaults key, once per process.
     static void registerDefaults();
 
+    // The operating system for support requests: "Linux" and the PRETTY_NAME
+    // of os-release ("Linux Debian GNU/Linux 12 (bookworm)"); "Linux" alone
+    // when the system does not name itself.
+    static QString osVersion();
+    static QString osVersionFromOsRelease(const QByteArray& osRelease);
+
     // The main window's controller (non-owning; null while there is no main window).
     // Read on the GUI thread.
     MainWindowController* mainWindowController() const { return m_mainWindowController; }
@@ -141,6 +147,10 @@ public:
     bool tooManyImagesToImport();
     // Stops a running import before its next path or directory entry.
     Q_INVOKABLE void terminateImageImport();
+
+    // The Check for Updates action: the update client checks at once and tells
+    // the user what it found.
+    Q_INVOKABLE void checkForUpdates(QObject* sender);
     bool isImageImportTerminated() const { return m_terminateImageImport; }
     // Sends every photo without a final image to be processed, unless the open
     // side panel works through the fast preview.

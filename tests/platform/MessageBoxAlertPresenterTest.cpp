@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -51,6 +52,54 @@ TEST(MessageBoxAlertPresenter, ReportsThePressedButtonAndTheCheckbox)
     const AlertResponse ok = MessageBoxAlertPresenter().runModal(alert);
     EXPECT_EQ(ok.button, 0);
     EXPECT_FALSE(ok.suppressed);
+}
+
+// Escape presses only the button meant for it; without one the alert stays
+// open (and is then closed with its first button). Every button has the
+// action role, so none is taken for a rejection.
+TEST(MessageBoxAlertPresenter, EscapePressesOnlyItsOwnButton)
+{
+    struct Case {
+        QStringList buttons;
+        int escapeButton;
+        int expected; // -1: Escape leaves the alert open
+    };
+    const Case cases[] = {
+        { { "Quit", "Cancel" }, -1, 1 },
+        { { "Give feedback", "No, thanks" }, 1, 1 },
+        { { "Give feedback", "No, thanks" }, -1, -1 },
+        { { "Continue", "Stop", "Cancel" }, -1, 2 },
+        { {}, -1, 0 },
+    };
+    for (const Case& c : cases) {
+        Alert alert;
+        alert.messageText = "m";
+        alert.buttons = c.buttons;
+        alert.escapeButton = c.escapeButton;
+        bool stayedOpen = false;
+        bool allActions = true;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons())
+                allActions = allActions && box->buttonRole(b) == QMessageBox::ActionRole;
+            QTest::keyClick(box, Qt::Key_Escape);
+            // A pressed button closes the box at once.
+            if (box->isVisible()) {
+                stayedOpen = true;
+                box->buttons().first()->click();
+            }
+        });
+        const AlertResponse response = MessageBoxAlertPresenter().runModal(alert);
+        SCOPED_TRACE(c.buttons.join(u',').toStdString());
+        EXPECT_TRUE(allActions);
+        if (c.expected < 0) {
+            EXPECT_TRUE(stayedOpen);
+        } else {
+            EXPECT_FALSE(stayedOpen);
+            EXPECT_EQ(response.button, c.expected);
+        }
+    }
 }
 
 struct AnsweringPresenter : AlertPresenter {

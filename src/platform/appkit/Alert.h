@@ -13,6 +13,10 @@ struct Alert {
     QString informativeText;
     // Button titles, first to last; none gives the single button "OK".
     QStringList buttons;
+    // Index in buttons of the one that the Escape key presses; -1 gives it to
+    // the button titled "Cancel" when there is one. A single button always
+    // answers Escape.
+    int escapeButton = -1;
     // Title of a checkbox shown under the text (typically "Do not show this
     // message again"); empty shows none.
     QString suppressionText;

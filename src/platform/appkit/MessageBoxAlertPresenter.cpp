@@ -24,9 +24,16 @@ AlertResponse MessageBoxAlertPresenter::runModal(const Alert& alert)
 
     const QStringList titles = alert.buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : alert.buttons;
     QList<QPushButton*> buttons;
+    // Every button is an action of its own: none stands for "rejected", so
+    // Escape presses only the button named for it.
     for (const QString& title : titles)
-        buttons.append(box.addButton(title, QMessageBox::AcceptRole));
+        buttons.append(box.addButton(title, QMessageBox::ActionRole));
     box.setDefaultButton(buttons.first());
+    int escape = alert.escapeButton;
+    if (escape < 0 || escape >= buttons.size())
+        escape = titles.size() == 1 ? 0 : titles.indexOf(QStringLiteral("Cancel"));
+    if (escape >= 0)
+        box.setEscapeButton(buttons.at(escape));
 
     QCheckBox* suppression = nullptr;
     if (!alert.suppressionText.isEmpty()) {
