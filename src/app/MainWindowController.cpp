@@ -293,7 +293,6 @@ void MainWindowController::buildMenusAndToolbars()
         m_miLayout[i]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
     }
     m_miNextLayout = m_router->route(view->addAction(QStringLiteral("Next Layout")), "setNextLayout");
-    m_miNextLayout->setShortcut(QKeySequence(Qt::Key_Tab));
     view->addSeparator();
     for (int i = 0; i < PanelCount; ++i) {
         m_miShowPanel[i]

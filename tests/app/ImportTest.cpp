@@ -2,7 +2,9 @@
 #include "app/ImagesArrayController.h"
 #include "app/MainWindowController.h"
 #include "documents/ImageMetadata.h"
+#include "export/StatusManager.h"
 #include "platform/appkit/AlertPresenter.h"
+#include "platform/appkit/FilePanelPresenter.h"
 #include "platform/defaults/UserDefaults.h"
 #include "presets/ImageSettings.h"
 #include "presets/PresetsManager.h"
@@ -114,8 +116,16 @@ TEST_F(ImportTest, DirectoryTreeImportsImageFilesAtEveryDepthOnce)
     file("tree/X.app/inside.png", tinyPng());
     ASSERT_TRUE(QFile::link(dir("tree"), dir("tree/sub/up"))); // a link to an ancestor
 
+    StatusManager status;
+    m_app.setStatusManager(&status);
+    QStringList lines;
+    QObject::connect(&status, &StatusManager::statusLineChanged, [&] { lines << status.statusText(); });
+
     // The tree named twice, once through the link: still one photo per file.
     m_app.scanImagesAtPaths({ dir("tree"), dir("tree/sub/up") });
+    EXPECT_TRUE(lines.contains("Counting images to import (5)...")) << lines.join(" | ").toStdString();
+    EXPECT_EQ(status.statusText(), "5 images");
+    EXPECT_FALSE(status.isPerformingOperation(StatusOperationCounting));
     EXPECT_EQ(importedPaths(),
         (QStringList { "tree/.hidden.png", "tree/a.png", "tree/noextension", "tree/sub/b.jpg",
             "tree/sub/deeper/c.PNG" }));
@@ -373,6 +383,51 @@ TEST_F(ImportTest, ItemsAboveNinetyNineActOnAllShownPhotos)
     EXPECT_EQ(m_app.photosForSender(&allShown).size(), 2);
     EXPECT_EQ(AppController::payloadTagForSender(&selected), 2);
     EXPECT_EQ(AppController::payloadTagForSender(&allShown), 2);
+}
+
+// Answers the open panel with given paths and records the request.
+class ScriptedChooser : public FilePanelPresenter {
+public:
+    explicit ScriptedChooser(QStringList answer)
+        : m_answer(std::move(answer))
+    {
+        m_previous = FilePanelPresenter::install(this);
+    }
+    ~ScriptedChooser() override { FilePanelPresenter::install(m_previous); }
+    QStringList runOpenPanel(const OpenPanelRequest& r) override
+    {
+        requests.append(r);
+        return m_answer;
+    }
+    std::optional<QString> runSavePanel(const SavePanelRequest&) override { return std::nullopt; }
+    QList<OpenPanelRequest> requests;
+
+private:
+    QStringList m_answer;
+    FilePanelPresenter* m_previous = nullptr;
+};
+
+TEST_F(ImportTest, ImportChooserTakesFilesAndFoldersTogether)
+{
+    const QString photo = file("chosen/one.png", tinyPng());
+    file("chosen/folder/two.jpg", tinyJpeg());
+    {
+        ScriptedChooser cancelled({});
+        m_app.runImportImagesPanel(nullptr);
+        ASSERT_EQ(cancelled.requests.size(), 1);
+        const OpenPanelRequest& r = cancelled.requests[0];
+        EXPECT_EQ(r.title, "Import Images");
+        EXPECT_EQ(
+            r.message, "Please select images to import. Select directories to import all contained images.");
+        EXPECT_EQ(r.prompt, "Import");
+        EXPECT_TRUE(r.canChooseFiles && r.canChooseDirectories && r.allowsMultipleSelection);
+        EXPECT_TRUE(r.allowedFileTypes.contains("glmconfig"));
+        EXPECT_TRUE(r.allowedFileTypes.contains("jpg"));
+        EXPECT_TRUE(m_app.images().isEmpty());
+    }
+    ScriptedChooser chosen({ photo, dir("chosen/folder") });
+    m_app.runImportImagesPanel(nullptr);
+    EXPECT_EQ(importedPaths(), (QStringList { "chosen/folder/two.jpg", "chosen/one.png" }));
 }
 
 } // namespace
