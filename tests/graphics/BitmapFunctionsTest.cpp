@@ -242,14 +242,42 @@ TEST(CreateResizedImage, CanvasIsTruncatedAndPictureFillsTheUnroundedSize)
     EXPECT_TRUE(CreateResizedImage(-3, 10, src, true).isNull());
 }
 
-TEST(CreateResizedImage, HighQualityAveragesTheAreaLowQualityInterpolates)
+TEST(CreateResizedImage, ShrinkingAveragesTheAreaAtEitherQuality)
 {
     QImage src(3, 1, QImage::Format_RGB32);
     src.setPixel(0, 0, qRgb(255, 255, 255));
     src.setPixel(1, 0, qRgb(0, 0, 0));
     src.setPixel(2, 0, qRgb(0, 0, 0));
-    EXPECT_EQ(qRed(px(CreateResizedImage(1, 1, src, true), 0, 0)), 85);
-    EXPECT_EQ(qRed(px(CreateResizedImage(1, 1, src, false), 0, 0)), 0);
+    // Columns black, white, white: interpolation at the slot centres would see only white.
+    QImage columns(30, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 30; ++x)
+            columns.setPixel(x, y, x % 3 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    for (bool high : { true, false }) {
+        EXPECT_EQ(qRed(px(CreateResizedImage(1, 1, src, high), 0, 0)), 85) << "high quality " << high;
+        const QImage out = CreateResizedImage(10, 4, columns, high);
+        ASSERT_EQ(out.size(), QSize(10, 4));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 10; ++x)
+                ASSERT_EQ(px(out, x, y), qRgb(170, 170, 170)) << x << "," << y << " high quality " << high;
+    }
+}
+
+TEST(CreateImageScaledToMaxSide, OnePixelStripesBecomeMidGrayInTheThumbnail)
+{
+    QImage stripes(6000, 60, QImage::Format_RGB32);
+    for (int y = 0; y < 60; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(stripes.scanLine(y));
+        for (int x = 0; x < 6000; ++x)
+            line[x] = x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    }
+    for (bool flipped : { false, true }) {
+        const QImage thumb = CreateImageScaledToMaxSide(stripes, 400, flipped);
+        ASSERT_EQ(thumb.size(), QSize(400, 4));
+        for (int y = 0; y < thumb.height(); ++y)
+            for (int x = 0; x < thumb.width(); ++x)
+                ASSERT_NEAR(qGreen(px(thumb, x, y)), 127.5, 10) << x << "," << y << " flipped " << flipped;
+    }
 }
 
 TEST(CreateImageFlattenedOnColor, CentresOnTheBackgroundOrKeepsAlpha)

@@ -189,8 +189,8 @@ void BitmapContext::drawImage(const QImage& image, const QRectF& rect)
         area = pixelBox(whole, 0, m_canvas.rect());
         if (!area.isEmpty())
             PictureSampler::permute(source, toDevice, area, sink);
-    } else if (m_quality == InterpolationQuality::High && PictureSampler::isAxisAligned(toDevice)
-        && std::fabs(toDevice.m11()) <= 1 + 1e-9 && std::fabs(toDevice.m22()) <= 1 + 1e-9) {
+    } else if (PictureSampler::isAxisAligned(toDevice) && std::fabs(toDevice.m11()) <= 1 + 1e-9
+        && std::fabs(toDevice.m22()) <= 1 + 1e-9) {
         area = pixelBox(mapped, 0, m_canvas.rect());
         if (!area.isEmpty())
             PictureSampler::areaAverage(source, toDevice, area, sink);

@@ -12,11 +12,13 @@
 #include <memory>
 
 // How pictures are resampled when they are drawn scaled or turned. Whole-pixel
-// moves (quarter turns, mirrors) are always exact copies.
+// moves (quarter turns, mirrors) are always exact copies, and shrinking along the
+// axes averages the covered area at every quality, since interpolating a large
+// photo down to a thumbnail aliases; enlarging and turning are bilinear.
 enum class InterpolationQuality {
-    Default = 0, // bilinear
-    Low = 2, // bilinear
-    High = 3, // area averaging when shrinking along the axes, else bilinear
+    Default = 0,
+    Low = 2,
+    High = 3,
 };
 
 // A drawing surface over a pixel buffer that the context allocates with malloc.
