@@ -192,6 +192,18 @@ QImage ImageObject::flippedFinalThumbnail() const
     return m_flippedFinalThumbnail;
 }
 
+QImage ImageObject::originalThumbnail() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_originalThumbnail;
+}
+
+QImage ImageObject::finalThumbnail() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_finalThumbnail;
+}
+
 void ImageObject::setOriginalImage(const QImage& image)
 {
     std::lock_guard lock(m_mutex);
@@ -207,7 +219,10 @@ void ImageObject::setFinalImage(const QImage& image)
 void ImageObject::setFlippedOriginalThumbnail(const QImage& image)
 {
     std::lock_guard lock(m_mutex);
-    storeImage(m_flippedOriginalThumbnail, image);
+    bool changed = false;
+    storeImage(m_flippedOriginalThumbnail, image, &changed);
+    if (changed)
+        m_originalThumbnail = image.mirrored(false, true);
 }
 
 void ImageObject::setFlippedFinalThumbnail(const QImage& image)
@@ -215,6 +230,8 @@ void ImageObject::setFlippedFinalThumbnail(const QImage& image)
     std::lock_guard lock(m_mutex);
     bool changed = false;
     storeImage(m_flippedFinalThumbnail, image, &changed);
+    if (changed)
+        m_finalThumbnail = image.mirrored(false, true);
     if (changed && !image.isNull() && !showsOriginalInBrowser())
         refreshImageInBrowser();
 }

@@ -109,6 +109,11 @@ public:
     QImage finalImage() const;
     QImage flippedOriginalThumbnail() const;
     QImage flippedFinalThumbnail() const;
+    // The two thumbnails upright (top row first), for views that draw y-down. Each is
+    // made once when its flipped twin is stored, so every call hands out the same
+    // picture (same cacheKey()) until the thumbnail changes.
+    QImage originalThumbnail() const;
+    QImage finalThumbnail() const;
     // Each setter stores the image only when it is another image than the stored one.
     void setOriginalImage(const QImage& image);
     void setFinalImage(const QImage& image);
@@ -403,6 +408,8 @@ private:
     QImage m_finalImage;
     QImage m_flippedOriginalThumbnail;
     QImage m_flippedFinalThumbnail;
+    QImage m_originalThumbnail; // upright twins of the two above
+    QImage m_finalThumbnail;
     QString m_path; // under m_mutex: renamed on the GUI thread, read by the queue
     std::atomic<quint64> m_version { 0 };
     QPointF m_centeredImagePoint;

@@ -5,6 +5,7 @@
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
 #include "graphics/BitmapFunctions.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
@@ -404,4 +405,34 @@ TEST_F(ImageLoadingTest, CameraRawIsTurnedOnceByItsOrientation)
     // The stored left half (dark) is the top after a clockwise quarter turn.
     const QImage original = photo->originalImage();
     EXPECT_LT(qGreen(original.pixel(24, 8)) + 40, qGreen(original.pixel(24, 56)));
+}
+
+TEST_F(ImageLoadingTest, UprightThumbnailsKeepTheTopRowFirstAndOnePicture)
+{
+    UserDefaults::standard().setStorageFile(file("defaults.ini"));
+    QImage picture(800, 200, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 60, 200));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 800; ++x)
+            picture.setPixel(x, y, qRgb(220, 20, 20));
+    auto photo = ImageObject::create(writeJpeg("redtop.jpg", picture));
+    ASSERT_TRUE(load(photo));
+    photo->processImageWorkerCompletionBlock(nullptr);
+    auto isRed = [](QRgb p) { return qRed(p) > 150 && qGreen(p) < 90 && qBlue(p) < 90; };
+    const QImage thumbnails[] = { photo->originalThumbnail(), photo->finalThumbnail() };
+    const QImage flipped[] = { photo->flippedOriginalThumbnail(), photo->flippedFinalThumbnail() };
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(thumbnails[k].size(), QSize(400, 100)) << k;
+        EXPECT_TRUE(isRed(thumbnails[k].pixel(200, 0))) << k;
+        EXPECT_FALSE(isRed(thumbnails[k].pixel(200, 99))) << k;
+        EXPECT_TRUE(isRed(flipped[k].pixel(200, 99))) << k;
+    }
+    // Asked again, the same picture, so caches keyed by it stay warm.
+    EXPECT_EQ(photo->originalThumbnail().cacheKey(), thumbnails[0].cacheKey());
+    EXPECT_EQ(photo->finalThumbnail().cacheKey(), thumbnails[1].cacheKey());
+    // A new flipped thumbnail makes a new upright one.
+    photo->setFlippedFinalThumbnail(flipped[0].copy());
+    EXPECT_NE(photo->finalThumbnail().cacheKey(), thumbnails[1].cacheKey());
+    photo->setFlippedOriginalThumbnail(QImage());
+    EXPECT_TRUE(photo->originalThumbnail().isNull());
 }
