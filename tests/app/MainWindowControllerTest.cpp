@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -384,12 +385,13 @@ TEST_F(MainWindowControllerTest, OpenAndCloseWithinASlideLeavesNoPanel)
     EXPECT_EQ(container->width(), full);
     EXPECT_EQ(w.controller.currentPanel(), nullptr);
 
-    // No pixel of the panel's colour anywhere in the main area.
+    // No pixel of the panel's colour where the panel would lie. (The browser's own
+    // antialiased text may take any gray, so the rest of the main area cannot tell.)
     const QImage shot = w.controller.mainWindowContentView()->grab().toImage();
     const QRgb panelColour = w.panel(MW::PanelEffects)->view()->palette().color(QPalette::Window).rgb();
     int panelPixels = 0;
     for (int y = 0; y < shot.height(); y += 4)
-        for (int x = 0; x < shot.width(); x += 4)
+        for (int x = std::max(0, shot.width() - PlaceholderSidePanel::kPanelWidth); x < shot.width(); x += 4)
             panelPixels += shot.pixel(x, y) == panelColour;
     EXPECT_EQ(panelPixels, 0);
 
