@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -116,12 +117,14 @@ MainWindowController::MainWindowController(QObject* parent)
         this);
     m_tipRequester
         = [](qint32 page, bool forced, double minDelay) { TipPage::showPage(page, forced, minDelay); };
+    m_undoManager = new UndoManager(this);
     buildWindow();
     buildMenusAndToolbars();
 }
 
 MainWindowController::~MainWindowController()
 {
+    m_window->removeEventFilter(this);
     disableKVO();
     if (m_slide)
         m_slide->stop();
@@ -272,6 +275,7 @@ void MainWindowController::buildMenusAndToolbars()
 {
     QMenuBar* bar = m_window->menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     for (QMenu* menu : { file, view, help })
@@ -285,6 +289,14 @@ void MainWindowController::buildMenusAndToolbars()
         "terminate");
     m_miQuit->setShortcut(QKeySequence::Quit);
     m_miQuit->setMenuRole(QAction::QuitRole);
+
+    // The undo stack keeps these two enabled and titled with the step's name.
+    m_miUndo = m_undoManager->createUndoAction(edit, QStringLiteral("Undo"));
+    m_miUndo->setShortcut(QKeySequence::Undo);
+    m_miRedo = m_undoManager->createRedoAction(edit, QStringLiteral("Redo"));
+    m_miRedo->setShortcut(QKeySequence::Redo);
+    edit->addAction(m_miUndo);
+    edit->addAction(m_miRedo);
 
     for (int i = 0; i < 3; ++i) {
         m_miLayout[i] = m_router->route(
@@ -410,7 +422,54 @@ void MainWindowController::makeExportMenuCopies()
 
 void MainWindowController::registerForDraggedTypes()
 {
-    // Drops on the window come with their handling.
+    // Drags that no view inside takes (the browser passes on what it does not
+    // own) reach the window, whose filter answers them.
+    m_window->setAcceptDrops(true);
+    m_window->installEventFilter(this);
+}
+
+void MainWindowController::registerUndoOperationNamed(
+    const QString& name, const QList<ImageObjectPtr>& photos, const QList<SettingsSnapshot>& befores)
+{
+    m_undoManager->registerOperation(name, photos, befores);
+}
+
+Qt::DropAction MainWindowController::dropOperationFor(const QMimeData* mime, Qt::DropActions actions) const
+{
+    return PhotoDropTarget::dropOperationFor(mime, actions);
+}
+
+bool MainWindowController::performDragOperation(const QMimeData* mime)
+{
+    m_dropTarget.setAppController(appController());
+    return m_dropTarget.performDragOperation(mime);
+}
+
+bool MainWindowController::handleDragEvent(QEvent* event)
+{
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        const Qt::DropAction action = dropOperationFor(drag->mimeData(), drag->possibleActions());
+        if (action == Qt::IgnoreAction) {
+            drag->ignore();
+        } else {
+            drag->setDropAction(action);
+            drag->accept();
+        }
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (dropOperationFor(drop->mimeData(), drop->possibleActions()) == Qt::IgnoreAction) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        performDragOperation(drop->mimeData());
+        return true;
+    }
+    return false;
 }
 
 // ---- Layouts ----
@@ -793,6 +852,9 @@ void MainWindowController::layOutMainArea()
 
 bool MainWindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window's own events are watched for drags only.
+    if (watched == m_window.get())
+        return handleDragEvent(event) || QObject::eventFilter(watched, event);
     if (!m_splitView || !m_slide) // still being built
         return QObject::eventFilter(watched, event);
     if (watched == m_panelArea && event->type() == QEvent::Resize)

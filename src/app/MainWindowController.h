@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/MainWindowLayout.h"
+#include "app/PhotoDropTarget.h"
+#include "app/UndoManager.h"
 #include "export/ExportProgressView.h"
 #include "views/ImageBrowserViewController.h"
 
@@ -18,6 +20,7 @@ class PreviewAreaController;
 class PreviewPlaceholderController;
 class QAction;
 class QLabel;
+class QMimeData;
 class QMainWindow;
 class QMenu;
 class QProgressBar;
@@ -176,6 +179,20 @@ public:
     QAction* checkForUpdatesMenuItem() const { return m_miCheckForUpdates; }
     QAction* quitMenuItem() const { return m_miQuit; }
 
+    // ---- Undo and drops ----
+
+    // The window's undo stack, without a limit, behind Edit > Undo and Redo.
+    UndoManager* undoManager() const { return m_undoManager; }
+    QAction* undoMenuItem() const { return m_miUndo; }
+    QAction* redoMenuItem() const { return m_miRedo; }
+    // The step of an edit the caller has just made to the photos' settings (see
+    // UndoManager::registerOperation; side panels register through BatchRun).
+    void registerUndoOperationNamed(const QString& name, const QList<ImageObjectPtr>& photos,
+        const QList<SettingsSnapshot>& befores = {});
+    // The window as a drop target for photos (see PhotoDropTarget).
+    Qt::DropAction dropOperationFor(const QMimeData* mime, Qt::DropActions actions) const;
+    bool performDragOperation(const QMimeData* mime);
+
     // Enables the main window's own items: the preview layout and the panels
     // but presets need a focus photo; every other item is enabled.
     Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) const;
@@ -201,6 +218,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Answers drags and drops that reached the window; true when it was one.
+    bool handleDragEvent(QEvent* event);
     void buildWindow();
     void buildMenusAndToolbars();
     void addPanel(SidePanel* panel);
@@ -220,6 +239,10 @@ private:
     std::unique_ptr<QMainWindow> m_window;
     QPointer<AppController> m_appController;
     ActionRouter* m_router = nullptr;
+    UndoManager* m_undoManager = nullptr;
+    QAction* m_miUndo = nullptr;
+    QAction* m_miRedo = nullptr;
+    PhotoDropTarget m_dropTarget;
     QPointer<StatusManager> m_statusManager;
     StatusLineView* m_statusLineView = nullptr;
     QPointer<ImageBrowserViewController> m_browserController;

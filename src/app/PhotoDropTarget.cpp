@@ -31,6 +31,11 @@ PhotoDropTarget::PhotoDropTarget(AppController* controller)
 {
 }
 
+void PhotoDropTarget::setAppController(AppController* controller)
+{
+    m_appController = controller;
+}
+
 AppController* PhotoDropTarget::appController() const
 {
     if (m_appController)

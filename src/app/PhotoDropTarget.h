@@ -20,7 +20,7 @@ public:
     explicit PhotoDropTarget(AppController* controller = nullptr);
 
     AppController* appController() const;
-    void setAppController(AppController* controller) { m_appController = controller; }
+    void setAppController(AppController* controller);
 
     // CopyAction when the drop would import something, else IgnoreAction.
     static Qt::DropAction dropOperationFor(const QMimeData* mime, Qt::DropActions actions);
