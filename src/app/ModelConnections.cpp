@@ -1,15 +1,19 @@
 #include "app/ModelConnections.h"
 
 #include "app/MainWindowController.h"
+#include "dialogs/ExportFilePanel.h"
 #include "documents/ImageRefreshNotifier.h"
 #include "export/BatchProcessor.h"
+#include "export/ExportEngine.h"
 #include "help/TipPage.h"
 #include "platform/dispatch/MainQueue.h"
 #include "presets/PresetsManager.h"
 #include "views/ImageBrowserView.h"
 #include "views/ImageBrowserViewController.h"
 
+#include <QMainWindow>
 #include <QObject>
+#include <QPointer>
 
 using namespace std::chrono_literals;
 
@@ -18,6 +22,7 @@ void ModelConnections::connectAll(MainWindowController* window)
     connectBrowserRefresh(window);
     connectProcessingTipPages(BatchProcessor::sharedBatchProcessor());
     connectExportPresetsManager(PresetsManager::sharedPresetsManager(), window);
+    connectExportSheet(PresetsManager::sharedPresetsManager(), window);
 }
 
 void ModelConnections::connectBrowserRefresh(MainWindowController* window)
@@ -53,4 +58,15 @@ void ModelConnections::connectExportPresetsManager(PresetsManager* presets, Main
         return;
     QObject::connect(presets, &PresetsManager::exportPresetsManagerToggleRequested, window,
         &MainWindowController::toggleShowExportPresetsManager);
+}
+
+void ModelConnections::connectExportSheet(PresetsManager* presets, MainWindowController* window)
+{
+    ExportEngine& engine = ExportEngine::sharedExportEngine();
+    const QPointer<PresetsManager> store = presets;
+    const QPointer<MainWindowController> main = window;
+    engine.setCurrentExportPresetProvider([store] { return store ? store->currentExportPreset() : nullptr; });
+    engine.setExportSheetFactory([store, main]() -> std::unique_ptr<ExportSheet> {
+        return std::make_unique<ExportFilePanel>(main ? main->window() : nullptr, store);
+    });
 }

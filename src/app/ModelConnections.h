@@ -20,4 +20,7 @@ public:
     static void connectProcessingTipPages(BatchProcessor* processor);
     // The presets store's request toggles the window's export presets manager.
     static void connectExportPresetsManager(PresetsManager* presets, MainWindowController* window);
+    // The export engine's sheet is an export file panel on the window, over the
+    // store's current export preset, which is also the preset the engine exports with.
+    static void connectExportSheet(PresetsManager* presets, MainWindowController* window);
 };

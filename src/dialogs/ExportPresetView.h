@@ -1,12 +1,12 @@
 #pragma once
 
+#include "dialogs/ExportPresetSelection.h"
 #include "presets/ExportPreset.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 
-class ExportPresetSelection;
 class QCheckBox;
 class QComboBox;
 class QLabel;

@@ -175,8 +175,16 @@ void PresetsManager::writePresetFiles()
     }
     writePresets(userPresets, PresetsFileTypeUserPresets);
 
-    if (m_currentExportPreset)
-        writePresets({ PresetItem(XMLPresetPtr(m_currentExportPreset)) }, PresetsFileTypeLastExportPreset);
+    ExportPresetPtr lastUsed = m_lastUsedExportPresetStandIn ? m_lastUsedExportPresetStandIn() : nullptr;
+    if (!lastUsed)
+        lastUsed = m_currentExportPreset;
+    if (lastUsed)
+        writePresets({ PresetItem(XMLPresetPtr(lastUsed)) }, PresetsFileTypeLastExportPreset);
+}
+
+void PresetsManager::setLastUsedExportPresetStandIn(std::function<ExportPresetPtr()> standIn)
+{
+    m_lastUsedExportPresetStandIn = std::move(standIn);
 }
 
 PresetGroupPtr PresetsManager::generateBuiltInPresets()

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -70,6 +71,10 @@ public:
 
     ExportPresetPtr currentExportPreset() const { return m_currentExportPreset; }
     void setCurrentExportPreset(const ExportPresetPtr& preset);
+    // While it answers a preset, that preset is written as the last used one in
+    // place of the current export preset (whose naming and format an export that
+    // replaces originals holds); null removes it.
+    void setLastUsedExportPresetStandIn(std::function<ExportPresetPtr()> standIn);
 
     // Held weakly: reads null once the preset is gone.
     UserPresetPtr presetAppliedToNewImages() const { return m_presetAppliedToNewImages.lock(); }
@@ -141,5 +146,6 @@ private:
     QList<ExportPresetPtr> m_exportPresets;
     ExportPresetsController* m_exportPresetsController = nullptr;
     ExportPresetPtr m_currentExportPreset;
+    std::function<ExportPresetPtr()> m_lastUsedExportPresetStandIn;
     std::weak_ptr<UserPreset> m_presetAppliedToNewImages;
 };

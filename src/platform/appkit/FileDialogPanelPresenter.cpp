@@ -28,6 +28,9 @@ QStringList FileDialogPanelPresenter::runOpenPanel(const OpenPanelRequest& reque
         dialog.setFileMode(
             request.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setNameFilters(nameFilters(request.allowedFileTypes, request.allowsOtherFileTypes));
+    dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
     if (!request.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.prompt);
     dialog.setWindowModality(Qt::ApplicationModal);

@@ -17,6 +17,10 @@ struct OpenPanelRequest {
     bool canChooseDirectories = false;
     bool canChooseFiles = true;
     bool allowsMultipleSelection = false;
+    // Whether the panel offers to make a new folder.
+    bool canCreateDirectories = true;
+    // Where the panel starts; empty for the dialog's own choice.
+    QString directory;
 };
 
 // A save panel: its texts, the suggested name and the extension it adds.
