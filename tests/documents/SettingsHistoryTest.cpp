@@ -127,6 +127,8 @@ TEST(SettingsHistory, NotificationsComeOnceTheMutexIsFree)
     watch(p->settingsObject(), &ImageSettings::cropRectChanged, "settings crop");
     watch(p->settingsObject(), &ImageSettings::effectsChanged, "effects");
     watch(p->settings()->processingPreset().get(), &ProcessingPreset::exposureChanged, "exposure");
+    watch(p.get(), &ImageObject::autoProcessingPresetChanged, "automatic values");
+    watch(p->autoProcessingPresetObject(), &ProcessingPreset::exposureChanged, "analysed exposure");
 
     struct Case {
         const char* what;
@@ -143,6 +145,15 @@ TEST(SettingsHistory, NotificationsComeOnceTheMutexIsFree)
             [&] { p->applyTransformationWorker(ImageObject::ImageTransformationRotateClockwise, nullptr); },
             { "settings crop", "crop", "version" } },
         { "removing the effects", [&] { p->clearEffects(); }, { "effects", "version" } },
+        { "the analysis, with exposure on Auto",
+            [&] {
+                p->settings()->processingPreset()->setExposureConfiguration(ProcessingConfigurationAuto);
+                p->autoProcessingPresetObject()->setExposure(77);
+                p->autoProcessingPresetObject()->setExposureConfiguration(ProcessingConfigurationAuto);
+                seen.clear();
+                p->analyzeOriginalImage();
+            },
+            { "analysed exposure", "automatic values", "exposure", "version" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,6 +165,9 @@ TEST(SettingsHistory, NotificationsComeOnceTheMutexIsFree)
             EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto& s) { return s.first == name; }))
                 << name;
         }
+        // Each value that changed is announced once.
+        EXPECT_LE(
+            std::count_if(seen.begin(), seen.end(), [](const auto& s) { return s.first == "exposure"; }), 1);
     }
 }
 
