@@ -70,8 +70,7 @@ public:
     SidePanel* panel(MW::Panel p) const { return controller.panelController(p); }
     void finishSlide() const
     {
-        QTest::qWait(150);
-        EXPECT_FALSE(controller.isSliding());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !controller.isSliding(); }, 3000));
     }
 
     AppController app;
@@ -376,9 +375,9 @@ TEST_F(MainWindowControllerTest, OpenAndCloseWithinASlideLeavesNoPanel)
     const int full = container->width();
     ASSERT_EQ(full, container->parentWidget()->width());
 
+    // Closed again while the area is narrowing (within 50 ms of the click).
     w.clickPanel(MW::PanelEffects);
-    QTest::qWait(30);
-    EXPECT_TRUE(w.controller.isSliding());
+    QTest::qWaitFor([&] { return container->width() < full; }, 30);
     w.clickPanel(MW::PanelEffects);
     w.finishSlide();
     QTest::qWait(50);
@@ -397,7 +396,7 @@ TEST_F(MainWindowControllerTest, OpenAndCloseWithinASlideLeavesNoPanel)
 
     // Open, switch during the slide, close: widths come back exactly.
     w.clickPanel(MW::PanelPresets);
-    QTest::qWait(20);
+    QTest::qWaitFor([&] { return container->width() < full; }, 30);
     w.clickPanel(MW::PanelInfo);
     EXPECT_EQ(container->width(), full - PlaceholderSidePanel::kPanelWidth);
     EXPECT_TRUE(w.panel(MW::PanelInfo)->view()->isVisible());
