@@ -8,14 +8,17 @@
 
 namespace {
 
-QByteArray signatureFor(const QByteArray& selector)
+// Whether the object has selector(QObject*) (1), else selector() (2), or neither (0).
+int handlerKind(const QObject* object, const QByteArray& selector)
 {
-    return selector + "(QObject*)";
-}
-
-bool handles(const QObject* object, const QByteArray& selector)
-{
-    return object && object->metaObject()->indexOfMethod(signatureFor(selector).constData()) >= 0;
+    if (!object)
+        return 0;
+    const QMetaObject* meta = object->metaObject();
+    if (meta->indexOfMethod(QByteArray(selector + "(QObject*)").constData()) >= 0)
+        return 1;
+    if (meta->indexOfMethod(QByteArray(selector + "()").constData()) >= 0)
+        return 2;
+    return 0;
 }
 
 } // namespace
@@ -71,7 +74,7 @@ QObject* ActionRouter::targetForSelector(const QByteArray& selector) const
     if (selector.isEmpty() || !m_chain)
         return nullptr;
     for (QObject* object : m_chain()) {
-        if (handles(object, selector))
+        if (handlerKind(object, selector) != 0)
             return object;
     }
     return nullptr;
@@ -103,6 +106,8 @@ bool ActionRouter::perform(QAction* action) const
     QObject* target = targetForSelector(selector);
     if (!target)
         return false;
+    if (handlerKind(target, selector) == 2)
+        return QMetaObject::invokeMethod(target, selector.constData(), Qt::DirectConnection);
     return QMetaObject::invokeMethod(
         target, selector.constData(), Qt::DirectConnection, Q_ARG(QObject*, action));
 }

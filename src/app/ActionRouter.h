@@ -14,8 +14,8 @@ class QMenu;
 // the action) and "tag" (its payload). When it is triggered, the action goes
 // to the first object of the chain (the focus widget and its parents, the
 // open side panel, the main window controller, the application controller,
-// the application delegate) that has an invokable method selector(QObject*);
-// it is called with the action as sender. The same rule enables each item
+// the application delegate) that has an invokable method selector(QObject*),
+// called with the action as sender, or else selector(). The same rule enables each item
 // before its menu opens and before its shortcut fires: without a handler the
 // item is disabled; a handler with an invokable
 // bool validateUserInterfaceItem(QObject*) decides, any other handler enables it.

@@ -413,7 +413,9 @@ class FocusedHandler : public QWidget {
 public:
     using QWidget::QWidget;
     Q_INVOKABLE void runImportImagesPanel(QObject* sender) { senders.append(sender); }
+    Q_INVOKABLE void checkForUpdates() { ++checks; }
     QList<QObject*> senders;
+    int checks = 0;
 };
 
 TEST_F(MainWindowControllerTest, RouterValidatesBeforeMenusAndShortcuts)
@@ -457,6 +459,8 @@ TEST_F(MainWindowControllerTest, RouterValidatesBeforeMenusAndShortcuts)
     ASSERT_EQ(QApplication::focusWidget(), handler);
     w.controller.importMenuItem()->trigger();
     EXPECT_EQ(handler->senders, (QList<QObject*> { w.controller.importMenuItem() }));
+    w.controller.checkForUpdatesMenuItem()->trigger(); // a handler without a sender argument
+    EXPECT_EQ(handler->checks, 1);
     EXPECT_EQ(w.controller.actionRouter()->targetForSelector("changePanel"), &w.controller);
     EXPECT_EQ(w.controller.actionRouter()->targetForSelector("sortImagesBy"), nullptr);
     delete handler;
