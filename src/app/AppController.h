@@ -128,6 +128,16 @@ public:
     // as the user's own.
     void sortImagesBy(const QString& order);
 
+    // ---- Photo list operations (GUI thread only) ----
+
+    // The browser's Delete key and the Remove command: takes the selected photos
+    // out of the document (the photo list operations fill this in).
+    Q_INVOKABLE virtual void removeSelectedImages(QObject* sender);
+    // An internal drag of the browser: the shown photos at the indexes moved, or
+    // copied, to the insertion index (filled in with the list operations).
+    virtual void moveIndexes(const QList<qint64>& indexes, qint64 toIndex);
+    virtual void copyIndexes(const QList<qint64>& indexes, qint64 toIndex);
+
     // ---- Import (GUI thread only) ----
 
     // The Import action: the chooser for photos and folders, then the import.

@@ -233,9 +233,7 @@ void MainWindowController::buildWindow()
     });
 
     m_browserController = new ImageBrowserViewController(this);
-    auto* browserView = new ImageBrowserView(m_imageBrowserArea);
-    m_browserController->setView(browserView);
-    putInto(m_imageBrowserArea, browserView);
+    putInto(m_imageBrowserArea, m_browserController->browserWidget());
 
     m_previewPlaceholder = new PreviewPlaceholderController(this);
     setPreviewController(m_previewPlaceholder);
@@ -358,6 +356,10 @@ void MainWindowController::setUp()
     if (m_setUpDone)
         return;
     m_setUpDone = true;
+    if (m_browserController) {
+        m_browserController->setAppController(appController());
+        m_browserController->awakeFromNib();
+    }
     // The window keeps its title: the desktop's title bar shows it anyway.
     for (SidePanel* panel : m_panels)
         addPanel(panel);

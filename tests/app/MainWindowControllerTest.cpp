@@ -62,6 +62,8 @@ public:
         if (on && !photo) {
             photo = ImageObject::create(QStringLiteral("/p/a.jpg"));
             app.imagesArrayController()->addObject(photo);
+            // The browser takes the new photo one event-loop turn later.
+            QApplication::processEvents();
         }
         app.setFocusImage(on ? photo : nullptr);
     }
