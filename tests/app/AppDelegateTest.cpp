@@ -11,6 +11,7 @@
 #include "presets/ExportPreset.h"
 #include "presets/PresetsManager.h"
 #include "presets/UserPreset.h"
+#include "support/LocalWebServer.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -24,7 +25,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QtConcurrent>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -270,6 +274,55 @@ TEST_F(AppDelegateTest, TerminationAbortsTheExportThenSavesThePresetsAndRemovesT
     EXPECT_TRUE(contents(userFile).contains("For new photos"));
     UserDefaults reread(defaults.storageFile());
     EXPECT_EQ(reread.stringValue("presetAppliedToNewImagesIndexPath"), indexPath);
+    EXPECT_TRUE(m_alerts.seen.isEmpty());
+}
+
+// What the process writes on its standard error stream while the block runs.
+QByteArray standardErrorOf(const std::function<void()>& block)
+{
+    QTemporaryFile capture;
+    capture.open();
+    fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(capture.handle(), 2);
+    block();
+    fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
+TEST_F(AppDelegateTest, TheUpdateProbeReadsTheFeedOverHttpsOrLogsOneLine)
+{
+    LocalWebServer::trustTestCertificate();
+    LocalWebServer feed(true);
+    feed.setBody(R"({"version": "1.0.0"})");
+    const QString page = feed.hostAndPort() + "/glimmora";
+    std::optional<QUrl> answered;
+    QFuture<void> probing = QtConcurrent::run([&] { answered = AppDelegate::probeUpdateFeed(page); });
+    ASSERT_TRUE(waitFor([&] { return probing.isFinished(); }));
+    ASSERT_TRUE(answered.has_value());
+    EXPECT_EQ(*answered, QUrl("https://" + page + "/download/glimmora-update.json"));
+    EXPECT_EQ(feed.requestedPaths, QStringList({ "/glimmora/download/glimmora-update.json" }));
+
+    // A server of plain http is never asked in plain http; nobody there
+    // gives one line and no alert.
+    LocalWebServer plain(false);
+    plain.setBody(R"({"version": "1.0.0"})");
+    for (const QString& silent : { plain.hostAndPort() + "/glimmora", QString("127.0.0.1:1/glimmora") }) {
+        std::optional<QUrl> none;
+        const QByteArray log = standardErrorOf([&] {
+            QFuture<void> p = QtConcurrent::run([&] { none = AppDelegate::probeUpdateFeed(silent); });
+            waitFor([&] { return p.isFinished(); });
+        });
+        EXPECT_FALSE(none.has_value());
+        EXPECT_EQ(log.toStdString(),
+            QString("Cannot get the version info from https://%1/download/glimmora-update.json\n")
+                .arg(silent)
+                .toStdString());
+    }
+    EXPECT_TRUE(plain.requestedPaths.isEmpty());
     EXPECT_TRUE(m_alerts.seen.isEmpty());
 }
 

@@ -1,5 +1,7 @@
 #include "platform/appkit/FileDialogPanelPresenter.h"
 
+#include "platform/appkit/FileAndFolderDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 
@@ -20,6 +22,17 @@ QStringList FileDialogPanelPresenter::nameFilters(
 
 QStringList FileDialogPanelPresenter::runOpenPanel(const OpenPanelRequest& request)
 {
+    if (request.canChooseDirectories && request.canChooseFiles) {
+        FileAndFolderDialog dialog(QApplication::activeWindow(), request.title);
+        dialog.setNameFilters(nameFilters(request.allowedFileTypes, request.allowsOtherFileTypes));
+        if (!request.prompt.isEmpty())
+            dialog.setLabelText(QFileDialog::Accept, request.prompt);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        const QStringList chosen = dialog.chosenPaths();
+        return request.allowsMultipleSelection ? chosen : chosen.mid(0, 1);
+    }
     QFileDialog dialog(QApplication::activeWindow(), request.title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (request.canChooseDirectories && !request.canChooseFiles)

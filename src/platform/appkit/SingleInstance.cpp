@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStringDecoder>
 #include <QTimer>
 #include <memory>
@@ -118,28 +119,34 @@ bool SingleInstance::isListening() const
     return m_server && m_server->isListening();
 }
 
+bool SingleInstance::isAnswering(const QString& serverName)
+{
+    QLocalSocket probe;
+    probe.connectToServer(serverName);
+    const bool answering = probe.waitForConnected(500) && peerIsThisUser(probe.socketDescriptor());
+    probe.abort();
+    return answering;
+}
+
 bool SingleInstance::listen()
 {
     if (isListening())
         return true;
+    // Two starts at the same moment: the second waits here and then finds the first.
+    QLockFile lock(m_serverName + QStringLiteral(".lock"));
+    lock.tryLock(3000);
+    // Listening replaces whatever socket stands at the name, so a live
+    // instance is looked for first.
+    if (isAnswering(m_serverName))
+        return false;
+    // Left behind by an instance that ended without closing it.
+    QLocalServer::removeServer(m_serverName);
     delete m_server;
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
     if (m_server->listen(m_serverName))
         return true;
-    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        QLocalSocket probe;
-        probe.connectToServer(m_serverName);
-        if (probe.waitForConnected(500) && peerIsThisUser(probe.socketDescriptor())) {
-            probe.abort();
-            return false;
-        }
-        // Left behind by an instance that ended without closing it.
-        QLocalServer::removeServer(m_serverName);
-        if (m_server->listen(m_serverName))
-            return true;
-    }
     Log::line(QStringLiteral("WARNING: cannot listen for other starts of the application at %1: %2")
                   .arg(m_serverName, m_server->errorString()));
     return true;

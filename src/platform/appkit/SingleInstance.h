@@ -46,6 +46,8 @@ signals:
 
 private:
     void acceptConnection();
+    // Whether an instance of this user listens at the name.
+    static bool isAnswering(const QString& serverName);
 
     QString m_serverName;
     QLocalServer* m_server = nullptr;
