@@ -3,6 +3,7 @@
 // objects, shows the main window and imports the photos it was given.
 #include "app/AppDelegate.h"
 #include "app/MainInterface.h"
+#include "app/StatusFileReporter.h"
 #include "platform/appkit/SingleInstance.h"
 #include "platform/appkit/TerminationSignals.h"
 #include "platform/foundation/AppIdentity.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv)
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, delegate,
         [delegate] { delegate->terminateWithoutAlerts(); });
+
+    StatusFileReporter::fromEnvironment(ui.appController(), &ui);
 
     delegate->applicationDidFinishLaunching();
     if (!paths.isEmpty())

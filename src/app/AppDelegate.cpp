@@ -10,6 +10,7 @@
 #include "platform/dispatch/GlobalQueue.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AppIdentity.h"
+#include "platform/foundation/FilePath.h"
 #include "platform/foundation/Log.h"
 #include "platform/update/UpdateClient.h"
 #include "presets/PresetsManager.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMenu>
@@ -160,6 +162,9 @@ void AppDelegate::applicationWillTerminate(bool withAlerts)
     presets->savePresetAppliedToNewImagesInUserDefaults();
     UserDefaults::standard().sync();
     AppController::removeTemporaryDirectory();
+    // The directory that holds every process's own, once none is left in it.
+    QDir().rmdir(
+        FilePath::appendingPathComponent(QDir::tempPath(), AppController::applicationBundleIdentifier()));
     if (withAlerts)
         askForFeedback();
     UserDefaults::standard().sync();
