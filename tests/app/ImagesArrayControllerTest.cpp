@@ -113,6 +113,16 @@ TEST(ImagesArrayController, CaptureDatesSortWithUndatedPhotosFirst)
     EXPECT_EQ(names(controller.arrangedObjects()), (QStringList { "none1", "none2", "early", "late" }));
     controller.setSortDescriptors({ Descriptor { key, false } });
     EXPECT_EQ(names(controller.arrangedObjects()), (QStringList { "late", "early", "none1", "none2" }));
+
+    // A capture date read later (as a load does) moves its photo once the
+    // event loop turns.
+    ImageMetadata metadata;
+    metadata.setExifDateTimeOriginal(
+        QDateTime::fromString(QStringLiteral("2022-01-01T00:00:00"), Qt::ISODate));
+    controller.content()[3]->setMetadata(&metadata); // none2
+    QSignalSpy arranged(&controller, &ImagesArrayController::arrangedObjectsChanged);
+    ASSERT_TRUE(arranged.wait(1000));
+    EXPECT_EQ(names(controller.arrangedObjects()), (QStringList { "none2", "late", "early", "none1" }));
 }
 
 } // namespace

@@ -145,6 +145,13 @@ TEST_F(MainWindowControllerTest, LayoutButtonsInstallTheAreasInTheirContainers)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Unsupported layout number 5 requested!\n");
     EXPECT_EQ(c.currentLayout(), 1);
 
+    // The final image alone, as a double click in the browser asks.
+    c.previewController()->setPreviewLayout(0);
+    c.showFinalImagePreview();
+    EXPECT_EQ(c.currentLayout(), 2);
+    EXPECT_EQ(c.previewController()->previewLayout(), 1);
+    c.setLayout(1);
+
     // Next layout: 1 -> 2 only with a focus photo.
     c.setNextLayout(nullptr);
     EXPECT_EQ(c.currentLayout(), 2);
