@@ -3,12 +3,14 @@
 #include "app/ActionRouter.h"
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
+#include "dialogs/PresetsManagerWindow.h"
 #include "export/StatusManager.h"
 #include "help/TipPage.h"
 #include "panels/PlaceholderSidePanel.h"
 #include "panels/SidePanel.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/foundation/Log.h"
+#include "presets/PresetsManager.h"
 #include "views/ImageBrowserView.h"
 #include "views/ImageBrowserViewController.h"
 #include "views/PreviewPlaceholderController.h"
@@ -124,6 +126,8 @@ MainWindowController::MainWindowController(QObject* parent)
 
 MainWindowController::~MainWindowController()
 {
+    // The manager window has no parent; it goes with the main window.
+    delete m_presetsManagerWindow.data();
     m_window->removeEventFilter(this);
     disableKVO();
     if (m_slide)
@@ -281,6 +285,8 @@ void MainWindowController::buildMenusAndToolbars()
 
     m_miImport = m_router->route(file->addAction(QStringLiteral("Import Images...")), "runImportImagesPanel");
     m_miImport->setShortcut(QKeySequence::Open);
+    m_miShowExportPresetsManager = m_router->route(
+        file->addAction(QStringLiteral("Show Export Presets Manager")), "toggleShowExportPresetsManager");
     file->addSeparator();
     m_miQuit = m_router->route(
         file->addAction(QStringLiteral("Quit %1").arg(AppController::applicationName(true, false))),
@@ -878,7 +884,46 @@ bool MainWindowController::eventFilter(QObject* watched, QEvent* event)
 void MainWindowController::toggleShowExportPresetsManager(QObject* sender)
 {
     Q_UNUSED(sender);
+    if (m_presetsManagerWindow) {
+        // Closing writes the presets files and comes back through presetManagerDidClose.
+        QPointer<PresetsManagerWindow> window = m_presetsManagerWindow;
+        m_presetsManagerWindow = nullptr;
+        window->close();
+        if (window)
+            window->deleteLater();
+    } else {
+        PresetsManager* presets = PresetsManager::sharedPresetsManager();
+        auto* window = new PresetsManagerWindow(presets->exportPresetsController(), presets);
+        connect(window, &PresetsManagerWindow::didClose, this, &MainWindowController::presetManagerDidClose);
+        m_presetsManagerWindow = window;
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    updateMenuItemShowExportPresetsManager();
     emit exportPresetsManagerToggleRequested();
+}
+
+PresetsManagerWindow* MainWindowController::presetsManagerWindow() const
+{
+    return m_presetsManagerWindow;
+}
+
+void MainWindowController::presetManagerDidClose(QObject* sender)
+{
+    if (sender && sender == m_presetsManagerWindow.data()) {
+        m_presetsManagerWindow->deleteLater();
+        m_presetsManagerWindow = nullptr;
+    }
+    updateMenuItemShowExportPresetsManager();
+}
+
+void MainWindowController::updateMenuItemShowExportPresetsManager()
+{
+    if (m_miShowExportPresetsManager)
+        m_miShowExportPresetsManager->setText(m_presetsManagerWindow
+                ? QStringLiteral("Close Export Presets Manager")
+                : QStringLiteral("Show Export Presets Manager"));
 }
 
 // ---- Export progress ----

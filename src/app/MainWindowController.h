@@ -16,6 +16,7 @@
 
 class ActionRouter;
 class AppController;
+class PresetsManagerWindow;
 class PreviewAreaController;
 class PreviewPlaceholderController;
 class QAction;
@@ -197,9 +198,15 @@ public:
     // but presets need a focus photo; every other item is enabled.
     Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) const;
 
-    // Opens the export presets manager window, or closes it when it is open.
-    // The window follows exportPresetsManagerToggleRequested.
-    void toggleShowExportPresetsManager(QObject* sender);
+    // Opens the export presets manager window over the store's export presets,
+    // or closes it when it is open; announced by exportPresetsManagerToggleRequested.
+    Q_INVOKABLE void toggleShowExportPresetsManager(QObject* sender);
+    // The manager window closed: it is dropped and the menu item retitled.
+    void presetManagerDidClose(QObject* sender);
+    void updateMenuItemShowExportPresetsManager();
+    // The export presets manager window while it is open, else null.
+    PresetsManagerWindow* presetsManagerWindow() const;
+    QAction* showExportPresetsManagerMenuItem() const { return m_miShowExportPresetsManager; }
 
     // ---- ExportProgressView ----
     void showExportProgressView() override;
@@ -295,6 +302,8 @@ private:
     QAction* m_miImport = nullptr;
     QAction* m_miCheckForUpdates = nullptr;
     QAction* m_miQuit = nullptr;
+    QAction* m_miShowExportPresetsManager = nullptr;
+    QPointer<PresetsManagerWindow> m_presetsManagerWindow;
     QAction* m_miNextLayout = nullptr;
 
     std::function<void()> m_quickStartHook;
