@@ -3,6 +3,7 @@
 // objects, shows the main window and imports the photos it was given.
 #include "app/AppDelegate.h"
 #include "app/MainInterface.h"
+#include "app/MainWindowController.h"
 #include "app/StatusFileReporter.h"
 #include "platform/appkit/SingleInstance.h"
 #include "platform/appkit/TerminationSignals.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
@@ -40,6 +42,8 @@ int main(int argc, char** argv)
         [delegate] { delegate->terminateWithoutAlerts(); });
 
     StatusFileReporter::fromEnvironment(ui.appController(), &ui);
+    StatusFileReporter::announceFirstPaint(
+        ui.mainWindowController()->window(), [delegate] { delegate->terminateWithoutAlerts(); });
 
     delegate->applicationDidFinishLaunching();
     if (!paths.isEmpty())

@@ -11,6 +11,8 @@
 #include <QMainWindow>
 #include <QSaveFile>
 #include <QTimer>
+#include <QWidget>
+#include <cstdio>
 
 StatusFileReporter::StatusFileReporter(const QString& path, AppController* controller, QObject* parent)
     : QObject(parent)
@@ -55,4 +57,44 @@ void StatusFileReporter::report()
     QSaveFile file(m_path);
     if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
         m_lastWritten = text;
+}
+
+namespace {
+
+class FirstPaintAnnouncer : public QObject {
+public:
+    FirstPaintAnnouncer(QWidget* window, std::function<void()> then)
+        : QObject(window)
+        , m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            // After this paint has reached the screen.
+            QTimer::singleShot(0, this, [this] {
+                std::fputs("window shown\n", stdout);
+                std::fflush(stdout);
+                if (m_then)
+                    m_then();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_then;
+    bool m_done = false;
+};
+
+} // namespace
+
+void StatusFileReporter::announceFirstPaint(QWidget* window, std::function<void()> then)
+{
+    if (window && qEnvironmentVariableIsSet("GLIMMORA_ANNOUNCE_SHOWN"))
+        new FirstPaintAnnouncer(window, std::move(then));
 }

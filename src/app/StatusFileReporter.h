@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class AppController;
 class QTimer;
+class QWidget;
 
 // A hook for tests that drive the real executable: when the environment
 // variable GLIMMORA_STATUS_FILE names a file, the application writes its state
@@ -24,6 +26,11 @@ public:
 
     // Writes the state now when it changed since the last write.
     void report();
+
+    // A second hook, for the start-up benchmark: when GLIMMORA_ANNOUNCE_SHOWN
+    // is set, the line "window shown" goes to the standard output once the
+    // window has painted for the first time, and then is called.
+    static void announceFirstPaint(QWidget* window, std::function<void()> then);
 
 private:
     QString m_path;
