@@ -1,7 +1,5 @@
 #include "app/UndoManager.h"
 
-#include "presets/ImageSettings.h"
-
 #include <QTimer>
 
 UndoManager::UndoManager(QObject* parent)
@@ -12,7 +10,7 @@ UndoManager::UndoManager(QObject* parent)
 
 SettingsSnapshot UndoManager::snapshot(const ImageObject& photo)
 {
-    return photo.copyOfSettings();
+    return photo.settingsValues();
 }
 
 void UndoManager::registerOperation(
@@ -25,20 +23,16 @@ void UndoManager::registerOperation(
                 return c.photo == photo;
             }))
             continue;
-        SettingsSnapshot before = i < befores.size() ? befores[i] : nullptr;
+        SettingsSnapshot before = i < befores.size() ? befores[i] : std::nullopt;
         if (!before) {
-            // Only the entry before the latest is made into settings, not the whole history.
             const QList<SettingsValues> history = photo->imageSettingsUndoHistoryValues();
-            if (history.size() >= 2) {
-                auto settings = std::make_shared<ImageSettings>();
-                settings->setValues(history[history.size() - 2]);
-                before = settings;
-            }
+            if (history.size() >= 2)
+                before = history[history.size() - 2];
         }
         UndoPhotoChange change { photo, { before, {} }, { snapshot(*photo), {} } };
         // Without a known before there is nothing to restore: the photo keeps its settings.
         if (!before)
-            change.after.settings = nullptr;
+            change.after.settings = std::nullopt;
         changes.append(std::move(change));
     }
     registerChanges(name, std::move(changes));
@@ -52,8 +46,8 @@ void UndoManager::registerTransformation(
     QList<UndoPhotoChange> changes;
     for (const ImageObjectPtr& photo : photos) {
         if (photo)
-            changes.append({ photo, { nullptr, { UndoStep::inverseTransformation(transformation) } },
-                { nullptr, { transformation } } });
+            changes.append({ photo, { std::nullopt, { UndoStep::inverseTransformation(transformation) } },
+                { std::nullopt, { transformation } } });
     }
     registerChanges(name, std::move(changes));
 }

@@ -17,7 +17,7 @@ class UndoManager : public QUndoStack {
 public:
     explicit UndoManager(QObject* parent = nullptr);
 
-    // A copy of the photo's settings as a step keeps it; null without settings.
+    // The photo's settings as a step keeps them; absent without settings.
     static SettingsSnapshot snapshot(const ImageObject& photo);
 
     // The step of an edit of the photos' settings already made; befores holds each

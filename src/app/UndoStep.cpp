@@ -1,7 +1,6 @@
 #include "app/UndoStep.h"
 
 #include "export/BatchProcessor.h"
-#include "presets/ImageSettings.h"
 
 UndoStep::UndoStep(const QString& name, QList<UndoPhotoChange> changes, quint64 eventSerial)
     : m_changes(std::move(changes))

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "documents/ImageObject.h"
+#include "presets/SettingsValues.h"
 
 #include <QList>
 #include <QUndoCommand>
 #include <memory>
 
-class ImageSettings;
-
-// A photo's settings as one side of an undo step: a copy that nothing changes.
-using SettingsSnapshot = std::shared_ptr<const ImageSettings>;
+// A photo's settings as one side of an undo step: a plain value; absent where the
+// step leaves the settings alone.
+using SettingsSnapshot = std::optional<SettingsValues>;
 
 // What one side of a step restores on a photo: its settings (none: left as they
 // are) and then the turns and mirrors to apply, in order.

@@ -39,6 +39,12 @@ inline QStringList settingsFields(const ImageSettings& settings)
 {
     return settings.xmlDescription().split('\n');
 }
+inline QStringList settingsFields(const SettingsValues& values)
+{
+    ImageSettings settings;
+    settings.setValues(values);
+    return settingsFields(settings);
+}
 inline QStringList settingsFields(const ImageObject& photo)
 {
     return settingsFields(*photo.copyOfSettings());
