@@ -20,8 +20,16 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <time.h>
 
 namespace {
+
+qint64 threadCpuNanoseconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // Every limit alert is answered "Add more images".
 class AddMore : public AlertPresenter {
@@ -78,13 +86,16 @@ BENCHMARK(BM_Import500Paths)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The longest gap between two turns of the GUI thread's event loop after the
 // import of 500 photos (1280 px long edge) until they are loaded and
 // processed, with the main window shown. Reported as max_stall_ms, with the
-// number of gaps over 16 ms; the time is the whole batch.
+// number of gaps over 16 ms and the most processor time the GUI thread itself
+// spent within one gap (max_busy_ms: the rest of a gap is waiting for a
+// processor); the time is the whole batch.
 void BM_LongestStallWhile500PhotosLoad(benchmark::State& state)
 {
     static const QStringList paths = makePhotos(QStringLiteral("large"), 1280);
     AddMore answers;
     AlertPresenter* previous = AlertPresenter::install(&answers);
     double longest = 0;
+    double longestBusy = 0;
     int overFrame = 0;
     for (auto _ : state) {
         AppController app;
@@ -99,6 +110,7 @@ void BM_LongestStallWhile500PhotosLoad(benchmark::State& state)
 
         QElapsedTimer clock;
         qint64 last = 0;
+        qint64 lastCpu = threadCpuNanoseconds();
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -106,12 +118,16 @@ void BM_LongestStallWhile500PhotosLoad(benchmark::State& state)
             longest = std::max(longest, double(now - last) / 1e6);
             if (now - last > 16000000)
                 ++overFrame;
+            const qint64 cpu = threadCpuNanoseconds();
+            longestBusy = std::max(longestBusy, double(cpu - lastCpu) / 1e6);
+            lastCpu = cpu;
             last = now;
         });
         // The import's own time is the benchmark above; the stalls are
         // counted from its end.
         app.scanImagesAtPaths(paths);
         clock.start();
+        lastCpu = threadCpuNanoseconds();
         tick.start(1);
         bool processing = true;
         while (processing) {
@@ -125,6 +141,7 @@ void BM_LongestStallWhile500PhotosLoad(benchmark::State& state)
     AlertPresenter::install(previous);
     state.counters["max_stall_ms"] = longest;
     state.counters["stalls_over_16ms"] = overFrame;
+    state.counters["max_busy_ms"] = longestBusy;
 }
 BENCHMARK(BM_LongestStallWhile500PhotosLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
