@@ -115,9 +115,15 @@ const char* const EffectPreset::blendingModeNames[16] = {
 EffectPreset::EffectPreset(int32_t effectType, QObject* parent)
     : XMLPreset(parent)
 {
+    // Every parameter at its default, made once for all effects.
+    static const EffectPresetValues defaults = [] {
+        EffectPresetValues v;
+        for (const Row& row : rows())
+            row.applyDefault(v);
+        return v;
+    }();
+    m_values = defaults;
     m_values.effectType = effectType;
-    for (const Row& row : rows())
-        row.applyDefault(m_values);
 }
 
 EffectPreset::~EffectPreset() = default;

@@ -183,9 +183,12 @@ const std::vector<Row>& rows()
 ExportPreset::ExportPreset(QObject* parent)
     : XMLPreset(parent)
 {
-    ExportPresetValues defaults;
-    for (const Row& row : rows())
-        row.applyDefault(defaults);
+    static const ExportPresetValues defaults = [] {
+        ExportPresetValues v;
+        for (const Row& row : rows())
+            row.applyDefault(v);
+        return v;
+    }();
     setValues(defaults);
     m_kvoEnabled = true;
     refreshIsSizeConfigurationValidStatus();

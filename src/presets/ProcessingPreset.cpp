@@ -115,26 +115,55 @@ const std::vector<Row>& rows()
     return table;
 }
 
+// One adjustment group: its configuration row and all its rows in table order.
+struct Group {
+    const char* name;
+    const Row* configuration;
+    std::vector<const Row*> rows;
+};
+
 // The seven adjustment groups in the order of the element.
-const char* const kGroups[] = { "colorCorrection", "exposure", "contrast", "saturation", "sharpening",
-    "luminanceNoise", "colorNoise" };
-
-bool inGroup(const Row& row, const char* group)
+const std::vector<Group>& groups()
 {
-    return std::strcmp(row.field.group, group) == 0;
+    static const std::vector<Group> all = [] {
+        std::vector<Group> made;
+        for (const Row& row : rows()) {
+            if (row.role == RoleCrop)
+                continue;
+            if (made.empty() || std::strcmp(made.back().name, row.field.group) != 0)
+                made.push_back({ row.field.group, nullptr, {} });
+            if (row.role == RoleConfiguration)
+                made.back().configuration = &row;
+            made.back().rows.push_back(&row);
+        }
+        return made;
+    }();
+    return all;
 }
 
-const Row& configurationRow(const char* group)
+const Group& groupNamed(const char* name)
 {
-    for (const Row& row : rows())
-        if (row.role == RoleConfiguration && inGroup(row, group))
-            return row;
-    return rows().front();
+    for (const Group& group : groups())
+        if (std::strcmp(group.name, name) == 0)
+            return group;
+    return groups().front();
 }
 
-int V::*configurationMember(const char* group)
+int V::*configurationMember(const Group& group)
 {
-    return std::get<int V::*>(configurationRow(group).member);
+    return std::get<int V::*>(group.configuration->member);
+}
+
+// Every field at its default, made once.
+const V& defaults()
+{
+    static const V values = [] {
+        V v;
+        for (const Row& row : rows())
+            row.applyDefault(v);
+        return v;
+    }();
+    return values;
 }
 
 // A number as a value of its row: the integer part, clamped to the row's range.
@@ -160,8 +189,9 @@ Number compensated(int analysed, const Number& compensation)
 
 ProcessingPreset::ProcessingPreset(QObject* parent)
     : XMLPreset(parent)
+    , m_values(defaults())
 {
-    setAllProcessingToUndefined();
+    // Every group undefined, every value at its default.
 }
 
 ProcessingPreset::~ProcessingPreset() = default;
@@ -190,7 +220,7 @@ void ProcessingPreset::setManualValue(int V::*member, const Number& value)
     m_values.*member = clampedValue(row, value);
     row.announce(*this);
     // Setting a value makes its group Manual.
-    const Row& configuration = configurationRow(row.field.group);
+    const Row& configuration = *groupNamed(row.field.group).configuration;
     int V::*configurationValue = std::get<int V::*>(configuration.member);
     if (m_values.*configurationValue != ProcessingConfigurationManual) {
         m_values.*configurationValue = ProcessingConfigurationManual;
@@ -221,23 +251,21 @@ void ProcessingPreset::notifyChangesSince(const ProcessingPresetValues& before)
 
 void ProcessingPreset::copyGroupSettingsFromValues(const ProcessingPresetValues& source, const char* group)
 {
-    for (const Row& row : rows())
-        if (inGroup(row, group))
-            row.copy(m_values, source);
-    for (const Row& row : rows())
-        if (inGroup(row, group))
-            row.announce(*this);
+    const Group& g = groupNamed(group);
+    for (const Row* row : g.rows)
+        row->copy(m_values, source);
+    for (const Row* row : g.rows)
+        row->announce(*this);
 }
 
 void ProcessingPreset::resetGroup(const char* group)
 {
-    for (const Row& row : rows())
-        if (inGroup(row, group))
-            row.applyDefault(m_values);
-    m_values.*configurationMember(group) = ProcessingConfigurationManual;
-    for (const Row& row : rows())
-        if (inGroup(row, group))
-            row.announce(*this);
+    const Group& g = groupNamed(group);
+    for (const Row* row : g.rows)
+        row->copy(m_values, defaults());
+    m_values.*configurationMember(g) = ProcessingConfigurationManual;
+    for (const Row* row : g.rows)
+        row->announce(*this);
 }
 
 void ProcessingPreset::setCropAspectRatio(const std::optional<QString>& value)
@@ -415,9 +443,9 @@ void ProcessingPreset::copyDefinedFieldsFromPreset(const ProcessingPreset& sourc
 {
     if (source.m_values.cropAspectRatio)
         setCropAspectRatio(source.m_values.cropAspectRatio);
-    for (const char* group : kGroups)
+    for (const Group& group : groups())
         if (source.m_values.*configurationMember(group) != ProcessingConfigurationUndefined)
-            copyGroupSettingsFromValues(source.m_values, group);
+            copyGroupSettingsFromValues(source.m_values, group.name);
 }
 
 void ProcessingPreset::copyCompensatedAutoSettingsFromPreset(const ProcessingPreset& analysed)
@@ -516,8 +544,8 @@ void ProcessingPreset::resetDetail()
 void ProcessingPreset::resetAllProcessing()
 {
     setCropAspectRatio(std::nullopt);
-    for (const char* group : kGroups)
-        resetGroup(group);
+    for (const Group& group : groups())
+        resetGroup(group.name);
 }
 
 void ProcessingPreset::configureOriginal()
@@ -674,28 +702,26 @@ void ProcessingPreset::appendPresetToXML(QString& xml, unsigned indentLevel) con
     appendObject(m_values.cropAspectRatio, "cropAspectRatio", xml, l);
     // A group is its configuration child, then what that configuration stores; an
     // undefined group leaves no trace.
-    for (const char* group : kGroups) {
+    for (const Group& group : groups()) {
         const int configuration = m_values.*configurationMember(group);
         if (configuration == ProcessingConfigurationUndefined)
             continue;
-        for (const Row& row : rows()) {
-            if (!inGroup(row, group))
-                continue;
-            const char* key = row.field.xmlName;
-            switch (row.role) {
+        for (const Row* row : group.rows) {
+            const char* key = row->field.xmlName;
+            switch (row->role) {
             case RoleConfiguration:
                 appendBoolean(configuration == ProcessingConfigurationAuto, key, xml, l);
                 break;
             case RoleOption:
-                appendBoolean(m_values.*std::get<bool V::*>(row.member), key, xml, l);
+                appendBoolean(m_values.*std::get<bool V::*>(row->member), key, xml, l);
                 break;
             case RoleCompensation:
                 if (configuration == ProcessingConfigurationAuto)
-                    appendObject(m_values.*std::get<Number V::*>(row.member), key, xml, l);
+                    appendObject(m_values.*std::get<Number V::*>(row->member), key, xml, l);
                 break;
             case RoleValue:
                 if (configuration == ProcessingConfigurationManual)
-                    appendObject(Number(Decimal(m_values.*std::get<int V::*>(row.member))), key, xml, l);
+                    appendObject(Number(Decimal(m_values.*std::get<int V::*>(row->member))), key, xml, l);
                 break;
             default:
                 break;
@@ -720,28 +746,28 @@ ProcessingPresetPtr ProcessingPreset::createPresetFromXMLElement(XMLParser::Elem
                       .arg(QString::fromUtf8(element ? element->getName() : "")));
         return nullptr;
     }
-    V values;
+    V values = defaults();
     if (const std::optional<QString> ratio = readStringProperty("cropAspectRatio", element))
         values.cropAspectRatio = storedCropRatio(ratio);
     // Each group: its configuration first, then what that configuration stores.
-    for (const char* group : kGroups) {
+    for (const Group& group : groups()) {
         const int configuration
-            = readProcessingConfigurationNamed(configurationRow(group).field.xmlName, element);
+            = readProcessingConfigurationNamed(group.configuration->field.xmlName, element);
         values.*configurationMember(group) = configuration;
-        for (const Row& row : rows()) {
-            if (!inGroup(row, group))
-                continue;
-            const char* key = row.field.xmlName;
-            if (row.role == RoleOption && configuration != ProcessingConfigurationUndefined)
-                values.*std::get<bool V::*>(row.member) = readBooleanProperty(key, element);
-            else if (row.role == RoleCompensation && configuration == ProcessingConfigurationAuto)
-                values.*std::get<Number V::*>(row.member) = readNumberProperty(key, element);
-            else if (row.role == RoleValue && configuration == ProcessingConfigurationManual)
-                values.*std::get<int V::*>(row.member) = clampedValue(row, readNumberProperty(key, element));
+        for (const Row* row : group.rows) {
+            const char* key = row->field.xmlName;
+            if (row->role == RoleOption && configuration != ProcessingConfigurationUndefined)
+                values.*std::get<bool V::*>(row->member) = readBooleanProperty(key, element);
+            else if (row->role == RoleCompensation && configuration == ProcessingConfigurationAuto)
+                values.*std::get<Number V::*>(row->member) = readNumberProperty(key, element);
+            else if (row->role == RoleValue && configuration == ProcessingConfigurationManual)
+                values.*std::get<int V::*>(row->member)
+                    = clampedValue(*row, readNumberProperty(key, element));
         }
     }
+    // A new preset has no observers to tell.
     auto p = std::make_shared<ProcessingPreset>();
-    p->setValues(values);
+    p->setValuesWithoutNotifying(values);
     return p;
 }
 
