@@ -114,7 +114,11 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 {
     UserDefaults& defaults = UserDefaults::standard();
-    const qsizetype photos = m_importedPhotoCount ? m_importedPhotoCount() : 0;
+    qsizetype photos = 0;
+    if (m_importedPhotoCount)
+        photos = m_importedPhotoCount();
+    else if (m_appController)
+        photos = m_appController->images().size();
     if (!defaults.boolValue(QStringLiteral("showQuitWithoutSavingWarning")) || photos <= 0)
         return TerminateReply::Now;
 

@@ -35,8 +35,8 @@ public:
     AppController* appController() const { return m_appController; }
     void setAppController(AppController* controller) { m_appController = controller; }
 
-    // How many photos the document holds; the quit warning asks it. Without
-    // one the document counts as empty.
+    // How many photos the document holds, as the quit warning sees it; by
+    // default the application controller's photos (tests count their own).
     void setImportedPhotoCount(std::function<qsizetype()> count) { m_importedPhotoCount = std::move(count); }
 
     // Shows the main window, starts the update probe on every launch but the
