@@ -67,7 +67,7 @@ void ImageAndTextDelegate::paint(
 {
     QStyleOptionViewItem text(option);
     initStyleOption(&text, index);
-    text.state &= ~QStyle::State_Selected;
+    text.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     text.features &= ~QStyleOptionViewItem::HasDecoration;
     text.icon = QIcon();
     const bool withIcon = hasIcon(index);

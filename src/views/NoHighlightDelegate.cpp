@@ -9,6 +9,7 @@ void NoHighlightDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem plain(option);
-    plain.state &= ~QStyle::State_Selected;
+    // The current row's focus fill would read as a highlight too.
+    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     QStyledItemDelegate::paint(painter, plain, index);
 }

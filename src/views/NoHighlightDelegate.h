@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-// An item delegate that draws selected rows without the selection's highlight
+// An item delegate that draws selected (and current) rows without the highlight
 // colour, for lists that show their selection in their own way.
 class NoHighlightDelegate : public QStyledItemDelegate {
     Q_OBJECT
