@@ -209,6 +209,8 @@ private:
     bool m_importRunning = false;
     QList<ImageObjectPtr> m_runningImport;
     QSet<std::pair<quint64, quint64>> m_visitedDirectories;
+    // Paths asked for while an import ran; imported right after it.
+    QStringList m_pendingImports;
     PhotoListSink m_loadSink;
     PhotoListSink m_processSink;
 };

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QTimer>
 #include <sys/stat.h>
 
 namespace {
@@ -98,6 +99,12 @@ void AppController::scanImagesAtPaths(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
+    if (m_importRunning) {
+        // Asked from inside the running import (a drop or a hand-over while a
+        // limit alert waits): it follows that import instead of mixing with it.
+        m_pendingImports.append(paths);
+        return;
+    }
     if (m_statusManager)
         m_statusManager->startOperation(StatusOperationCounting);
     m_terminateImageImport = false;
@@ -136,6 +143,8 @@ void AppController::scanImagesAtPaths(const QStringList& paths)
         }
     }
     processUnfinishedImagesIfRequired();
+    if (!m_pendingImports.isEmpty())
+        QTimer::singleShot(0, this, [this] { scanImagesAtPaths(std::exchange(m_pendingImports, {})); });
 }
 
 QList<ImageObjectPtr> AppController::scanImagesAtPath(const QString& path, bool recursive)

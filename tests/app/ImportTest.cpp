@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -256,6 +257,45 @@ TEST_F(ImportTest, LimitAlertsAnswersKeepOrDropOnlyTheRunningImport)
     EXPECT_EQ(
         addMore.alerts[0].buttons, (QStringList { "Don't add more images", "Add more images", "Cancel" }));
     EXPECT_EQ(addMore.alerts[0].style, Alert::Style::Warning);
+}
+
+// Paths that arrive while a limit alert waits (a drop, a second start) are
+// imported after the running import, not into it.
+TEST_F(ImportTest, ImportAskedDuringALimitAlertFollowsTheRunningOne)
+{
+    QStringList first, second;
+    for (int i = 0; i < 3; ++i) {
+        first << file(QStringLiteral("first/%1.png").arg(i), tinyPng());
+        second << file(QStringLiteral("second/%1.png").arg(i), tinyPng());
+    }
+    addPlaceholders(99);
+    struct DropDuringAlert : ScriptedAlerts {
+        DropDuringAlert(AppController& app, QStringList paths)
+            : ScriptedAlerts(1) // "Add more images"
+            , app(app)
+            , paths(std::move(paths))
+        {
+        }
+        AlertResponse runModal(const Alert& alert) override
+        {
+            app.scanImagesAtPaths(std::exchange(paths, {}));
+            return ScriptedAlerts::runModal(alert);
+        }
+        AppController& app;
+        QStringList paths;
+    } alerts(m_app, second);
+
+    m_app.scanImagesAtPaths(first);
+    EXPECT_EQ(m_app.images().size(), 102);
+    ASSERT_EQ(loaded.size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_app.images().size() == 105; }, 2000));
+    QStringList order;
+    for (qsizetype i = 99; i < m_app.images().size(); ++i)
+        order << QDir(m_home.path()).relativeFilePath(m_app.images()[i]->path());
+    EXPECT_EQ(order,
+        (QStringList {
+            "first/0.png", "first/1.png", "first/2.png", "second/0.png", "second/1.png", "second/2.png" }));
+    EXPECT_EQ(loaded.size(), 6);
 }
 
 TEST_F(ImportTest, FiveHundredAlertOffersTwoButtons)
