@@ -3,6 +3,7 @@
 #include "app/AppController.h"
 #include "app/ImagesArrayController.h"
 #include "documents/ImageMetadata.h"
+#include "documents/SettingsSignalHold.h"
 #include "platform/foundation/Decimal.h"
 #include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
@@ -150,17 +151,32 @@ QList<ImageObjectPtr> SelectionProxy::writeValue(const QVariant& value)
 {
     QList<ImageObjectPtr> changed;
     for (const ImageObjectPtr& photo : m_photos) {
-        std::lock_guard lock(photo->mutex());
-        QObject* target = m_resolver ? m_resolver(*photo) : nullptr;
-        if (!target)
-            continue;
-        const int index = target->metaObject()->indexOfProperty(m_property.constData());
-        if (index < 0)
-            continue;
-        const QMetaProperty prop = target->metaObject()->property(index);
-        const QVariant old = plainValue(prop.read(target));
-        prop.write(target, typedValue(value, prop.metaType()));
-        if (plainValue(prop.read(target)) != old)
+        ImageSettings* settings = photo->settingsObject();
+        std::optional<SettingsSignalHold> hold;
+        int part = 0;
+        bool written = false;
+        {
+            std::lock_guard lock(photo->mutex());
+            QObject* target = m_resolver ? m_resolver(*photo) : nullptr;
+            if (!target)
+                continue;
+            const int index = target->metaObject()->indexOfProperty(m_property.constData());
+            if (index < 0)
+                continue;
+            // The settings' notifications wait until the photo's mutex is free again.
+            if (settings && (target == settings || target == settings->processingPreset().get())) {
+                hold.emplace(*settings);
+                part = target == settings ? SettingsSignalHold::Whole : SettingsSignalHold::Processing;
+            }
+            const QMetaProperty prop = target->metaObject()->property(index);
+            const QVariant old = plainValue(prop.read(target));
+            prop.write(target, typedValue(value, prop.metaType()));
+            written = plainValue(prop.read(target)) != old;
+        }
+        hold.reset();
+        if (part && written)
+            SettingsSignalHold::notify(*settings, part);
+        if (written)
             changed.append(photo);
     }
     return changed;

@@ -153,6 +153,20 @@ TEST_F(PropertyBindingTest, ShowsMarkersAndWritesEverySelectedPhoto)
     EXPECT_EQ(edit.placeholderText(), "Multiple values");
     EXPECT_EQ(spin.text(), "Multiple values");
 
+    // The photo's notifications follow the write once its mutex is free again.
+    QList<bool> mutexFreeWhenNotified;
+    QObject::connect(
+        m_photos[0]->settingsObject()->processingPreset().get(), &ProcessingPreset::exposureChanged, [&] {
+            bool free = false;
+            std::thread probe([&] {
+                free = m_photos[0]->mutex().try_lock();
+                if (free)
+                    m_photos[0]->mutex().unlock();
+            });
+            probe.join();
+            mutexFreeWhenNotified.append(free);
+        });
+
     // A user's edit reaches both photos: one step, one entry each.
     edit.setFocus();
     edit.selectAll();
@@ -161,6 +175,8 @@ TEST_F(PropertyBindingTest, ShowsMarkersAndWritesEverySelectedPhoto)
     EXPECT_EQ(exposure(m_photos[0]), 15);
     EXPECT_EQ(exposure(m_photos[1]), 15);
     EXPECT_EQ(m_undo.count(), 1);
+    ASSERT_FALSE(mutexFreeWhenNotified.isEmpty());
+    EXPECT_FALSE(mutexFreeWhenNotified.contains(false));
     EXPECT_TRUE(QTest::qWaitFor([&] { return spin.text() == "15"; }, 2000));
     EXPECT_EQ(edit.text(), "15");
     EXPECT_EQ(edit.placeholderText(), "");
