@@ -97,7 +97,8 @@ ImageBrowserView::ImageBrowserView(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     m_cellPadding = m_minCellPadding;
-    m_thumbnailCache.setMaxCost(192 * 1024); // in KiB
+    m_thumbnailCache.setMaxCost(96 * 1024); // in KiB
+    m_cellCache.setMaxCost(128 * 1024);
     m_shadowCache.setMaxCost(32 * 1024);
     m_autoscrollTimer = new QTimer(this);
     m_autoscrollTimer->setInterval(kAutoscrollIntervalMs);
@@ -782,7 +783,7 @@ void ImageBrowserView::paintEvent(QPaintEvent* event)
             continue;
         const bool selected
             = isIndexSelected(i) || (m_drawMouseSelectionRect && m_mouseSelectionIndexes.count(i) != 0);
-        drawImageCellAtIndex(painter, i, r, selected);
+        painter.drawPixmap(r.topLeft(), cellPixmap(i, r, selected));
         const double hint = m_insertionHintWidth;
         if (m_drawnInsertionIndex == i)
             painter.fillRect(QRectF(r.x() - (s + hint) / 2, r.y(), hint, r.height()), white(0.5));
@@ -921,6 +922,36 @@ void ImageBrowserView::drawEmptyBrowser(QPainter& painter)
     painter.setPen(gray(0.2, 1));
     painter.drawText(QRectF(W / 2 - tw / 2, H / 2 + th / 2, tw, th), Qt::AlignLeft | Qt::AlignTop, text);
     painter.restore();
+}
+
+QPixmap ImageBrowserView::cellPixmap(qint64 index, const QRectF& rect, bool selected)
+{
+    const ImageObject& image = *m_images[index];
+    const bool processing = m_indicateUnprocessedImages && image.isProcessingThumbnail();
+    const bool original = image.showsOriginalInBrowser();
+    const QImage picture = (original || processing) ? image.originalThumbnail() : image.finalThumbnail();
+    const qreal dpr = devicePixelRatioF();
+    // The cell with its bottom and right bevel lines, which lie just outside it.
+    const QSize size(int(std::ceil((rect.width() + 1) * dpr)), int(std::ceil((rect.height() + 1) * dpr)));
+    const int flags = int(selected) | int(processing) << 1 | int(original) << 2 | int(m_showFilenames) << 3
+        | int(m_drawBorders) << 4 | int(m_drawShadows) << 5 | int(std::lround(dpr * 100)) << 8;
+    const QString name = showsCellHeader() && m_showFilenames ? image.filename() : QString();
+    const CellKey key { &image, picture.cacheKey(), size.width(), size.height(), flags, qHash(name),
+        m_cellPadding, m_textSize, m_textColor.rgba(), m_cellFillAlpha, m_selectedCellFillAlpha };
+    if (const QPixmap* cached = m_cellCache.object(key))
+        return *cached;
+    auto* pixmap = new QPixmap(size);
+    pixmap->setDevicePixelRatio(dpr);
+    pixmap->fill(gray(0.5, 1));
+    {
+        QPainter painter(pixmap);
+        painter.translate(-rect.topLeft());
+        drawImageCellAtIndex(painter, index, rect, selected);
+    }
+    const QPixmap result = *pixmap;
+    m_cellCache.insert(
+        key, pixmap, std::max<qsizetype>(1, qsizetype(size.width()) * size.height() * 4 / 1024));
+    return result;
 }
 
 QPixmap ImageBrowserView::scaledThumbnail(

@@ -192,6 +192,9 @@ private:
     double clipHeight() const;
     // The picture for a cell: the upright thumbnail scaled to the pixel size, cached.
     QPixmap scaledThumbnail(const ImageObject& image, const QImage& picture, const QRectF& target);
+    // The whole drawn cell over the browser's background, cached: a repaint copies
+    // finished cells instead of drawing them again.
+    QPixmap cellPixmap(qint64 index, const QRectF& rect, bool selected);
     // A blurred shadow mask for a rectangle size, cached.
     QImage shadowMask(QSize size, int blur, qreal dpr);
     QIcon buttonIcon(const QString& name);
@@ -249,5 +252,21 @@ private:
     };
     QCache<ThumbnailKey, QPixmap> m_thumbnailCache;
     QCache<ThumbnailKey, QImage> m_shadowCache; // image null: a mask by size alone
+    // Drawn cells by photo, picture, pixel size, state and the looks that shape them.
+    struct CellKey {
+        const ImageObject* image;
+        qint64 cacheKey;
+        int width, height, flags;
+        size_t nameHash;
+        float padding, textSize;
+        QRgb textColor;
+        double fillAlpha, selectedFillAlpha;
+        bool operator==(const CellKey&) const = default;
+        friend size_t qHash(const CellKey& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.image, k.cacheKey, k.width, k.height, k.flags, k.nameHash);
+        }
+    };
+    QCache<CellKey, QPixmap> m_cellCache;
     QHash<QString, QIcon> m_buttonIcons;
 };
