@@ -142,6 +142,9 @@ MainWindowController::~MainWindowController()
     if (m_previewController && m_previewController != m_previewPlaceholder
         && m_previewController->previewWidget())
         m_previewController->previewWidget()->setParent(nullptr);
+    // The window's children are deleted after this body: the split view's events
+    // then must not reach the filter, which would ask a half-destroyed splitter.
+    m_splitView = nullptr;
 }
 
 QMainWindow* MainWindowController::window() const
@@ -364,6 +367,7 @@ void MainWindowController::setUp()
     m_setUpDone = true;
     if (m_browserController) {
         m_browserController->setAppController(appController());
+        m_browserController->setUndoManager(m_undoManager);
         m_browserController->awakeFromNib();
     }
     // The window keeps its title: the desktop's title bar shows it anyway.

@@ -209,8 +209,7 @@ TEST_F(ControllerTest, ZoomFollowsTheDefaultBothWaysWithinItsLimits)
 TEST_F(ControllerTest, RotateGestureTurnsTheSelectionWithAnUndoStep)
 {
     importPhotos(3);
-    UndoManager undo;
-    controller->setUndoManager(&undo);
+    UndoManager& undo = *window->undoManager(); // the main window's, as in the application
     view()->selectIndexesExtend({ 0, 2 }, false);
     settle();
     controller->imageBrowserRotatedSelectedImages90ClockWise(view(), true);
