@@ -113,7 +113,7 @@ void ImageView::setZoomFactor(double zoom)
 
 void ImageView::setZoomFactorCenterAtViewPoint(double zoom, QPointF viewPoint)
 {
-    const QPointF under = geometry().normalizedImagePointAt(viewPoint);
+    const QPointF under = previewGeometry().normalizedImagePointAt(viewPoint);
     setZoomFactor(zoom);
     moveAndAdjustCenteredImagePointTo(under);
 }
@@ -170,7 +170,7 @@ void ImageView::setCenteredImagePoint(QPointF point)
 void ImageView::moveAndAdjustCenteredImagePointTo(QPointF point)
 {
     const QPointF old = m_centeredImagePoint;
-    const QPointF adjusted = geometry().adjustedCenteredImagePoint(point);
+    const QPointF adjusted = previewGeometry().adjustedCenteredImagePoint(point);
     setCenteredImagePoint(adjusted);
     if (m_centeredImagePoint != old && m_delegate)
         m_delegate->imageViewUserDidMoveCenteredImagePointTo(this, m_centeredImagePoint);
@@ -178,7 +178,7 @@ void ImageView::moveAndAdjustCenteredImagePointTo(QPointF point)
 
 void ImageView::moveImageByDelta(double dx, double dy)
 {
-    moveAndAdjustCenteredImagePointTo(geometry().centeredImagePointMovedBy(dx, dy));
+    moveAndAdjustCenteredImagePointTo(previewGeometry().centeredImagePointMovedBy(dx, dy));
 }
 
 void ImageView::setNoImageText(const QString& text)
@@ -225,7 +225,7 @@ void ImageView::resetState()
 
 void ImageView::updateGeometryState()
 {
-    const PreviewGeometry g = geometry();
+    const PreviewGeometry g = previewGeometry();
     const double r = g.zoomedToOriginalCoordinatesRatio();
     if (m_hasImage) {
         m_shownImageScale = r;
@@ -251,7 +251,7 @@ void ImageView::checkCropRectFits()
 
 // ---- Geometry ----
 
-PreviewGeometry ImageView::geometry() const
+PreviewGeometry ImageView::previewGeometry() const
 {
     PreviewGeometry g;
     g.bounds = QSizeF(width(), height());
@@ -266,7 +266,7 @@ PreviewGeometry ImageView::geometry() const
 
 PreviewCropGeometry ImageView::cropGeometry() const
 {
-    return PreviewCropGeometry(geometry(), m_cropHintWidth, m_cropHintLength);
+    return PreviewCropGeometry(previewGeometry(), m_cropHintWidth, m_cropHintLength);
 }
 
 double ImageView::straightenAngleFromDelegate() const
@@ -278,24 +278,24 @@ ImageSpaceCropRect ImageView::cropRectInImageSpace() const
 {
     const StoredCropRect stored
         = m_delegate ? m_delegate->cropRectForImageView(const_cast<ImageView*>(this)) : StoredCropRect {};
-    return geometry().toImageSpace(stored);
+    return previewGeometry().toImageSpace(stored);
 }
 
 ViewCropRect ImageView::cropRectInView() const
 {
-    return geometry().toView(cropRectInImageSpace());
+    return previewGeometry().toView(cropRectInImageSpace());
 }
 
 void ImageView::setCropRect(const ImageSpaceCropRect& rect)
 {
     if (m_delegate)
-        m_delegate->imageViewSetsCropRectTo(this, geometry().toStored(rect));
+        m_delegate->imageViewSetsCropRectTo(this, previewGeometry().toStored(rect));
     update();
 }
 
 void ImageView::setCropRect(const ViewCropRect& rect)
 {
-    setCropRect(geometry().toImageSpace(rect));
+    setCropRect(previewGeometry().toImageSpace(rect));
 }
 
 void ImageView::moveCropRectBy(double dx, double dy)
@@ -340,7 +340,7 @@ void ImageView::restartZoomedCacheTimer()
 
 QRectF ImageView::visibleZoomedRect() const
 {
-    const PreviewGeometry g = geometry();
+    const PreviewGeometry g = previewGeometry();
     if (!g.hasImage())
         return QRectF();
     const QPointF corners[4]
@@ -359,7 +359,7 @@ QRectF ImageView::visibleZoomedRect() const
 
 bool ImageView::zoomedCacheCovers(const QRectF& zoomedRect) const
 {
-    if (m_zoomedCache.isNull() || m_zoomedCacheZoomedSize != geometry().zoomedImageSize())
+    if (m_zoomedCache.isNull() || m_zoomedCacheZoomedSize != previewGeometry().zoomedImageSize())
         return false;
     const QRectF c = m_zoomedCacheRect.adjusted(-1e-6, -1e-6, 1e-6, 1e-6);
     return zoomedRect.isEmpty() || c.contains(zoomedRect);
@@ -369,7 +369,7 @@ void ImageView::rebuildZoomedCache()
 {
     m_zoomedCacheTimer.stop();
     m_zoomedCache = QImage();
-    const PreviewGeometry g = geometry();
+    const PreviewGeometry g = previewGeometry();
     const double r = g.zoomedToOriginalCoordinatesRatio();
     const QRectF visible = visibleZoomedRect();
     if (r <= 0 || visible.isEmpty())
@@ -444,7 +444,7 @@ void ImageView::fillBackground(QPainter& painter, const QRectF& dirty)
 
 void ImageView::drawImage(QPainter& painter)
 {
-    const PreviewGeometry g = geometry();
+    const PreviewGeometry g = previewGeometry();
     painter.save();
     if (g.rotates()) {
         const QPointF c = toWidgetSpace(g.zoomedImageCenterPoint());
@@ -635,7 +635,7 @@ void ImageView::mouseUp(QPointF point, Qt::KeyboardModifiers)
                 setZoomFactorCenterAtViewPoint(1.0, point);
         }
     }
-    const PreviewGeometry g = geometry();
+    const PreviewGeometry g = previewGeometry();
     const QPointF p = g.viewToImagePoint(point);
     if (m_delegate && p.x() > 0 && p.x() < g.imageSize.width() && p.y() > 0 && p.y() < g.imageSize.height())
         m_delegate->imageViewMouseClickedTheImagePoint(this, p);
@@ -771,9 +771,9 @@ void ImageView::wheelEvent(QWheelEvent* event)
     if (event->modifiers() & Qt::ControlModifier) {
         // Zooms by a tenth per notch, keeping the picture point under the pointer in place.
         const QPointF v = toViewSpace(event->position());
-        const QPointF under = geometry().normalizedImagePointAt(v);
+        const QPointF under = previewGeometry().normalizedImagePointAt(v);
         setZoomFactor(m_zoomFactor + 0.1 * notches.y());
-        const QSizeF z = geometry().zoomedImageSize();
+        const QSizeF z = previewGeometry().zoomedImageSize();
         if (z.width() > 0 && z.height() > 0)
             moveAndAdjustCenteredImagePointTo(QPointF(under.x() + (width() / 2.0 - v.x()) / z.width(),
                 under.y() + (height() / 2.0 - v.y()) / z.height()));

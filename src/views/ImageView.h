@@ -83,7 +83,7 @@ public:
     void resetState();
 
     // The view's geometry now (size, picture, zoom, centred point, angle in crop mode).
-    PreviewGeometry geometry() const;
+    PreviewGeometry previewGeometry() const;
     PreviewCropGeometry cropGeometry() const;
     double straightenAngleFromDelegate() const;
     ImageSpaceCropRect cropRectInImageSpace() const;

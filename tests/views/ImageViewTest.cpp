@@ -151,10 +151,10 @@ TEST_F(ViewFixture, WheelPansAndCtrlWheelZoomsATenthPerNotchAtThePointer)
 
     view.setZoomFactor(0.0);
     const QPointF pointer(300, 500);
-    const QPointF under = view.geometry().normalizedImagePointAt(pointer);
+    const QPointF under = view.previewGeometry().normalizedImagePointAt(pointer);
     wheel(pointer, QPoint(0, 240), Qt::ControlModifier);
     EXPECT_NEAR(view.zoomFactor(), 0.2, 1e-12);
-    const QPointF after = view.geometry().normalizedImagePointAt(pointer);
+    const QPointF after = view.previewGeometry().normalizedImagePointAt(pointer);
     EXPECT_NEAR(after.x(), under.x(), 1e-9);
     EXPECT_NEAR(after.y(), under.y(), 1e-9);
     wheel(pointer, QPoint(0, -120 * 5), Qt::ControlModifier);
@@ -311,7 +311,7 @@ TEST_F(ViewFixture, AltDragAndRotateGestureStraightenWithinAQuarterTurn)
     view.setImage(filled(400, 300, Qt::red));
     delegate.crop = StoredCropRect { QRectF(100, 100, 100, 50) };
     view.setCropMode(true);
-    const QPointF c = view.geometry().zoomedImageCenterPoint();
+    const QPointF c = view.previewGeometry().zoomedImageCenterPoint();
     mouse(QEvent::MouseButtonPress, c + QPointF(200, 0), Qt::AltModifier);
     for (int i = 1; i <= 10; ++i)
         mouse(QEvent::MouseMove, c + QPointF(200, 10 * i), Qt::AltModifier);
