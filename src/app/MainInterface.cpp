@@ -9,6 +9,7 @@
 #include "export/BatchProcessor.h"
 #include "export/ExportEngine.h"
 #include "export/StatusManager.h"
+#include "views/ImageViewController.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -28,6 +29,10 @@ MainInterface::MainInterface(QObject* parent)
     m_appDelegate->setAppController(m_appController);
     m_appController->setMainWindowController(m_mainWindowController);
     m_mainWindowController->setAppController(m_appController);
+    // The preview area: the real preview in place of the window's placeholder.
+    auto* preview = new ImageViewController(m_appController, this);
+    m_mainWindowController->setPreviewController(preview);
+    preview->awakeFromNib();
     QPointer<AppController> controller = m_appController;
     m_appDelegate->setImportedPhotoCount(
         [controller] { return controller ? controller->images().size() : 0; });

@@ -93,7 +93,7 @@ ImageViewController::~ImageViewController()
     stopReprocessTimer();
     cleanImageProcessor();
     removeImageViews();
-    delete m_view;
+    delete m_view.data();
 }
 
 void ImageViewController::awakeFromNib()
@@ -235,13 +235,13 @@ void ImageViewController::setPreviewLayout(int layout)
 
 void ImageViewController::removeImageViews()
 {
-    for (ImageView** view : { &m_originalImageView, &m_finalImageView }) {
-        if (*view) {
-            (*view)->disconnect(this);
-            (*view)->setDelegate(nullptr);
-            delete *view;
-            *view = nullptr;
+    for (QPointer<ImageView>* view : { &m_originalImageView, &m_finalImageView }) {
+        if (ImageView* v = view->data()) {
+            v->disconnect(this);
+            v->setDelegate(nullptr);
+            delete v;
         }
+        *view = nullptr;
     }
 }
 
@@ -322,6 +322,14 @@ ImageObjectPtr ImageViewController::focusImage() const
 MainWindowController* ImageViewController::mainWindowController() const
 {
     return m_appController ? m_appController->mainWindowController() : nullptr;
+}
+
+UndoManager* ImageViewController::undoManager() const
+{
+    if (m_undoManager)
+        return m_undoManager;
+    MainWindowController* main = mainWindowController();
+    return main ? main->undoManager() : nullptr;
 }
 
 void ImageViewController::refresh()
@@ -776,7 +784,8 @@ void ImageViewController::imageViewEndsCropGesture(ImageView*)
 {
     const ImageObjectPtr photo = std::exchange(m_gesturePhoto, nullptr);
     const std::shared_ptr<const ImageSettings> before = std::exchange(m_gestureBefore, nullptr);
-    if (!photo || !before || !m_undoManager)
+    UndoManager* undo = undoManager();
+    if (!photo || !before || !undo)
         return;
     const std::shared_ptr<const ImageSettings> after = UndoManager::snapshot(*photo);
     if (!after)
@@ -785,8 +794,7 @@ void ImageViewController::imageViewEndsCropGesture(ImageView*)
     const bool cropped = before->cropRect() != after->cropRect();
     if (!turned && !cropped)
         return;
-    m_undoManager->registerOperation(
-        turned ? UndoNames::kStraighten : UndoNames::kCrop, { photo }, { before });
+    undo->registerOperation(turned ? UndoNames::kStraighten : UndoNames::kCrop, { photo }, { before });
 }
 
 // ---- Fast preview ----

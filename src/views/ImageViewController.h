@@ -2,6 +2,7 @@
 
 #include "documents/ImageObject.h"
 #include "views/FastPreviewJob.h"
+#include "views/ImageView.h"
 #include "views/ImageViewManualDelegate.h"
 #include "views/PreviewAreaController.h"
 
@@ -13,7 +14,6 @@
 #include <QTimer>
 
 class AppController;
-class ImageView;
 class ImageViewFast;
 class MainWindowController;
 class QAction;
@@ -68,6 +68,8 @@ public:
 
     // Where edits are registered as undoable steps (non-owning; none: not registered).
     void setUndoManager(UndoManager* undoManager) { m_undoManager = undoManager; }
+    // The given undo manager, else the main window's.
+    UndoManager* undoManager() const;
     // The manual adjustments panel's picker (non-owning; none: picks go nowhere).
     void setGrayPointPickerTarget(GrayPointPickerTarget* target) { m_grayPointTarget = target; }
 
@@ -185,7 +187,7 @@ private:
     QPointer<AppController> m_appController;
     QPointer<UndoManager> m_undoManager;
     GrayPointPickerTarget* m_grayPointTarget = nullptr;
-    QWidget* m_view = nullptr;
+    QPointer<QWidget> m_view; // reparented into the main window, which may delete it first
     QWidget* m_contentView = nullptr;
     QButtonGroup* m_layoutButtons = nullptr;
     QActionGroup* m_layoutActionGroup = nullptr;
@@ -194,8 +196,8 @@ private:
     QToolButton* m_buttonSyncPreviews = nullptr;
     QToolButton* m_buttonQuickHelp = nullptr;
 
-    ImageView* m_originalImageView = nullptr;
-    ImageView* m_finalImageView = nullptr;
+    QPointer<ImageView> m_originalImageView;
+    QPointer<ImageView> m_finalImageView;
     ImageObjectPtr m_imageObject;
     bool m_kvoEnabled = false;
     QMetaObject::Connection m_focusConnection;

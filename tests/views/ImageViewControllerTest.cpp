@@ -4,6 +4,7 @@
 #include "views/ImageViewController.h"
 
 #include "app/AppController.h"
+#include "app/MainWindowController.h"
 #include "app/UndoManager.h"
 #include "documents/ImageObject.h"
 #include "engine/Image.h"
@@ -448,4 +449,22 @@ TEST_F(ControllerTest, GrayPointPickerReportsCroppedPixelsFromTheTopAndEndsOnAKe
     EXPECT_TRUE(key.isAccepted());
     EXPECT_EQ(gray.modes, QList<bool>({ false }));
     EXPECT_FALSE(fast->isGrayPointPickerActive());
+}
+
+TEST_F(ControllerTest, ReturnInCropModeClosesTheCropPanelThroughThePanelDriver)
+{
+    MainWindowController main;
+    main.setAppController(&app);
+    app.setMainWindowController(&main);
+    auto c = controller();
+    focus(photo("a.jpg"));
+    main.setPanel(main.panelCropStraightenController(), false);
+    ASSERT_EQ(main.currentPanel(), main.panelCropStraightenController());
+    c->setCropMode(true);
+    settle();
+    QKeyEvent key(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(c->finalImageView(), &key);
+    EXPECT_TRUE(key.isAccepted());
+    EXPECT_EQ(main.currentPanel(), nullptr);
+    app.setMainWindowController(nullptr);
 }
