@@ -59,7 +59,7 @@ public:
     void setColorPickerMode(bool on) override { modes << on; }
 };
 
-class ControllerTest : public ::testing::Test {
+class PreviewControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -120,7 +120,7 @@ protected:
 
 } // namespace
 
-TEST_F(ControllerTest, LayoutsPlaceTheirViewsAndKeepZoomAndEachPhotosPosition)
+TEST_F(PreviewControllerTest, LayoutsPlaceTheirViewsAndKeepZoomAndEachPhotosPosition)
 {
     auto c = controller();
     ASSERT_EQ(c->previewLayout(), 0);
@@ -161,7 +161,7 @@ TEST_F(ControllerTest, LayoutsPlaceTheirViewsAndKeepZoomAndEachPhotosPosition)
     EXPECT_EQ(UserDefaults::standard().value("previewLayout").toInt(), 1);
 }
 
-TEST_F(ControllerTest, StoredLayoutOutsideTheRangeReadsAsComparison)
+TEST_F(PreviewControllerTest, StoredLayoutOutsideTheRangeReadsAsComparison)
 {
     for (const QVariant& stored : { QVariant(7), QVariant(-1), QVariant("final") }) {
         UserDefaults::standard().setValue("previewLayout", stored);
@@ -171,7 +171,7 @@ TEST_F(ControllerTest, StoredLayoutOutsideTheRangeReadsAsComparison)
     }
 }
 
-TEST_F(ControllerTest, ZoomIsSharedWhilePositionsFollowOnlyWithSync)
+TEST_F(PreviewControllerTest, ZoomIsSharedWhilePositionsFollowOnlyWithSync)
 {
     auto c = controller();
     focus(photo("a.jpg", 2000, 1200));
@@ -187,7 +187,7 @@ TEST_F(ControllerTest, ZoomIsSharedWhilePositionsFollowOnlyWithSync)
     EXPECT_EQ(c->originalImageView()->centeredImagePoint(), c->finalImageView()->centeredImagePoint());
 }
 
-TEST_F(ControllerTest, TextsForNoPhotoLoadingAndProcessing)
+TEST_F(PreviewControllerTest, TextsForNoPhotoLoadingAndProcessing)
 {
     auto c = controller();
     EXPECT_EQ(c->originalImageView()->noImageText(), "Select an image to preview");
@@ -220,7 +220,7 @@ TEST_F(ControllerTest, TextsForNoPhotoLoadingAndProcessing)
     EXPECT_EQ(c->finalImageView()->imageOverlayTopShadedText(), "Final (fast preview)");
 }
 
-TEST_F(ControllerTest, ZoomControlsFollowTheZoomAndTheFit)
+TEST_F(PreviewControllerTest, ZoomControlsFollowTheZoomAndTheFit)
 {
     auto c = controller();
     focus(photo("a.jpg", 2000, 1200));
@@ -257,7 +257,7 @@ TEST_F(ControllerTest, ZoomControlsFollowTheZoomAndTheFit)
     EXPECT_TRUE(c->isActualImageSizeShown());
 }
 
-TEST_F(ControllerTest, CropDragIsOneUndoStepRestoringTheRectangleBeforeThePress)
+TEST_F(PreviewControllerTest, CropDragIsOneUndoStepRestoringTheRectangleBeforeThePress)
 {
     auto c = controller();
     ImageObjectPtr p = photo("a.jpg");
@@ -288,7 +288,7 @@ TEST_F(ControllerTest, CropDragIsOneUndoStepRestoringTheRectangleBeforeThePress)
     EXPECT_EQ(p->cropRect(), after);
 }
 
-TEST_F(ControllerTest, CropChangesFromAWorkerThreadReachTheViewsOnTheGuiThread)
+TEST_F(PreviewControllerTest, CropChangesFromAWorkerThreadReachTheViewsOnTheGuiThread)
 {
     auto c = controller();
     ImageObjectPtr p = photo("a.jpg");
@@ -303,7 +303,7 @@ TEST_F(ControllerTest, CropChangesFromAWorkerThreadReachTheViewsOnTheGuiThread)
     EXPECT_EQ(c->finalImageView()->image().size(), QSize(300, 200));
 }
 
-TEST_F(ControllerTest, FastPreviewRunsOnceAfterABurstAndTheVisiblePartIsTheEnginesResult)
+TEST_F(PreviewControllerTest, FastPreviewRunsOnceAfterABurstAndTheVisiblePartIsTheEnginesResult)
 {
     auto c = controller(QSize(500, 400));
     c->setPreviewLayout(1);
@@ -376,7 +376,7 @@ TEST_F(ControllerTest, FastPreviewRunsOnceAfterABurstAndTheVisiblePartIsTheEngin
     EXPECT_EQ(fast->shownImagePart().cacheKey(), current.cacheKey());
 }
 
-TEST_F(ControllerTest, PanningDropsThePartAndRebuildsOnce100MsAfterItRests)
+TEST_F(PreviewControllerTest, PanningDropsThePartAndRebuildsOnce100MsAfterItRests)
 {
     auto c = controller(QSize(500, 400));
     c->setPreviewLayout(1);
@@ -405,7 +405,7 @@ TEST_F(ControllerTest, PanningDropsThePartAndRebuildsOnce100MsAfterItRests)
     EXPECT_FALSE(fast->shownImagePart().isNull());
 }
 
-TEST_F(ControllerTest, AViewWithNoVisiblePartStartsNothing)
+TEST_F(PreviewControllerTest, AViewWithNoVisiblePartStartsNothing)
 {
     auto c = controller(QSize(500, 400));
     c->setPreviewLayout(1);
@@ -419,7 +419,7 @@ TEST_F(ControllerTest, AViewWithNoVisiblePartStartsNothing)
     EXPECT_EQ(c->fastPreviewJob()->runCount(), 0);
 }
 
-TEST_F(ControllerTest, GrayPointPickerReportsCroppedPixelsFromTheTopAndEndsOnAKeyEquivalent)
+TEST_F(PreviewControllerTest, GrayPointPickerReportsCroppedPixelsFromTheTopAndEndsOnAKeyEquivalent)
 {
     auto c = controller(QSize(500, 400));
     c->setPreviewLayout(1);
@@ -451,7 +451,7 @@ TEST_F(ControllerTest, GrayPointPickerReportsCroppedPixelsFromTheTopAndEndsOnAKe
     EXPECT_FALSE(fast->isGrayPointPickerActive());
 }
 
-TEST_F(ControllerTest, ReturnInCropModeClosesTheCropPanelThroughThePanelDriver)
+TEST_F(PreviewControllerTest, ReturnInCropModeClosesTheCropPanelThroughThePanelDriver)
 {
     MainWindowController main;
     main.setAppController(&app);

@@ -41,7 +41,7 @@ QImage filled(int w, int h, QColor color)
     return image;
 }
 
-struct ViewFixture : ::testing::Test {
+struct PreviewViewTest : ::testing::Test {
     ImageView view;
     RecordingDelegate delegate;
     uint64_t now = 5'000'000'000;
@@ -78,7 +78,7 @@ struct ViewFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(ViewFixture, ClickZoomsAroundThePointAndADragFromTheFitReturnsOnRelease)
+TEST_F(PreviewViewTest, ClickZoomsAroundThePointAndADragFromTheFitReturnsOnRelease)
 {
     view.setImage(filled(4000, 3000, Qt::red));
     ASSERT_EQ(view.zoomFactor(), 0.0);
@@ -108,7 +108,7 @@ TEST_F(ViewFixture, ClickZoomsAroundThePointAndADragFromTheFitReturnsOnRelease)
     EXPECT_TRUE(delegate.clicks.isEmpty());
 }
 
-TEST_F(ViewFixture, WithoutAPictureTheMouseDoesNothingAndTheTextIsShown)
+TEST_F(PreviewViewTest, WithoutAPictureTheMouseDoesNothingAndTheTextIsShown)
 {
     view.setNoImageText("Select an image to preview");
     mouse(QEvent::MouseButtonPress, { 500, 400 });
@@ -124,7 +124,7 @@ TEST_F(ViewFixture, WithoutAPictureTheMouseDoesNothingAndTheTextIsShown)
     EXPECT_TRUE(dark);
 }
 
-TEST_F(ViewFixture, SmallPictureLocksAtActualPixels)
+TEST_F(PreviewViewTest, SmallPictureLocksAtActualPixels)
 {
     QSignalSpy fits(&view, &ImageView::fullImageFitsInViewChanged);
     view.setImage(filled(300, 200, Qt::blue));
@@ -139,7 +139,7 @@ TEST_F(ViewFixture, SmallPictureLocksAtActualPixels)
     EXPECT_EQ(view.shownImageScale(), 1.0);
 }
 
-TEST_F(ViewFixture, WheelPansAndCtrlWheelZoomsATenthPerNotchAtThePointer)
+TEST_F(PreviewViewTest, WheelPansAndCtrlWheelZoomsATenthPerNotchAtThePointer)
 {
     view.setImage(filled(4000, 3000, Qt::red));
     view.setZoomFactor(1.0);
@@ -161,7 +161,7 @@ TEST_F(ViewFixture, WheelPansAndCtrlWheelZoomsATenthPerNotchAtThePointer)
     EXPECT_EQ(view.zoomFactor(), 0.0);
 }
 
-TEST_F(ViewFixture, ZoomKeyTapTogglesAndAHoldShowsActualPixelsWhileHeld)
+TEST_F(PreviewViewTest, ZoomKeyTapTogglesAndAHoldShowsActualPixelsWhileHeld)
 {
     view.setImage(filled(4000, 3000, Qt::red));
     // Tap: stays at actual pixels, auto-repeats change nothing.
@@ -196,7 +196,7 @@ TEST_F(ViewFixture, ZoomKeyTapTogglesAndAHoldShowsActualPixelsWhileHeld)
     EXPECT_EQ(view.zoomFactor(), 1.0);
 }
 
-TEST_F(ViewFixture, KeyEquivalentsGoToTheDelegateBeforeShortcuts)
+TEST_F(PreviewViewTest, KeyEquivalentsGoToTheDelegateBeforeShortcuts)
 {
     view.setImage(filled(400, 300, Qt::red));
     delegate.consumeKeyEquivalents = true;
@@ -210,7 +210,7 @@ TEST_F(ViewFixture, KeyEquivalentsGoToTheDelegateBeforeShortcuts)
     EXPECT_FALSE(other.isAccepted());
 }
 
-TEST_F(ViewFixture, ZoomedCacheIsRebuiltOnceTheZoomRests)
+TEST_F(PreviewViewTest, ZoomedCacheIsRebuiltOnceTheZoomRests)
 {
     view.setImage(filled(4000, 3000, Qt::red));
     view.grab();
@@ -230,7 +230,7 @@ TEST_F(ViewFixture, ZoomedCacheIsRebuiltOnceTheZoomRests)
     EXPECT_TRUE(view.isZoomedCachePending());
 }
 
-TEST_F(ViewFixture, GrabsShowTheCheckerboardOverlayCaptionAndCropDrawing)
+TEST_F(PreviewViewTest, GrabsShowTheCheckerboardOverlayCaptionAndCropDrawing)
 {
     view.resize(400, 300);
     view.setImage(filled(200, 100, QColor(0, 200, 0)));
@@ -267,7 +267,7 @@ TEST_F(ViewFixture, GrabsShowTheCheckerboardOverlayCaptionAndCropDrawing)
     EXPECT_LT(shot.pixelColor(int(r.x()) + 25, int(r.center().y()) + 3).green(), 100);
 }
 
-TEST_F(ViewFixture, CropDragIsOneGestureAndTheRectangleStaysInThePicture)
+TEST_F(PreviewViewTest, CropDragIsOneGestureAndTheRectangleStaysInThePicture)
 {
     view.setImage(filled(400, 300, Qt::red));
     delegate.crop = StoredCropRect { QRectF(100, 100, 100, 50) };
@@ -306,7 +306,7 @@ TEST_F(ViewFixture, CropDragIsOneGestureAndTheRectangleStaysInThePicture)
     EXPECT_EQ(delegate.resets, 1);
 }
 
-TEST_F(ViewFixture, AltDragAndRotateGestureStraightenWithinAQuarterTurn)
+TEST_F(PreviewViewTest, AltDragAndRotateGestureStraightenWithinAQuarterTurn)
 {
     view.setImage(filled(400, 300, Qt::red));
     delegate.crop = StoredCropRect { QRectF(100, 100, 100, 50) };
