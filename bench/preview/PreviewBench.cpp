@@ -79,7 +79,7 @@ void EngineOnVisiblePart(benchmark::State& state)
     setZoom(double(state.range(0)));
     ImageViewFast* view = fastView();
     const QImage part = view->createShownImagePart();
-    ProcessingPresetValues values = g_photo->settingsObject()->processingPreset()->values();
+    const ProcessingPresetValues values = *g_photo->settingsValues()->processing;
     GLMCPP::ProcessingPreset engine = ProcessingPreset::engineRecord(values);
     std::unique_ptr<Image> source = CreateImageRecordFromCGImage(part);
     for (auto _ : state) {

@@ -6,7 +6,6 @@
 #include "engine/ProcessingPreset.h"
 #include "graphics/BitmapFunctions.h"
 #include "platform/dispatch/SerialQueue.h"
-#include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
 
 #include <atomic>
@@ -52,16 +51,16 @@ struct FastPreviewJob::Worker {
     // The result of one run over the part, or a null picture.
     QImage run(const Request& request)
     {
-        if (!processor)
+        if (!processor || !request.settings.processing)
             return QImage();
-        record = ::ProcessingPreset::engineRecord(request.values);
+        record = ::ProcessingPreset::engineRecord(*request.settings.processing);
         processor->preset = &record;
         processor->scaleFactor = request.scaleFactor;
         destination->freeLab();
         processor->process();
         QImage image = CreateCGImageFromImageRecord(destination.get());
-        if (!image.isNull() && request.effects && request.effects->definesEffects())
-            image = ImageObject::imageWithAppliedEffects(image, request.scaleFactor, *request.effects);
+        if (!image.isNull() && request.settings.definesEffects)
+            image = ImageObject::imageWithAppliedEffects(image, request.scaleFactor, request.settings);
         return image;
     }
 };

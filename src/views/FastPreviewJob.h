@@ -1,12 +1,11 @@
 #pragma once
 
-#include "presets/ProcessingPresetValues.h"
+#include "presets/SettingsValues.h"
 
 #include <QImage>
 #include <QObject>
 #include <memory>
 
-class ImageSettings;
 class SerialQueue;
 
 // The fast preview's processing of the visible part, off the GUI thread. It owns the
@@ -19,12 +18,11 @@ class FastPreviewJob : public QObject {
     Q_OBJECT
 
 public:
-    // One run: the processing values (detail already left out when asked), the
-    // settings whose effects are laid over the result (none without effects), the
-    // scale of the part against the photo, and the tags of the result.
+    // One run: a value copy of the photo's settings (detail already left out of its
+    // processing when asked; its effects laid over the result), the scale of the
+    // part against the photo, and the tags of the result.
     struct Request {
-        ProcessingPresetValues values;
-        std::shared_ptr<const ImageSettings> effects;
+        SettingsValues settings;
         float scaleFactor = 1.0f;
         quint64 photoVersion = 0;
         quint64 partGeneration = 0;

@@ -773,7 +773,7 @@ void ImageViewController::imageViewBeginsCropGesture(ImageView* view)
     const ImageObjectPtr photo = focusImage();
     if (!photo || view != m_finalImageView) {
         m_gesturePhoto.reset();
-        m_gestureBefore.reset();
+        m_gestureBefore = std::nullopt;
         return;
     }
     m_gesturePhoto = photo;
@@ -783,15 +783,15 @@ void ImageViewController::imageViewBeginsCropGesture(ImageView* view)
 void ImageViewController::imageViewEndsCropGesture(ImageView*)
 {
     const ImageObjectPtr photo = std::exchange(m_gesturePhoto, nullptr);
-    const std::shared_ptr<const ImageSettings> before = std::exchange(m_gestureBefore, nullptr);
+    const SettingsSnapshot before = std::exchange(m_gestureBefore, std::nullopt);
     UndoManager* undo = undoManager();
     if (!photo || !before || !undo)
         return;
-    const std::shared_ptr<const ImageSettings> after = UndoManager::snapshot(*photo);
+    const SettingsSnapshot after = UndoManager::snapshot(*photo);
     if (!after)
         return;
-    const bool turned = degreesOf(before->straightenAngle()) != degreesOf(after->straightenAngle());
-    const bool cropped = before->cropRect() != after->cropRect();
+    const bool turned = degreesOf(before->straightenAngle) != degreesOf(after->straightenAngle);
+    const bool cropped = before->cropRect != after->cropRect;
     if (!turned && !cropped)
         return;
     undo->registerOperation(turned ? UndoNames::kStraighten : UndoNames::kCrop, { photo }, { before });
@@ -830,23 +830,21 @@ void ImageViewController::reprocessShownImagePart()
     }
     ImageViewFast* fast = finalFastView();
     const ImageObjectPtr photo = m_imageObject;
-    ImageSettings* settings = photo ? photo->settingsObject() : nullptr;
-    if (!fast || !settings || !settings->processingPreset())
+    if (!fast || !photo)
         return;
-    // The run works on its own copy of the settings; the photo's stay untouched.
+    // The run works on its own value copy of the settings; the photo's stay untouched.
     FastPreviewJob::Request request;
-    bool effects = false;
     {
         std::lock_guard lock(photo->mutex());
-        request.values = settings->processingPreset()->values();
-        effects = settings->definesEffects();
+        std::optional<SettingsValues> values = photo->settingsValues();
+        if (!values || !values->processing)
+            return;
+        request.settings = std::move(*values);
         request.photoVersion = photo->version();
     }
-    if (effects)
-        request.effects = photo->copyOfSettings();
     // Sharpening and noise reduction only show at actual pixels.
     if (m_zoomFactor < 1.0)
-        leaveOutDetail(request.values);
+        leaveOutDetail(*request.settings.processing);
     request.scaleFactor = float(fast->shownImageScale() * fast->shownImagePartPixelRatio());
     request.partGeneration = m_partGeneration;
     m_job->process(std::move(request));

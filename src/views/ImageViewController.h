@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/UndoStep.h"
 #include "documents/ImageObject.h"
 #include "views/FastPreviewJob.h"
 #include "views/ImageView.h"
@@ -220,7 +221,7 @@ private:
 
     // The crop or straighten gesture in progress: its photo and settings before it.
     ImageObjectPtr m_gesturePhoto;
-    std::shared_ptr<const ImageSettings> m_gestureBefore;
+    SettingsSnapshot m_gestureBefore;
 
     QImage m_croppedOriginalImage;
     FastPreviewJob* m_job = nullptr;

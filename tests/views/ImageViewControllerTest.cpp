@@ -468,3 +468,32 @@ TEST_F(PreviewControllerTest, ReturnInCropModeClosesTheCropPanelThroughThePanelD
     EXPECT_EQ(main.currentPanel(), nullptr);
     app.setMainWindowController(nullptr);
 }
+
+TEST_F(PreviewControllerTest, CropModeReplacesTheFastViewAndLeavingItRestoresItWhileThePanelNeedsIt)
+{
+    MainWindowController main;
+    main.setAppController(&app);
+    app.setMainWindowController(&main);
+    auto c = controller();
+    c->setPreviewLayout(1);
+    ImageObjectPtr p = photo("a.jpg");
+    p->setCropRect(QRectF(100, 50, 300, 200));
+    focus(p);
+    main.setPanel(main.panelAdjustmentsController(), false);
+    ASSERT_TRUE(main.layoutRequiresFastPreview());
+    c->setFastPreviewMode(true);
+    settle();
+    ASSERT_TRUE(qobject_cast<ImageViewFast*>(c->finalImageView()));
+    EXPECT_EQ(c->finalImageView()->image().size(), QSize(300, 200));
+    c->setCropMode(true);
+    settle();
+    EXPECT_FALSE(c->fastPreviewMode());
+    EXPECT_FALSE(qobject_cast<ImageViewFast*>(c->finalImageView()));
+    EXPECT_TRUE(c->finalImageView()->cropMode());
+    EXPECT_EQ(c->finalImageView()->image().size(), QSize(600, 400)) << "the uncropped original";
+    c->setCropMode(false);
+    settle();
+    EXPECT_TRUE(c->fastPreviewMode());
+    EXPECT_TRUE(qobject_cast<ImageViewFast*>(c->finalImageView()));
+    app.setMainWindowController(nullptr);
+}
