@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSysInfo>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -125,13 +126,16 @@ void HistogramView::paintEvent(QPaintEvent*)
     const QColor colours[3] = { QColor::fromRgbF(1, 0, 0, 0.33f), QColor::fromRgbF(0, 1, 0, 0.33f),
         QColor::fromRgbF(0, 0, 1, 0.33f) };
     painter.setPen(Qt::NoPen);
-    QRectF rects[256];
+    // Whole points: the bars are one point wide, and their tops on the pixel grid
+    // keep the painting on the fast path.
+    QRect rects[256];
+    const int viewHeight = height();
     for (int c = 0; c < 3; ++c) {
         int n = 0;
         for (int k = 0; k < 256; ++k) {
-            const float b = bars[c][k];
+            const int b = int(std::lround(bars[c][k]));
             if (b > 0)
-                rects[n++] = QRectF(k, h - b, 1, b);
+                rects[n++] = QRect(k, viewHeight - b, 1, b);
         }
         // One call per channel: the bars of a channel never overlap each other.
         painter.setBrush(colours[c]);
