@@ -123,7 +123,8 @@ void BM_BrowserFirstPaintCold(benchmark::State& state)
 }
 
 // One zoom step (0.1 of the range) back and forth: the relayout alone, and with the
-// first paint at the new cell size.
+// paint that follows it (both cell sizes cached after the first steps; the first paint
+// at a size not seen before is the cold paint above).
 void BM_BrowserZoomStep(benchmark::State& state, bool paint)
 {
     if (benchPhotoObjects().size() < kPhotos) {
@@ -171,7 +172,7 @@ void BM_BrowserScrollOneRow(benchmark::State& state)
 BENCHMARK(BM_BrowserRepaintWarm)->Arg(30)->Arg(50)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BrowserFirstPaintCold)->Arg(30)->Arg(50)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_BrowserZoomStep, relayout, false)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_BrowserZoomStep, with_paint, true)
+BENCHMARK_CAPTURE(BM_BrowserZoomStep, with_paint_of_cached_sizes, true)
     ->Arg(50)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -4,9 +4,11 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QTest>
+#include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -315,6 +317,22 @@ TEST_F(SelectionTest, NewPhotosFromTheSameSourceOnlyDropIndexesPastTheEnd)
     EXPECT_TRUE(b.view->selectionIndexes().empty());
     EXPECT_EQ(b.view->focusImageIndex(), -1);
     EXPECT_EQ(b.delegate.calls, (QStringList { "focus -1 from 1", "sel " }));
+}
+
+TEST_F(SelectionTest, DragsOfOtherKindsAreLeftToTheWindow)
+{
+    auto enter = [&](QMimeData& data) {
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        event.setAccepted(false);
+        QApplication::sendEvent(b.view, &event);
+        return event.isAccepted();
+    };
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(b.path("dropped.jpg")) });
+    EXPECT_FALSE(enter(files));
+    QMimeData cells;
+    cells.setData(QStringLiteral("application/x-glimmora-GLMImageBrowserSelections"), "1");
+    EXPECT_TRUE(enter(cells));
 }
 
 TEST_F(SelectionTest, SelectingTheBrowsersOwnSetKeepsIt)
