@@ -65,20 +65,24 @@ void drawAliasedLine(
 void boxBlur(QImage& mask, int radius, bool horizontal)
 {
     const int w = mask.width(), h = mask.height();
+    uchar* bits = mask.bits();
+    const qsizetype stride = mask.bytesPerLine();
     const int lines = horizontal ? h : w;
     const int length = horizontal ? w : h;
+    const qsizetype step = horizontal ? 1 : stride; // along a line
+    const qsizetype next = horizontal ? stride : 1; // from one line to the next
     std::vector<int> line(size_t(length) + 1);
     const int window = 2 * radius + 1;
     for (int pass = 0; pass < 3; ++pass)
         for (int l = 0; l < lines; ++l) {
-            auto at = [&](int k) -> uchar& { return horizontal ? mask.scanLine(l)[k] : mask.scanLine(k)[l]; };
+            uchar* p = bits + l * next;
             for (int k = 0; k < length; ++k)
-                line[size_t(k)] = at(k);
+                line[size_t(k)] = p[k * step];
             int sum = 0;
-            for (int k = -radius; k <= radius; ++k)
-                sum += (k >= 0 && k < length) ? line[size_t(k)] : 0;
+            for (int k = 0; k <= radius && k < length; ++k)
+                sum += line[size_t(k)];
             for (int k = 0; k < length; ++k) {
-                at(k) = uchar((sum + window / 2) / window);
+                p[k * step] = uchar((sum + window / 2) / window);
                 const int out = k - radius, in = k + radius + 1;
                 sum += (in < length ? line[size_t(in)] : 0) - (out >= 0 ? line[size_t(out)] : 0);
             }
