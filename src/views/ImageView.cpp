@@ -2,6 +2,7 @@
 
 #include "graphics/BitmapFunctions.h"
 #include "graphics/CropGeometry.h"
+#include "platform/dispatch/DispatchPools.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
@@ -73,7 +75,7 @@ void ImageView::setImage(const QImage& image)
             m_fullImageLayer = image.format() == fast ? image : image.convertToFormat(fast);
             resetState();
         }
-        m_zoomedCache = QImage();
+        dropZoomedCache();
         updateGeometryState();
     }
     refresh();
@@ -96,7 +98,7 @@ void ImageView::setImagePadding(double percent)
 void ImageView::storeZoomFactor(double zoom)
 {
     m_zoomFactor = zoom;
-    m_zoomedCache = QImage();
+    dropZoomedCache();
     emit zoomFactorChanged();
 }
 
@@ -208,7 +210,7 @@ void ImageView::refresh()
 
 void ImageView::purgeCaches()
 {
-    m_zoomedCache = QImage();
+    dropZoomedCache();
 }
 
 void ImageView::resetState()
@@ -365,15 +367,13 @@ bool ImageView::zoomedCacheCovers(const QRectF& zoomedRect) const
     return zoomedRect.isEmpty() || c.contains(zoomedRect);
 }
 
-void ImageView::rebuildZoomedCache()
+std::optional<ImageView::ZoomedCacheInput> ImageView::zoomedCacheInput() const
 {
-    m_zoomedCacheTimer.stop();
-    m_zoomedCache = QImage();
     const PreviewGeometry g = previewGeometry();
     const double r = g.zoomedToOriginalCoordinatesRatio();
     const QRectF visible = visibleZoomedRect();
     if (r <= 0 || visible.isEmpty())
-        return;
+        return std::nullopt;
     const QSizeF z = g.zoomedImageSize();
     const double mx = width() * 0.25, my = height() * 0.25;
     const QRectF wanted = visible.adjusted(-mx, -my, mx, my).intersected(QRectF(0, 0, z.width(), z.height()));
@@ -386,25 +386,82 @@ void ImageView::rebuildZoomedCache()
     const int px1 = std::min(int(W), int(std::ceil(pixels.x() + pixels.width())));
     const int py1 = std::min(int(H), int(std::ceil(pixels.y() + pixels.height())));
     if (px1 <= px0 || py1 <= py0)
-        return;
-    const QRect part(px0, py0, px1 - px0, py1 - py0);
+        return std::nullopt;
+    ZoomedCacheInput input;
+    input.full = m_fullImageLayer;
+    input.part = QRect(px0, py0, px1 - px0, py1 - py0);
+    input.covered = QRectF(input.part.x() * r, (H - input.part.y() - input.part.height()) * r,
+        input.part.width() * r, input.part.height() * r);
     const double dpr = std::min(2.0, std::max(1.0, devicePixelRatioF()));
-    const QRectF covered(
-        part.x() * r, (H - part.y() - part.height()) * r, part.width() * r, part.height() * r);
+    input.target = QSizeF(std::max(1.0, std::round(input.covered.width() * dpr)),
+        std::max(1.0, std::round(input.covered.height() * dpr)));
+    input.zoomedSize = z;
+    return input;
+}
+
+QImage ImageView::buildZoomedCache(const ZoomedCacheInput& input)
+{
     // The part is read in place, without copying the picture.
-    const QImage& full = m_fullImageLayer;
+    const QImage& full = input.full;
+    const QRect& part = input.part;
     const QImage source(
         full.constBits() + qsizetype(part.y()) * full.bytesPerLine() + qsizetype(part.x()) * 4, part.width(),
         part.height(), full.bytesPerLine(), full.format());
-    const double tw = std::max(1.0, std::round(covered.width() * dpr));
-    const double th = std::max(1.0, std::round(covered.height() * dpr));
-    QImage cache = (tw == part.width() && th == part.height()) ? source.copy()
-                                                               : CreateResizedImage(tw, th, source, true);
+    if (input.target.width() == part.width() && input.target.height() == part.height())
+        return source.copy();
+    return CreateResizedImage(input.target.width(), input.target.height(), source, true);
+}
+
+void ImageView::dropZoomedCache()
+{
+    m_zoomedCache = QImage();
+    ++m_zoomedCacheGeneration;
+}
+
+void ImageView::rebuildZoomedCache()
+{
+    m_zoomedCacheTimer.stop();
+    dropZoomedCache();
+    const std::optional<ZoomedCacheInput> input = zoomedCacheInput();
+    if (!input)
+        return;
+    QImage cache = buildZoomedCache(*input);
     if (cache.isNull())
         return;
     m_zoomedCache = std::move(cache);
-    m_zoomedCacheRect = covered;
-    m_zoomedCacheZoomedSize = z;
+    m_zoomedCacheRect = input->covered;
+    m_zoomedCacheZoomedSize = input->zoomedSize;
+}
+
+void ImageView::startZoomedCacheBuild()
+{
+    if (m_zoomedCacheBuilding)
+        return;
+    const std::optional<ZoomedCacheInput> input = zoomedCacheInput();
+    if (!input)
+        return;
+    m_zoomedCacheBuilding = true;
+    const quint64 generation = m_zoomedCacheGeneration;
+    QPointer<ImageView> self(this);
+    // Scaling a large picture takes long enough to stall the window: it is done aside.
+    DispatchPools::workPool().start([self, input = *input, generation] {
+        QImage cache = buildZoomedCache(input);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, input, generation, cache = std::move(cache)] {
+                if (!self)
+                    return;
+                self->m_zoomedCacheBuilding = false;
+                if (generation == self->m_zoomedCacheGeneration && !cache.isNull()
+                    && input.zoomedSize == self->previewGeometry().zoomedImageSize()) {
+                    self->m_zoomedCache = cache;
+                    self->m_zoomedCacheRect = input.covered;
+                    self->m_zoomedCacheZoomedSize = input.zoomedSize;
+                }
+                self->update();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // ---- Drawing ----
@@ -454,7 +511,7 @@ void ImageView::drawImage(QPainter& painter)
     }
     const QRectF visible = visibleZoomedRect();
     if (!zoomedCacheCovers(visible) && !m_zoomedCacheTimer.isActive())
-        rebuildZoomedCache();
+        startZoomedCacheBuild();
     if (zoomedCacheCovers(visible)) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(toWidgetSpace(g.zoomedImageToViewRect(m_zoomedCacheRect)), m_zoomedCache);

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -104,8 +105,10 @@ public:
     // Whether the zoomed cache is waiting for its rebuild.
     bool isZoomedCachePending() const { return m_zoomedCacheTimer.isActive(); }
     bool hasZoomedCache() const { return !m_zoomedCache.isNull(); }
-    // Builds the zoomed cache of the visible part now (the timer's work).
+    // Builds the zoomed cache of the visible part now, on the calling thread. Drawing
+    // builds it on a worker instead and shows the whole picture scaled until it is in.
     void rebuildZoomedCache();
+    bool isZoomedCacheBuilding() const { return m_zoomedCacheBuilding; }
 
     // The pointer actions in view space (y-up), with the event's modifiers.
     virtual void mouseDown(QPointF point, Qt::KeyboardModifiers modifiers);
@@ -145,6 +148,18 @@ protected:
     void setCursorNamed(const QString& name, QPoint hotSpot);
 
 private:
+    // What a build of the zoomed cache reads and makes; the build runs on any thread.
+    struct ZoomedCacheInput {
+        QImage full;
+        QRect part; // whole pixels of the picture, top-left origin
+        QRectF covered; // their place in zoomed-image space
+        QSizeF target; // device pixels
+        QSizeF zoomedSize;
+    };
+    std::optional<ZoomedCacheInput> zoomedCacheInput() const;
+    static QImage buildZoomedCache(const ZoomedCacheInput& input);
+    void startZoomedCacheBuild();
+    void dropZoomedCache();
     void storeZoomFactor(double zoom);
     void restartZoomedCacheTimer();
     // The visible part of the zoomed picture, in zoomed-image space.
@@ -180,6 +195,8 @@ private:
     QRectF m_zoomedCacheRect; // zoomed-image space covered
     QSizeF m_zoomedCacheZoomedSize; // the zoomed size it was built for
     QTimer m_zoomedCacheTimer;
+    bool m_zoomedCacheBuilding = false;
+    quint64 m_zoomedCacheGeneration = 0; // a build for an older one is dropped
 
     QPointF m_mouseDownPoint;
     QPointF m_mousePosition;

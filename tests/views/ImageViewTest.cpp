@@ -210,24 +210,32 @@ TEST_F(PreviewViewTest, KeyEquivalentsGoToTheDelegateBeforeShortcuts)
     EXPECT_FALSE(other.isAccepted());
 }
 
-TEST_F(PreviewViewTest, ZoomedCacheIsRebuiltOnceTheZoomRests)
+TEST_F(PreviewViewTest, ZoomedCacheIsRebuiltAsideOnceTheZoomRests)
 {
     view.setImage(filled(4000, 3000, Qt::red));
+    // The first drawing shows the whole picture scaled and builds the cache aside.
     view.grab();
-    EXPECT_TRUE(view.hasZoomedCache());
+    QTRY_VERIFY_WITH_TIMEOUT(view.hasZoomedCache(), 5000);
     view.setZoomFactor(0.3);
     view.setZoomFactor(0.4);
     EXPECT_TRUE(view.isZoomedCachePending());
     view.grab();
     EXPECT_FALSE(view.hasZoomedCache());
+    EXPECT_FALSE(view.isZoomedCacheBuilding()) << "no build while the zoom moves";
     QTRY_VERIFY_WITH_TIMEOUT(!view.isZoomedCachePending(), 2000);
     view.grab();
-    EXPECT_TRUE(view.hasZoomedCache());
+    QTRY_VERIFY_WITH_TIMEOUT(view.hasZoomedCache(), 5000);
     // Panning within the margin keeps it; past it the cache waits again.
     view.moveImageByDelta(20, 0);
     EXPECT_FALSE(view.isZoomedCachePending());
     view.moveImageByDelta(800, 0);
     EXPECT_TRUE(view.isZoomedCachePending());
+    // A build for a zoom that changed meanwhile is dropped.
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isZoomedCachePending(), 2000);
+    view.grab();
+    view.setZoomFactor(0.6);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isZoomedCacheBuilding(), 5000);
+    EXPECT_FALSE(view.hasZoomedCache());
 }
 
 TEST_F(PreviewViewTest, GrabsShowTheCheckerboardOverlayCaptionAndCropDrawing)
