@@ -139,7 +139,7 @@ void ImageObject::setAutoProcessingPreset(const ProcessingPreset* preset)
     if (preset && own) {
         // The photo's own preset takes the values in place: no object is made on the
         // calling thread, and the changed keys are announced after the lock.
-        const ProcessingPresetValues values = preset->values();
+        const ProcessingPresetValues& values = preset->values();
         ProcessingPresetValues before;
         {
             std::lock_guard lock(m_mutex);

@@ -91,7 +91,7 @@ void ImageAndTextDelegate::paint(
     if (style)
         style->drawControl(QStyle::CE_ItemViewItem, &text, painter, widget);
     else
-        QStyledItemDelegate::paint(painter, text, index);
+        NoHighlightDelegate::paint(painter, text, index);
 }
 
 QSize ImageAndTextDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -340,11 +340,12 @@ void ImageBrowserView::selectIndex(qint64 index)
 
 void ImageBrowserView::selectIndexesExtend(const BrowserIndexSet& indexes, bool extend)
 {
-    // The argument may be the browser's own selection, handed back by a delegate.
-    const BrowserIndexSet copied = indexes;
+    // The argument may be the browser's own selection, handed back by a delegate: its
+    // copy is taken before the selection is cleared, and its elements then moved over.
+    BrowserIndexSet copied = indexes;
     if (!extend)
         m_selectionIndexes.clear();
-    m_selectionIndexes.insert(copied.begin(), copied.end());
+    m_selectionIndexes.merge(copied);
     tellSelection();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/autoadjust/VibranceFilter.h"
 
+#include "platform/foundation/RoundHalfUp.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -21,7 +23,7 @@ QImage VibranceFilter::apply(const QImage& input) const
             const float gain = 1.0f + amount * (1.0f - (mx - mn) / 255.0f);
             const float mean = (r + g + b) / 3.0f;
             auto put = [&](uint8_t& c, float v) {
-                c = uint8_t(std::clamp(mean + (v - mean) * gain, 0.0f, 255.0f) + 0.5f);
+                c = uint8_t(roundHalfUp(std::clamp(mean + (v - mean) * gain, 0.0f, 255.0f)));
             };
             put(p[0], r);
             put(p[1], g);

@@ -1,5 +1,6 @@
 #include "platform/graphics/BitmapContext.h"
 
+#include "platform/foundation/RoundHalfUp.h"
 #include "platform/graphics/PictureSampler.h"
 
 #include <QPainter>
@@ -343,7 +344,7 @@ template <BlendMode M> inline Rgb mix(Rgb b, Rgb s)
 
 inline uint32_t toByte(float v)
 {
-    return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return roundHalfUp(std::clamp(v, 0.0f, 1.0f) * 255.0f);
 }
 
 // Lays premultiplied source pixels (already in the canvas's byte order, red at

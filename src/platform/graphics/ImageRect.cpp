@@ -11,7 +11,8 @@ QRect ImageRect::integral(const QRectF& rect)
         || !std::isfinite(r.height()) || !(r.width() > 0) || !(r.height() > 0))
         return {};
     // Kept within the range of pixel indices, which any picture lies in.
-    constexpr double kLimit = double(std::numeric_limits<int>::max() / 2);
+    constexpr int kHalfIntRange = std::numeric_limits<int>::max() / 2;
+    constexpr double kLimit = kHalfIntRange;
     const double left = std::clamp(std::floor(r.left()), -kLimit, kLimit);
     const double top = std::clamp(std::floor(r.top()), -kLimit, kLimit);
     const double right = std::clamp(std::ceil(r.left() + r.width()), -kLimit, kLimit);

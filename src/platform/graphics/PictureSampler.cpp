@@ -1,5 +1,7 @@
 #include "platform/graphics/PictureSampler.h"
 
+#include "platform/foundation/RoundHalfUp.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -37,7 +39,7 @@ inline uint8_t toByte(float v)
         return 0;
     if (v >= 255.0f)
         return 255;
-    return static_cast<uint8_t>(v + 0.5f);
+    return static_cast<uint8_t>(roundHalfUp(v));
 }
 
 // The source pixels covering each destination pixel along one axis, with
@@ -341,8 +343,8 @@ void PictureSampler::bilinear(
                         && sv + 0.5 - halfV >= 0 && su + 0.5 + halfU <= sw && sv + 0.5 + halfV <= sh) {
                         const int i0 = static_cast<int>(su);
                         const int j0 = static_cast<int>(sv);
-                        const uint32_t wx = static_cast<uint32_t>((su - i0) * 256.0 + 0.5);
-                        const uint32_t wy = static_cast<uint32_t>((sv - j0) * 256.0 + 0.5);
+                        const uint32_t wx = roundHalfUp((su - i0) * 256.0);
+                        const uint32_t wy = roundHalfUp((sv - j0) * 256.0);
                         const uint32_t* r0 = reinterpret_cast<const uint32_t*>(sbits + j0 * sbpl) + i0;
                         const uint32_t* r1
                             = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uchar*>(r0) + sbpl);
@@ -361,11 +363,11 @@ void PictureSampler::bilinear(
                     const int j0 = std::min(static_cast<int>(cv), sh - 1);
                     const int i1 = std::min(i0 + 1, sw - 1);
                     const int j1 = std::min(j0 + 1, sh - 1);
-                    const uint32_t wx = static_cast<uint32_t>((cu - i0) * 256.0 + 0.5);
-                    const uint32_t wy = static_cast<uint32_t>((cv - j0) * 256.0 + 0.5);
+                    const uint32_t wx = roundHalfUp((cu - i0) * 256.0);
+                    const uint32_t wy = roundHalfUp((cv - j0) * 256.0);
                     const uint32_t p
                         = mix(mix(at(i0, j0), at(i1, j0), wx), mix(at(i0, j1), at(i1, j1), wx), wy);
-                    out[x] = scaled(p, static_cast<uint32_t>(c * 256 + 0.5));
+                    out[x] = scaled(p, roundHalfUp(c * 256));
                 }
             }
         }
