@@ -14,8 +14,8 @@ class StatusManager;
 // controller (and through it the images array controller), the controller with
 // the main window's controller, the window's status line with the batch
 // processor (both ways), failed loads with the document, the window as the
-// export's progress view, and the model's announcements with the window. They live until the process ends. Closing the main window asks to
-// quit like the Quit command. GUI thread only.
+// export's progress view, and the model's announcements with the window. They live until the process ends.
+// Closing the main window asks to quit like the Quit command. GUI thread only.
 class MainInterface : public QObject {
     Q_OBJECT
 

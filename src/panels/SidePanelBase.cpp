@@ -92,14 +92,14 @@ UndoManager* SidePanelBase::undoManager() const
 std::unique_ptr<BatchRun> SidePanelBase::startBatchRun() const
 {
     AppController* app = appController();
-    return std::make_unique<BatchRun>(
-        app ? app->activeImagesForBatchAdjustment() : QList<ImageObjectPtr> {}, undoManager(), BatchRun::Rule::Batch);
+    return std::make_unique<BatchRun>(app ? app->activeImagesForBatchAdjustment() : QList<ImageObjectPtr> {},
+        undoManager(), BatchRun::Rule::Batch);
 }
 
 std::unique_ptr<BatchRun> SidePanelBase::startFocusRun() const
 {
     AppController* app = appController();
     const ImageObjectPtr focus = app ? app->focusImage() : nullptr;
-    return std::make_unique<BatchRun>(
-        focus ? QList<ImageObjectPtr> { focus } : QList<ImageObjectPtr> {}, undoManager(), BatchRun::Rule::Focus);
+    return std::make_unique<BatchRun>(focus ? QList<ImageObjectPtr> { focus } : QList<ImageObjectPtr> {},
+        undoManager(), BatchRun::Rule::Focus);
 }

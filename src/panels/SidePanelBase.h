@@ -76,8 +76,8 @@ protected:
     // Keeps the connection until disableKVO.
     void observe(const QMetaObject::Connection& connection);
     template <typename Sender, typename Signal, typename Functor>
-    void observe(const Sender* sender, Signal signal, Functor&& functor,
-        Qt::ConnectionType type = Qt::AutoConnection)
+    void observe(
+        const Sender* sender, Signal signal, Functor&& functor, Qt::ConnectionType type = Qt::AutoConnection)
     {
         observe(QObject::connect(sender, signal, this, std::forward<Functor>(functor), type));
     }

@@ -2,8 +2,8 @@
 
 #include "presets/PresetField.h"
 
-#include <QList>
 #include <QAnyStringView>
+#include <QList>
 
 // The fields of one preset class in their fixed order, looked up by property name,
 // by element name or by group. Each preset class has one, built from its own rows.

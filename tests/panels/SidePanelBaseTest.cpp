@@ -1,11 +1,12 @@
 // The side-panel contract: observations exist exactly while the panel is shown,
 // one set of them however often it comes and goes, and the editing rules reach
 // the model and the main window's undo stack.
+#include "panels/SidePanelBase.h"
+
 #include "app/AppController.h"
 #include "app/ImagesArrayController.h"
 #include "app/UndoManager.h"
 #include "panels/SelectionProxy.h"
-#include "panels/SidePanelBase.h"
 #include "presets/ProcessingPreset.h"
 #include "support/UndoFixtures.h"
 

@@ -171,8 +171,7 @@ TEST(PresetFieldTable, EveryFieldHasItsPropertyDefaultElementAndRange)
             ASSERT_TRUE(preset->setProperty(f.name, value));
             EXPECT_EQ(text(preset->property(f.name)), text(value));
             const QString xml = elementOf(*preset);
-            EXPECT_TRUE(xml.contains(QStringLiteral("<%1>").arg(f.xmlName)))
-                << xml.toStdString();
+            EXPECT_TRUE(xml.contains(QStringLiteral("<%1>").arg(f.xmlName))) << xml.toStdString();
             const std::shared_ptr<XMLPreset> read = readElement(c, xml);
             ASSERT_TRUE(read);
             EXPECT_EQ(text(read->property(f.name)), text(value)) << xml.toStdString();
