@@ -109,24 +109,40 @@ TEST(EffectPreset, CopiesAreIndependentAndCopyingInPlaceNotifiesEveryKey)
     EffectPreset target(EffectTypeVignetting);
     std::vector<std::string> notified;
 #define GLM_WATCH(name)                                                                                      \
-    QObject::connect(&target, &EffectPreset::name##Changed, [&] { notified.push_back(#name); });
-    GLM_WATCH(opacity)
-    GLM_WATCH(blendingMode)
-    GLM_WATCH(monoTintColor)
-    GLM_WATCH(monoMode)
-    GLM_WATCH(monoChannelMixerRed) GLM_WATCH(monoChannelMixerGreen) GLM_WATCH(monoChannelMixerBlue)
-        GLM_WATCH(monoInvertLightness) GLM_WATCH(monoDesaturateHighlights) GLM_WATCH(monoContrast)
-            GLM_WATCH(monoExposure) GLM_WATCH(monoHighlights) GLM_WATCH(monoShadows) GLM_WATCH(monoWhites)
-                GLM_WATCH(monoBlacks) GLM_WATCH(charcoalRadius) GLM_WATCH(charcoalSaturation)
-                    GLM_WATCH(charcoalContrast) GLM_WATCH(charcoalExposure) GLM_WATCH(mysticGlowTintColor)
-                        GLM_WATCH(mysticGlowSaturation) GLM_WATCH(mysticGlowExposure)
-                            GLM_WATCH(mysticGlowContrast) GLM_WATCH(textureName)
-                                GLM_WATCH(textureBlendWithImage) GLM_WATCH(textureIntense)
-                                    GLM_WATCH(grainAmount) GLM_WATCH(grainBlendWithImage)
-                                        GLM_WATCH(grainIntense) GLM_WATCH(vignettingBright)
-                                            GLM_WATCH(vignettingIntense)
+    QObject::connect(&target, &EffectPreset::name##Changed, [&] { notified.push_back(#name); })
+    GLM_WATCH(opacity);
+    GLM_WATCH(blendingMode);
+    GLM_WATCH(monoTintColor);
+    GLM_WATCH(monoMode);
+    GLM_WATCH(monoChannelMixerRed);
+    GLM_WATCH(monoChannelMixerGreen);
+    GLM_WATCH(monoChannelMixerBlue);
+    GLM_WATCH(monoInvertLightness);
+    GLM_WATCH(monoDesaturateHighlights);
+    GLM_WATCH(monoContrast);
+    GLM_WATCH(monoExposure);
+    GLM_WATCH(monoHighlights);
+    GLM_WATCH(monoShadows);
+    GLM_WATCH(monoWhites);
+    GLM_WATCH(monoBlacks);
+    GLM_WATCH(charcoalRadius);
+    GLM_WATCH(charcoalSaturation);
+    GLM_WATCH(charcoalContrast);
+    GLM_WATCH(charcoalExposure);
+    GLM_WATCH(mysticGlowTintColor);
+    GLM_WATCH(mysticGlowSaturation);
+    GLM_WATCH(mysticGlowExposure);
+    GLM_WATCH(mysticGlowContrast);
+    GLM_WATCH(textureName);
+    GLM_WATCH(textureBlendWithImage);
+    GLM_WATCH(textureIntense);
+    GLM_WATCH(grainAmount);
+    GLM_WATCH(grainBlendWithImage);
+    GLM_WATCH(grainIntense);
+    GLM_WATCH(vignettingBright);
+    GLM_WATCH(vignettingIntense);
 #undef GLM_WATCH
-                                                target.copyDataFrom(source);
+    target.copyDataFrom(source);
     EXPECT_EQ(target.effectType(), EffectTypeVignetting);
     EXPECT_EQ(describe(target), describe(source));
 

@@ -43,5 +43,6 @@ void FileAndFolderDialog::accept()
         return;
     }
     m_chosen = chosen;
-    QDialog::accept();
+    // Past the file dialog's own accept on purpose: with a folder chosen it would open it.
+    QDialog::accept(); // NOLINT(bugprone-parent-virtual-call)
 }
