@@ -938,8 +938,9 @@ QPixmap ImageBrowserView::cellPixmap(qint64 index, const QRectF& rect, bool sele
     const qreal dpr = devicePixelRatioF();
     // The cell with its bottom and right bevel lines, which lie just outside it.
     const QSize size(int(std::ceil((rect.width() + 1) * dpr)), int(std::ceil((rect.height() + 1) * dpr)));
-    const int flags = int(selected) | int(processing) << 1 | int(original) << 2 | int(m_showFilenames) << 3
-        | int(m_drawBorders) << 4 | int(m_drawShadows) << 5 | int(std::lround(dpr * 100)) << 8;
+    const int flags = (selected ? 1 : 0) | (processing ? 2 : 0) | (original ? 4 : 0)
+        | (m_showFilenames ? 8 : 0) | (m_drawBorders ? 16 : 0) | (m_drawShadows ? 32 : 0)
+        | int(std::lround(dpr * 100)) * 256;
     const QString name = showsCellHeader() && m_showFilenames ? image.filename() : QString();
     const CellKey key { &image, picture.cacheKey(), size.width(), size.height(), flags, qHash(name),
         m_cellPadding, m_textSize, m_textColor.rgba(), m_cellFillAlpha, m_selectedCellFillAlpha };

@@ -296,7 +296,7 @@ void ImageViewController::configurePreviews()
 void ImageViewController::previewLayoutDidChange(QObject* sender)
 {
     int layout = tagOf(sender);
-    if (sender == m_layoutButtons)
+    if (m_layoutButtons && sender == m_layoutButtons)
         layout = m_layoutButtons->checkedId();
     setPreviewLayout(layout);
     UserDefaults::standard().setValue(kPreviewLayout, layout);
