@@ -6,6 +6,7 @@
 #include "dialogs/PresetsManagerWindow.h"
 #include "export/StatusManager.h"
 #include "help/TipPage.h"
+#include "panels/PanelEffectsController.h"
 #include "panels/PlaceholderSidePanel.h"
 #include "panels/SidePanel.h"
 #include "platform/defaults/UserDefaults.h"
@@ -251,6 +252,7 @@ void MainWindowController::buildWindow()
         m_placeholders[i] = placeholder;
         m_panels[i] = placeholder;
     }
+    setPanelController(PanelEffects, new PanelEffectsController(this));
 
     m_slide = new QPropertyAnimation(m_mainViewsContainer, "geometry", this);
     m_slide->setDuration(kSlideMilliseconds);
