@@ -3,12 +3,14 @@
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -193,9 +195,17 @@ TEST(ImageProcessorGPU, DeletingReleasesEveryOpenClObject)
     cl_context context = gpu->context;
     ASSERT_EQ(clRetainContext(context), CL_SUCCESS);
     delete gpu;
+    // The runtime may drop its own references from a worker thread a little after the
+    // release calls return, so the count is given a moment to settle.
     cl_uint references = 0;
-    ASSERT_EQ(clGetContextInfo(context, CL_CONTEXT_REFERENCE_COUNT, sizeof(references), &references, nullptr),
-        CL_SUCCESS);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        ASSERT_EQ(
+            clGetContextInfo(context, CL_CONTEXT_REFERENCE_COUNT, sizeof(references), &references, nullptr),
+            CL_SUCCESS);
+        if (references == 1u)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(references, 1u);
     clReleaseContext(context);
 }
