@@ -632,11 +632,12 @@ void ImageBrowserView::mouseReleaseEvent(QMouseEvent* event)
         if (i != -1) {
             const bool original = button == 1;
             if (!isIndexSelected(i)) {
-                m_images[i]->setShowsOriginalInBrowser(original);
+                if (m_images[i])
+                    m_images[i]->setShowsOriginalInBrowser(original);
                 refreshImageAtIndex(quint64(i));
             } else {
                 for (qint64 k : m_selectionIndexes)
-                    if (k < m_images.size()) {
+                    if (k >= 0 && k < m_images.size() && m_images[k]) {
                         m_images[k]->setShowsOriginalInBrowser(original);
                         refreshImageAtIndex(quint64(k));
                     }
@@ -802,7 +803,7 @@ void ImageBrowserView::paintEvent(QPaintEvent* event)
 void ImageBrowserView::drawImageCellAtIndex(
     QPainter& painter, qint64 index, const QRectF& rect, bool selected)
 {
-    if (index < 0 || index >= m_images.size())
+    if (index < 0 || index >= m_images.size() || !m_images[index])
         return;
     const ImageObject& image = *m_images[index];
     const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
@@ -931,6 +932,8 @@ void ImageBrowserView::drawEmptyBrowser(QPainter& painter)
 
 QPixmap ImageBrowserView::cellPixmap(qint64 index, const QRectF& rect, bool selected)
 {
+    if (!m_images[index])
+        return QPixmap();
     const ImageObject& image = *m_images[index];
     const bool processing = m_indicateUnprocessedImages && image.isProcessingThumbnail();
     const bool original = image.showsOriginalInBrowser();
