@@ -9,6 +9,7 @@
 #include "export/BatchProcessor.h"
 #include "export/ExportEngine.h"
 #include "export/StatusManager.h"
+#include "panels/PanelAdjustmentsController.h"
 #include "views/ImageViewController.h"
 
 #include <QCloseEvent>
@@ -49,6 +50,10 @@ MainInterface::MainInterface(QObject* parent)
                 controller->imagesArrayController()->removeObjects({ photo });
         });
     ExportEngine::sharedExportEngine().setProgressView(m_mainWindowController);
+    // The side panels live as long as the window.
+    auto* adjustments = new PanelAdjustmentsController(m_mainWindowController);
+    adjustments->setAppController(m_appController);
+    m_mainWindowController->setPanelController(MainWindowController::PanelAdjustments, adjustments);
     ModelConnections::connectAll(m_mainWindowController);
     m_mainWindowController->setUp();
 
