@@ -7,6 +7,7 @@
 #include "support/QtPrinters.h"
 
 #include <QBrush>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -202,6 +203,13 @@ TEST_F(PresetsManagerWindowTest, ControlsFollowTheSelection)
         QList<ExportPresetPtr> { controller()->presetAt(1) });
     selectRows({ 0, 1 });
     EXPECT_EQ(m_window->presetNameField()->placeholderText(), "Multiple values");
+    // An edit with several selected goes to each of them.
+    QComboBox* format = m_window->presetViewController()->imageFormatPopUp();
+    const int png = format->findData(QStringLiteral("PNG"));
+    format->setCurrentIndex(png);
+    emit format->activated(png);
+    EXPECT_EQ(controller()->presetAt(0)->imageFormat(), "PNG");
+    EXPECT_EQ(controller()->presetAt(1)->imageFormat(), "PNG");
     m_window->removePresetsButton()->click();
     EXPECT_TRUE(names().isEmpty());
     check(false);
