@@ -129,7 +129,12 @@ MainWindowController::~MainWindowController()
 {
     // The manager window has no parent; it goes with the main window.
     delete m_presetsManagerWindow.data();
+    // The window's children are deleted after this body: none may reach the
+    // filter then, which reads the split view they take with them.
     m_window->removeEventFilter(this);
+    m_panelArea->removeEventFilter(this);
+    m_splitView->handle(1)->removeEventFilter(this);
+    m_splitView->removeEventFilter(this);
     disableKVO();
     if (m_slide)
         m_slide->stop();
