@@ -10,6 +10,7 @@
 #include "export/ExportEngine.h"
 #include "export/StatusManager.h"
 #include "panels/PanelAdjustmentsController.h"
+#include "panels/PanelAdjustmentsManualController.h"
 #include "views/ImageViewController.h"
 
 #include <QCloseEvent>
@@ -54,6 +55,11 @@ MainInterface::MainInterface(QObject* parent)
     auto* adjustments = new PanelAdjustmentsController(m_mainWindowController);
     adjustments->setAppController(m_appController);
     m_mainWindowController->setPanelController(MainWindowController::PanelAdjustments, adjustments);
+    auto* manual = new PanelAdjustmentsManualController(m_mainWindowController);
+    manual->setAppController(m_appController);
+    manual->setPreviewsController(preview);
+    preview->setGrayPointPickerTarget(manual);
+    m_mainWindowController->setPanelController(MainWindowController::PanelAdjustmentsManual, manual);
     ModelConnections::connectAll(m_mainWindowController);
     m_mainWindowController->setUp();
 

@@ -214,7 +214,8 @@ public:
     // Applies the processing, effects and metadata that the preset defines.
     void applyUserPreset(const UserPreset& preset);
     // Makes the pixel at point (cropped original, y from the top) neutral gray
-    // through the colour-correction group.
+    // through the colour-correction group; then the update of any settings change
+    // (final image dropped, version raised, one history entry, thumbnail re-armed).
     void setGrayImagePoint(QPointF point);
     void resetAdjustments();
     // Adjustments and effects reset, the original read again, crop and straighten reset.

@@ -318,7 +318,8 @@ void ImageObject::setGrayImagePoint(QPointF point)
     changeSettings(SettingsSignalHold::Processing, [&](ImageSettings& settings) {
         settings.processingPreset()->copyGroupSettingsFromValues(picked, "colorCorrection");
     });
-    incrementImageVersion();
+    // As any other change: the final image drops and the thumbnail is made again.
+    updateImageFromSettingsRefreshingAuto(false);
 }
 
 void ImageObject::resetAdjustments()

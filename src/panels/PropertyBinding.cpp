@@ -110,6 +110,8 @@ void PropertyBinding::refresh()
 void PropertyBinding::write(BatchRun& run, const QVariant& value)
 {
     const QList<ImageObjectPtr> changed = m_proxy->writeValue(value);
+    if (m_beforeUpdate)
+        m_beforeUpdate();
     // Batch rule: photos already at the value are skipped; focus rule: always updated.
     const QList<ImageObjectPtr>& updated = m_rule == BatchRun::Rule::Focus ? run.photos() : changed;
     for (const ImageObjectPtr& photo : updated)

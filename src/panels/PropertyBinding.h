@@ -38,6 +38,9 @@ public:
     void setRule(BatchRun::Rule rule, const QString& stepName, bool refreshAuto, UndoManager* undoManager);
     // Called after each user edit (the panel's refresh of its controls).
     void setAfterEdit(std::function<void()> afterEdit) { m_afterEdit = std::move(afterEdit); }
+    // Called after a user's value was written and before the photos' update, for a
+    // change that belongs to the same edit (one history entry).
+    void setBeforeUpdate(std::function<void()> beforeUpdate) { m_beforeUpdate = std::move(beforeUpdate); }
 
     // Shows the proxy's current value in the control.
     void refresh();
@@ -55,6 +58,7 @@ private:
     bool m_refreshAuto = false;
     QPointer<UndoManager> m_undoManager;
     std::function<void()> m_afterEdit;
+    std::function<void()> m_beforeUpdate;
     std::unique_ptr<BatchRun> m_gesture;
     bool m_gestureChanged = false;
     bool m_disabledByBinding = false;
