@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/MainWindowController.h"
+#include "platform/appkit/SharingService.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -178,6 +180,58 @@ public:
     // Forgets the process-wide allowances of the limit alerts (tests only).
     static void resetImportAllowancesForTesting();
 
+    // ---- Exports and hand-offs (GUI thread only; the export file) ----
+
+    // The two export buttons: the export menu of the selected or (tag above
+    // 99) all shown photos, popped up at the button's bottom right corner.
+    Q_INVOKABLE void exportImagesToolbarButtonClicked(QObject* sender);
+    // The export sheet, then the export to files.
+    Q_INVOKABLE void exportImagesToFiles(QObject* sender);
+    // The settings files beside the originals; the result alert follows.
+    Q_INVOKABLE void exportImageSettings(QObject* sender);
+    // A chosen directory, then copies of the originals with their settings files.
+    Q_INVOKABLE void exportOriginalImagesWithSettings(QObject* sender);
+    Q_INVOKABLE void abortExport(QObject* sender);
+    // Share-menu and photo-library items: a temporary export of the quality
+    // the tag carries, handed to the item's service.
+    Q_INVOKABLE void startSharingWithService(QObject* sender);
+    void finishSharing(const std::optional<QMap<QString, QString>>& outputFileMap);
+    // Companion items: TIFFs and the exchange info file for the application
+    // the item's title names.
+    Q_INVOKABLE void startCompanionApplicationExport(QObject* sender);
+    void finishCompanionApplicationExport(
+        const QString& bundleId, const QMap<QString, QString>& outputFileMap);
+    void reportMissingCompanionApplication(const std::optional<QString>& bundleId);
+    Q_INVOKABLE void startLightroomExport(QObject* sender);
+    void finishLightroomExport(
+        const QMap<QString, QString>& outputFileMap, const std::optional<QString>& bundleId);
+    // Items without effect.
+    Q_INVOKABLE void exportToDropbox(QObject* sender);
+    Q_INVOKABLE void importFromDropbox(QObject* sender);
+
+    // The companion application a menu title names, by its desktop ID stem.
+    static std::optional<QString> companionSoftwareBundleIDForMenuItemTitle(const QString& title);
+    // The newest installed Lightroom, or none.
+    static std::optional<QString> lightroomBundleID();
+    // Whether an application with the ID is installed (its desktop entry).
+    static bool isApplicationInstalled(const QString& bundleId);
+    // Writes "info.orxif" into the directory: the version string, then each
+    // exported path and its original's path, in the map's order. A pair that
+    // XML cannot carry is left out with a warning. True when written.
+    static bool writeExchangeInfoFile(const QMap<QString, QString>& outputFileMap, const QString& directory);
+    static QString exchangeInfoFileName() { return QStringLiteral("info.orxif"); }
+
+    // Enables the export and hand-off items (and disables every item while an
+    // export runs); other items are enabled.
+    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) const;
+
+    // Where temporary exports go: the export engine unless replaced (tests).
+    using TemporaryExporter = std::function<void(const QList<ImageObjectPtr>&, qint64 quality,
+        std::function<void(const QMap<QString, QString>&)> done)>;
+    void setTemporaryExporter(TemporaryExporter exporter) { m_temporaryExporter = std::move(exporter); }
+    // The export engine is busy (tests answer it).
+    void setExportInProgressCheck(std::function<bool()> check) { m_exportInProgress = std::move(check); }
+
 signals:
     void focusImageWillChange();
     void focusImageChanged();
@@ -213,4 +267,7 @@ private:
     QStringList m_pendingImports;
     PhotoListSink m_loadSink;
     PhotoListSink m_processSink;
+    std::optional<SharingService> m_currentSharingService;
+    TemporaryExporter m_temporaryExporter;
+    std::function<bool()> m_exportInProgress;
 };

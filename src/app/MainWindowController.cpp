@@ -3,7 +3,10 @@
 #include "app/ActionRouter.h"
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
+#include "app/ImagesArrayController.h"
+#include "app/MainToolbarButton.h"
 #include "dialogs/PresetsManagerWindow.h"
+#include "export/BatchProcessor.h"
 #include "export/StatusManager.h"
 #include "help/TipPage.h"
 #include "panels/PanelEffectsController.h"
@@ -21,6 +24,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -288,9 +292,10 @@ void MainWindowController::buildMenusAndToolbars()
     QMenuBar* bar = m_window->menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    QMenu* image = bar->addMenu(QStringLiteral("&Image"));
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    for (QMenu* menu : { file, view, help })
+    for (QMenu* menu : { file, edit, image, view, help })
         m_router->validateBeforeShowing(menu);
 
     m_miImport = m_router->route(file->addAction(QStringLiteral("Import Images...")), "runImportImagesPanel");
@@ -328,9 +333,10 @@ void MainWindowController::buildMenusAndToolbars()
 
     m_miCheckForUpdates
         = m_router->route(help->addAction(QStringLiteral("Check for Updates...")), "checkForUpdates");
+    buildPhotoMenus(file, edit, image, help);
 
     const auto button = [this](QToolBar* toolbar, QAction* action, const char* name) {
-        auto* b = new QToolButton(toolbar);
+        auto* b = new MainToolbarButton(toolbar);
         b->setObjectName(QString::fromLatin1(name));
         b->setDefaultAction(action);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -365,6 +371,10 @@ void MainWindowController::buildMenusAndToolbars()
         m_tbPanelActions[i]->setCheckable(true);
         m_tbPanel[i] = button(m_sideToolBar, m_tbPanelActions[i], kPanels[i].name);
     }
+    m_tbImport->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    buildPhotoToolbar();
+    // Keys that no view takes reach the window.
+    m_window->installEventFilter(this);
 }
 
 void MainWindowController::setUp()
@@ -395,6 +405,12 @@ void MainWindowController::setUp()
         setPanel(m_panels[PanelPresets], false);
     refreshPanelControls();
     setupKVO();
+    // The turn buttons wait for the batch processor to run dry.
+    connect(BatchProcessor::sharedBatchProcessor(), &BatchProcessor::queueDrained, this,
+        &MainWindowController::refreshBrowserControls);
+    if (AppController* app = appController())
+        connect(app->imagesArrayController(), &ImagesArrayController::arrangedObjectsChanged, this,
+            &MainWindowController::refreshBrowserControls);
     refreshBrowserControls();
     generateShareMenus();
     makeExportMenuCopies();
@@ -416,27 +432,19 @@ void MainWindowController::refreshPanelControls()
         m_tbPanelActions[i]->setChecked(open);
         m_tbPanelActions[i]->setToolTip(QString::fromLatin1(open ? info.openTitle : info.closedTitle)
             + QStringLiteral(" (%1)").arg(QString::fromLatin1(info.key)));
-        m_miShowPanel[i]->setText(QString::fromLatin1(open ? info.openTitle : info.closedTitle));
+        // A menu title's "&" marks a mnemonic unless doubled.
+        m_miShowPanel[i]->setText(QString::fromLatin1(open ? info.openTitle : info.closedTitle)
+                                      .replace(u'&', QStringLiteral("&&")));
         if (i == PanelPresets && m_isPresetPanelShown != open) {
             m_isPresetPanelShown = open;
             emit isPresetPanelShownChanged();
         }
     }
-}
-
-void MainWindowController::refreshBrowserControls()
-{
-    // The photo buttons of the main toolbar come with the menus and toolbar.
-}
-
-void MainWindowController::generateShareMenus()
-{
-    // The share menu comes with the export menus.
-}
-
-void MainWindowController::makeExportMenuCopies()
-{
-    // The copies of the export and reset menus come with those menus.
+    // The open adjustments panel shows the current selection's values.
+    if (auto* adjustments = dynamic_cast<QObject*>(m_panels[PanelAdjustments]); adjustments
+        && m_currentPanel == m_panels[PanelAdjustments]
+        && adjustments->metaObject()->indexOfMethod("refresh()") >= 0)
+        QMetaObject::invokeMethod(adjustments, "refresh", Qt::DirectConnection);
 }
 
 void MainWindowController::registerForDraggedTypes()
@@ -872,8 +880,11 @@ void MainWindowController::layOutMainArea()
 bool MainWindowController::eventFilter(QObject* watched, QEvent* event)
 {
     // The window's own events are watched for drags only.
-    if (watched == m_window.get())
+    if (watched == m_window.get()) {
+        if (event->type() == QEvent::KeyPress && keyDown(static_cast<QKeyEvent*>(event)))
+            return true;
         return handleDragEvent(event) || QObject::eventFilter(watched, event);
+    }
     if (!m_splitView || !m_slide) // still being built
         return QObject::eventFilter(watched, event);
     if (watched == m_panelArea && event->type() == QEvent::Resize)

@@ -20,7 +20,9 @@ class PresetsManagerWindow;
 class PreviewAreaController;
 class PreviewPlaceholderController;
 class QAction;
+class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QMimeData;
 class QMainWindow;
 class QMenu;
@@ -34,6 +36,8 @@ class QWidget;
 class SidePanel;
 class StatusLineView;
 class StatusManager;
+class SharingServiceRegistry;
+struct SharingService;
 
 // The controller of the application's one main window. It owns the window:
 // its toolbars and menus, the status line, the main area with the thumbnail
@@ -85,12 +89,63 @@ public:
     virtual void generateShareMenus();
     virtual void makeExportMenuCopies();
     virtual void registerForDraggedTypes();
+    // Where the share menus come from: the desktop's registry unless another
+    // is given (not owned) before set-up.
+    void setSharingServiceRegistry(SharingServiceRegistry* registry) { m_sharingRegistry = registry; }
+    // Whether the batch processor has work queued or running (tests answer it).
+    void setBatchBusyCheck(std::function<bool()> check) { m_batchBusy = std::move(check); }
     // Called 0.5 s after set-up (the quick-start guide).
     void setQuickStartHook(std::function<void()> hook) { m_quickStartHook = std::move(hook); }
     // Where tip pages are asked for: page, forced, minimum delay. By default
     // the tip pages themselves.
     using TipRequester = std::function<void(qint32, bool, double)>;
     void setTipRequester(TipRequester requester) { m_tipRequester = std::move(requester); }
+
+    // ---- Menus and toolbar ----
+
+    // Whether an export has photos: the shown ones (allShown) or the selected ones.
+    bool enableExport(bool allShown) const;
+    // Whether a selected photo's settings need crop or straighten.
+    bool enableResetCropSettings() const;
+    // A new item for the service (its represented object, title and icon,
+    // the tag, the share action): after the separator in the export-to
+    // submenu, else at the end of the menu.
+    void addSharingService(const SharingService& service, QMenu* menu, qint64 tag);
+    // Adds the value to the tag of every item of the menu and, recursively,
+    // of its submenus; an item with a submenu keeps its own tag.
+    static void addValueToAllItemTagsInMenu(qint64 value, QMenu* menu);
+    // A deep copy of the menu (items, separators and submenus, routed like
+    // the originals), owned by parent.
+    QMenu* copyMenu(const QMenu* menu, QWidget* parent);
+    // Gives the keyboard focus to the preview (layouts 1 and 2) or the browser (layout 0).
+    void assignFirstResponder();
+    // The window's handling of keys no view took; true when it used the key.
+    bool keyDown(QKeyEvent* event);
+    Q_INVOKABLE void selectAll(QObject* sender);
+    Q_INVOKABLE void selectNone(QObject* sender);
+    Q_INVOKABLE void invertSelection(QObject* sender);
+
+    QMenu* menuExportSelectedImages() const { return m_menuExportSelectedImages; }
+    QMenu* menuExportAllShownImages() const { return m_menuExportAllShownImages; }
+    QMenu* menuResetImageSettings() const { return m_menuResetImageSettings; }
+    QMenu* shareMenu() const { return m_shareMenu; }
+    QMenu* browserContextMenu() const { return m_browserContextMenu; }
+    QAction* exportShareMenuItem() const { return m_miExportShare; }
+    QAction* exportToSoftwareMenuItem() const { return m_miExportToSoftware; }
+    QAction* exportToSoftwareSeparator() const { return m_miExportToSoftwareSeparator; }
+    QAction* exportAllShownImagesMenuItem() const { return m_miExportAllShownImages; }
+    QAction* browserContextMenuExportSelectedImages() const
+    {
+        return m_miBrowserContextMenuExportSelectedImages;
+    }
+    QAction* browserContextMenuExportAllShownImages() const
+    {
+        return m_miBrowserContextMenuExportAllShownImages;
+    }
+    QAction* browserContextMenuResetImageSettings() const { return m_miBrowserContextMenuResetImageSettings; }
+    // A main-toolbar button by its name ("tbRemove"...), or null.
+    QToolButton* toolbarButton(const QString& name) const;
+    QLineEdit* fieldFilterImages() const { return m_fieldFilterImages; }
 
     // ---- Layouts ----
 
@@ -229,6 +284,8 @@ private:
     bool handleDragEvent(QEvent* event);
     void buildWindow();
     void buildMenusAndToolbars();
+    void buildPhotoMenus(QMenu* file, QMenu* edit, QMenu* image, QMenu* help);
+    void buildPhotoToolbar();
     void addPanel(SidePanel* panel);
     void layOutMainArea();
     void placeDivider();
@@ -305,6 +362,24 @@ private:
     QAction* m_miShowExportPresetsManager = nullptr;
     QPointer<PresetsManagerWindow> m_presetsManagerWindow;
     QAction* m_miNextLayout = nullptr;
+
+    QMenu* m_menuExportSelectedImages = nullptr;
+    QMenu* m_menuExportAllShownImages = nullptr;
+    QMenu* m_menuResetImageSettings = nullptr;
+    QMenu* m_shareMenu = nullptr;
+    QMenu* m_browserContextMenu = nullptr;
+    QAction* m_miExportShare = nullptr;
+    QAction* m_miExportToSoftware = nullptr;
+    QAction* m_miExportToSoftwareSeparator = nullptr;
+    QAction* m_miExportAllShownImages = nullptr;
+    QAction* m_miBrowserContextMenuExportSelectedImages = nullptr;
+    QAction* m_miBrowserContextMenuExportAllShownImages = nullptr;
+    QAction* m_miBrowserContextMenuResetImageSettings = nullptr;
+    QList<QToolButton*> m_photoButtons;
+    QLineEdit* m_fieldFilterImages = nullptr;
+    SharingServiceRegistry* m_sharingRegistry = nullptr;
+    bool m_shareMenusMade = false;
+    std::function<bool()> m_batchBusy;
 
     std::function<void()> m_quickStartHook;
     TipRequester m_tipRequester;
