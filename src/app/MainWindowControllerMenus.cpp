@@ -198,8 +198,8 @@ void MainWindowController::buildPhotoToolbar()
         { "tbRotate180", "180\u00B0", "\u21C5", "transformImages", 3, "Rotate 180\u00B0" },
         { "tbFlipHoriz", "Flip H", "\u21C6", "transformImages", 4, "Flip horizontally" },
         { "tbFlipVert", "Flip V", "\u21F5", "transformImages", 5, "Flip vertically" },
-        { "tbCopySettings", "Copy", "\u2398", "copySelectedImageSettings", 0, "Copy settings" },
-        { "tbPasteSettings", "Paste", "\u2399", "pasteImageSettings", 0, "Paste settings" },
+        { "tbCopySettings", "Copy", "\u21E5", "copySelectedImageSettings", 0, "Copy settings" },
+        { "tbPasteSettings", "Paste", "\u21E4", "pasteImageSettings", 0, "Paste settings" },
         { "tbResetImageSettings", "Reset", "\u21A9", "resetImageSettings", 0, "Reset settings" },
     };
     QAction* layoutSeparator = nullptr;
