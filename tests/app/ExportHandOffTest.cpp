@@ -3,13 +3,17 @@
 #include "app/ImagesArrayController.h"
 #include "documents/ImageObject.h"
 #include "export/ExportEngine.h"
+#include "export/ExportSheet.h"
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/appkit/SharingServiceRegistry.h"
 #include "platform/appkit/UrlOpener.h"
+#include "platform/defaults/UserDefaults.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -336,6 +340,89 @@ TEST(ExportHandOffTest, SettingsExportAlertsOnTheGuiThread)
         [](const ImageObjectPtr& image, const std::optional<QString>& directory, bool copy, quint64* code) {
             return image && image->exportImageSettingsToDirectory(directory, copy, code);
         });
+}
+
+class AnsweringSheet : public ExportSheet {
+public:
+    explicit AnsweringSheet(int code, QString dir)
+        : returnCode(code)
+        , directory(std::move(dir))
+    {
+    }
+    QString exportType() const override { return FileExportTypeDirectory; }
+    QString exportDirectory() const override { return directory; }
+    void setExportDirectory(const QString& d) override { directory = d; }
+    void begin(std::function<void(int)> done) override { done(returnCode); }
+    int returnCode;
+    QString directory;
+};
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(60000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// Real exports of tiny processed photos through the shared export engine.
+TEST(ExportHandOffTest, RealExportsReachTheCompanionAndTheChosenDirectory)
+{
+    RecordingAlerts alerts;
+    Applications apps;
+    QTemporaryDir dir;
+    ExportEngine& engine = ExportEngine::sharedExportEngine();
+    engine.setImageProcessing([](const QList<ImageObjectPtr>&) {}, [] { return false; });
+    int sheetCode = 0;
+    engine.setExportSheetFactory(
+        [&] { return std::make_unique<AnsweringSheet>(sheetCode, dir.filePath("out")); });
+    AppController app;
+    for (const char* name : { "one.jpg", "two.jpg", "three.jpg" }) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(QColor(80, 140, 200));
+        ASSERT_TRUE(picture.save(path, "JPEG"));
+        ImageObjectPtr photo = ImageObject::create(path);
+        photo->setOriginalImage(picture);
+        photo->setFinalImage(picture);
+        app.imagesArrayController()->addObject(photo);
+    }
+    const QString out = apps.path(QStringLiteral("args.txt"));
+    apps.install(QStringLiteral("com.orvane.Scalora"), out);
+
+    QAction all(QStringLiteral("Scalora"));
+    all.setProperty("tag", 100);
+    app.startCompanionApplicationExport(&all);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(out); }));
+    QFile args(out);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    const QStringList files = QString::fromUtf8(args.readAll()).trimmed().split(u'\n');
+    ASSERT_EQ(files.size(), 3);
+    for (const QString& file : files)
+        EXPECT_TRUE(file.endsWith(QLatin1String(".tif")) && QFile::exists(file)) << file.toStdString();
+    const QStringList strings = infoStrings(QFileInfo(files.first()).dir().filePath("info.orxif"));
+    ASSERT_EQ(strings.size(), 7);
+    EXPECT_TRUE(strings.contains(dir.filePath("two.jpg")));
+    EXPECT_TRUE(alerts.alerts.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !engine.isExportInProgress(); }));
+
+    // "Export to files": a cancelled sheet writes nothing, a confirmed one the selection.
+    UserDefaults::standard().setStorageFile(dir.filePath("defaults.conf"));
+    UserDefaults::standard().setValue("fileExportDirectory", dir.filePath("out"));
+    QDir().mkpath(dir.filePath("out"));
+    app.imagesArrayController()->setSelectionIndexes({ 0 });
+    QAction toFiles;
+    app.exportImagesToFiles(&toFiles);
+    EXPECT_FALSE(engine.isExportInProgress());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/one.jpg")));
+    if (auto* held = static_cast<AnsweringSheet*>(engine.exportFilePanel()))
+        held->returnCode = 1;
+    sheetCode = 1;
+    app.exportImagesToFiles(&toFiles);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !engine.isExportInProgress() && QFileInfo::exists(dir.filePath("out/one.jpg")); }));
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files), QStringList { "one.jpg" });
+    engine.setImageProcessing({}, {});
 }
 
 } // namespace
