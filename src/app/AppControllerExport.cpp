@@ -282,7 +282,7 @@ void AppController::startCompanionApplicationExport(QObject* sender)
         reportMissingCompanionApplication(bundleId);
         return;
     }
-    const QString id = *bundleId;
+    const QString& id = *bundleId;
     exportToTemporaryLocation(m_temporaryExporter, this, photos, TemporaryExportQualityTIFF,
         [this, id](const QMap<QString, QString>& map) { finishCompanionApplicationExport(id, map); });
 }
@@ -335,7 +335,7 @@ void AppController::startLightroomExport(QObject* sender)
     if (!bundleId)
         return;
     QPointer<AppController> guard(this);
-    const QString id = *bundleId;
+    const QString& id = *bundleId;
     ExportEngine::sharedExportEngine().exportImages(
         photos, directory, [guard, id](const QMap<QString, QString>& map, const QStringList&) {
             if (guard)
