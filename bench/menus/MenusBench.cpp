@@ -54,8 +54,9 @@ struct Window {
 
 Window& window()
 {
-    static Window w;
-    return w;
+    // Made once and never destroyed: its widgets must not outlive the application object.
+    static auto* w = new Window;
+    return *w;
 }
 
 QList<QAction*> leaves(QMenu* menu)
