@@ -1,45 +1,12 @@
 #include "panels/ClickableImage.h"
 
-#include <QMouseEvent>
-
 ClickableImage::ClickableImage(QWidget* parent)
-    : QLabel(parent)
+    : ClickReportingLabel(QString(), parent)
 {
-    setCursor(Qt::PointingHandCursor);
 }
 
-void ClickableImage::setPointingHandCursor(bool on)
+void ClickableImage::reportClick(bool doubleClick)
 {
-    if (on == m_pointingHandCursor)
-        return;
-    m_pointingHandCursor = on;
-    if (on)
-        setCursor(Qt::PointingHandCursor);
-    else
-        unsetCursor();
-}
-
-void ClickableImage::mousePressEvent(QMouseEvent* event)
-{
-    m_clickCount = 1;
-    QLabel::mousePressEvent(event);
-}
-
-void ClickableImage::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // Qt sends the second press of a double click as this event; the base passes
-    // it on as a press, so the count is set after it.
-    QLabel::mouseDoubleClickEvent(event);
-    m_clickCount = 2;
-}
-
-void ClickableImage::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool doubleClick = m_clickCount == 2;
-    m_clickCount = 0;
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        if (ClickableImageDelegate* d = delegate())
-            d->imageViewClicked(this, doubleClick);
-    }
-    QLabel::mouseReleaseEvent(event);
+    if (ClickableImageDelegate* d = delegate())
+        d->imageViewClicked(this, doubleClick);
 }
