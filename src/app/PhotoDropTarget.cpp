@@ -147,7 +147,7 @@ QString PhotoDropTarget::writeDroppedData(
     // A file of an earlier drop may still be imported from here: never overwrite it.
     QString path = dir.filePath(name);
     for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
-        path = dir.filePath(QStringLiteral("%1 %2%3").arg(base).arg(n).arg(suffix));
+        path = dir.filePath(QStringLiteral("%1 %2%3").arg(base, QString::number(n), suffix));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         return {};

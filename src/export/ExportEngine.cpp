@@ -545,10 +545,9 @@ void ExportEngine::updateExportProgress(quint64 index)
     const QImage finalImage = image->finalImage();
     if (!finalImage.isNull())
         m_progressView->setExportImage(CreateImageScaledToMaxSide(finalImage, 180, false));
-    m_progressView->setExportMessage(QStringLiteral("Exporting image %1 out of %2:\n%3")
-                                         .arg(index + 1)
-                                         .arg(m_imagesToExport.size())
-                                         .arg(image->filename()));
+    m_progressView->setExportMessage(
+        QStringLiteral("Exporting image %1 out of %2:\n%3")
+            .arg(QString::number(index + 1), QString::number(m_imagesToExport.size()), image->filename()));
     m_progressView->setExportProgressValue(double(index));
 }
 

@@ -192,8 +192,7 @@ QString UserPreset::configurationDescription(int configuration, bool isOriginal,
         const int c = integerPart(compensation);
         if (c != 0)
             text += QStringLiteral(" (%1 \u00d7%2)")
-                        .arg(c > 0 ? positiveString : negativeString)
-                        .arg(std::abs(c));
+                        .arg(c > 0 ? positiveString : negativeString, QString::number(std::abs(c)));
         return text;
     }
     if (configuration == ProcessingConfigurationManual)

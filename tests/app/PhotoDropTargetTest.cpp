@@ -134,6 +134,9 @@ TEST_F(PhotoDropTargetTest, ImportsDroppedFilesAndDataUnderSafeNames)
         { "a name of dots", { QUrl("https://example.org/pics/..") }, "Dropped image 3.png" },
         { "a name holding a slash keeps its last component", { QUrl("https://example.org/a%2Fb.png") },
             "b.png" },
+        { "a name with percent signs", { QUrl("https://example.org/p%251x%252.png") }, "p%1x%2.png" },
+        { "a name with percent signs made unique", { QUrl("https://example.org/p%251x%252.png") },
+            "p%1x%2 2.png" },
     };
     for (const Case& c : cases) {
         m_queued.clear();

@@ -147,6 +147,19 @@ TEST(ExportNaming, CollisionsAndThePrompt)
     EXPECT_EQ(presenter.shown, 3);
 }
 
+TEST(ExportNaming, CollisionNamesKeepPercentSignsOfNamesAndFolders)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QDir(tmp.path()).mkpath("dir%2x"));
+    const QString cases[] = { tmp.filePath("pct%1and%2.jpg"), tmp.filePath("dir%2x/a.jpg") };
+    for (const QString& target : cases) {
+        touch(target);
+        quint64 unique = FileOverwriteGenerateUnique | FileOverwriteDontAsk;
+        const QString expect = target.chopped(4) + "-1.jpg";
+        EXPECT_EQ(ExportEngine::finalExportPathWithUserOverwriteHandlingForPath(target, &unique), expect);
+    }
+}
+
 TEST(ExportNaming, PredictedNamesAreDistinct)
 {
     QTemporaryDir tmp;

@@ -17,7 +17,7 @@ std::optional<QString> FileOverwriteRule::numberedPath(
     const QString base = FilePath::deletingPathExtension(path);
     const QString extension = FilePath::pathExtension(path);
     for (int n = 1; n < 10000; ++n) {
-        const QString candidate = QStringLiteral("%1-%2.%3").arg(base).arg(n).arg(extension);
+        const QString candidate = QStringLiteral("%1-%2.%3").arg(base, QString::number(n), extension);
         if (!taken(candidate))
             return candidate;
     }
