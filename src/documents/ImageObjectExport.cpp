@@ -48,19 +48,24 @@ bool ImageObject::exportImage(const QImage& image, const QString& path, const Ex
     properties->setTiffSoftware(AppIdentity::applicationName(true, true));
     properties->setTiffCompression(preset.tiffCompressionLZW() ? 5 : 1);
 
+    // Linux keeps no settable creation date: the exported file takes the
+    // original's date as its modification time. Best effort. The date is read
+    // first, as the export may replace the original.
+    QDateTime originalDate;
+    if (!originalPath.isEmpty()
+        && UserDefaults::standard().boolValue(QStringLiteral("exportPreserveOriginalFileCreationDate"))) {
+        const QFileInfo original(originalPath);
+        if (original.exists())
+            originalDate = original.lastModified();
+    }
+
     const bool written
         = ImageEncoder::writeImageToFile(image, path, *type, properties->imagePropertiesDictionary());
 
-    // Linux keeps no settable creation date: the exported file takes the
-    // original's date as its modification time. Best effort.
-    if (written && !originalPath.isEmpty()
-        && UserDefaults::standard().boolValue(QStringLiteral("exportPreserveOriginalFileCreationDate"))) {
-        const QFileInfo original(originalPath);
-        if (original.exists()) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadWrite))
-                file.setFileTime(original.lastModified(), QFileDevice::FileModificationTime);
-        }
+    if (written && originalDate.isValid()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(originalDate, QFileDevice::FileModificationTime);
     }
     return written;
 }

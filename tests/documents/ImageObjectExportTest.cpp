@@ -158,6 +158,9 @@ TEST_F(ImageObjectExportTest, OriginalDateWhenAsked)
     const QString kept = m_dir.filePath("kept.jpg");
     ASSERT_TRUE(photo->exportImageToPath(kept, *preset("JPEG"), false));
     EXPECT_EQ(QFileInfo(kept).lastModified(), old);
+    // Replacing the original keeps the date it had before it was replaced.
+    ASSERT_TRUE(photo->exportImageToPath(photo->path(), *preset("JPEG"), false));
+    EXPECT_EQ(QFileInfo(photo->path()).lastModified(), old);
 
     UserDefaults::standard().setValue("exportPreserveOriginalFileCreationDate", false);
     const QString fresh = m_dir.filePath("fresh.jpg");
