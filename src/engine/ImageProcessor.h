@@ -80,7 +80,7 @@ public:
     void computeAutoLevelsClippingLimits(const uint32_t* histogram, int* whitesClippingValue,
         int* blacksClippingValue, int lastIndex, float clipFraction) const;
     // Percentages of pixels in the low, middle and high thirds of L between the preset's points.
-    void computeLabLTonesDistribution(float* highTones, float* midTones, float* lowTones) const;
+    void computeLabLTonesDistribution(double* highTones, double* midTones, double* lowTones) const;
     // Moves every bin of a 256-bin histogram by shift, piling counts that fall off onto the end bins.
     static void shiftHistogram(uint32_t* histogram, int shift);
     // Largest distance from the neutral bin 128 among the non-empty bins of a 256-bin histogram.

@@ -121,7 +121,7 @@ void ImageProcessor::computeAutoLevelsClippingLimits(const uint32_t* histogram, 
     *whitesClippingValue = white;
 }
 
-void ImageProcessor::computeLabLTonesDistribution(float* highTones, float* midTones, float* lowTones) const
+void ImageProcessor::computeLabLTonesDistribution(double* highTones, double* midTones, double* lowTones) const
 {
     assert(highTones && midTones && lowTones);
     const float white = preset->getWhitePoint();
@@ -142,21 +142,23 @@ void ImageProcessor::computeLabLTonesDistribution(float* highTones, float* midTo
     for (int bin = std::max(low, high); bin <= last; ++bin)
         highs += hist[bin];
 
-    const float pixels = float(destination->pixelCount());
-    *lowTones = float(lows) / pixels * 100.0f;
-    *midTones = float(mids) / pixels * 100.0f;
-    *highTones = float(highs) / pixels * 100.0f;
+    // Shares in double, the count scaled before the division: a share exactly on a
+    // threshold of the rules stays exactly on it.
+    const double pixels = double(destination->pixelCount());
+    *lowTones = double(lows) * 100.0 / pixels;
+    *midTones = double(mids) * 100.0 / pixels;
+    *highTones = double(highs) * 100.0 / pixels;
 }
 
 void ImageProcessor::computeAutoExposure()
 {
-    float H = 0, M = 0, Lo = 0;
+    double H = 0, M = 0, Lo = 0;
     computeLabLTonesDistribution(&H, &M, &Lo);
 
     float e;
     if (M < 50.0f && H < 40.0f) {
         e = 10.0f;
-        if (H < 33.3f && Lo > 50.0f)
+        if (H < 33.3 && Lo > 50.0f)
             e = 20.0f;
         if (H < 25.0f && Lo > 60.0f)
             e = 40.0f;
@@ -174,7 +176,7 @@ void ImageProcessor::computeAutoExposure()
     preset->setExposure(e);
 
     float highlights = 0.0f;
-    if (H > 20.3f)
+    if (H > 20.3)
         highlights = H > 70.0f ? -50.0f : (H > 45.0f ? -30.0f : -10.0f);
     if (e > 0.0f)
         highlights -= e;
@@ -196,7 +198,7 @@ void ImageProcessor::computeAutoExposure()
 
 void ImageProcessor::computeAutoContrast()
 {
-    float H = 0, M = 0, Lo = 0;
+    double H = 0, M = 0, Lo = 0;
     computeLabLTonesDistribution(&H, &M, &Lo);
     preset->setContrast(M > 50.0f ? 80.0f : 40.0f);
     preset->setClarity(0.2f);

@@ -125,6 +125,21 @@ TEST(AutoSettings, WorkedExamples)
                 p.highlights = -60;
                 p.shadows = 50;
             } },
+        // A share exactly on a threshold does not pass a strict rule.
+        { "lows exactly 60 %, highs 10 %", { { 0, 6000 }, { 50, 3000 }, { 100, 1000 } }, 0,
+            [](auto& p) { p.exposureAuto = true; },
+            [](auto& p) {
+                p.exposure = 20;
+                p.highlights = -20;
+                p.shadows = 25;
+            } },
+        { "lows exactly 30 %, highs 40 %", { { 0, 3000 }, { 50, 3000 }, { 100, 4000 } }, 0,
+            [](auto& p) { p.exposureAuto = true; },
+            [](auto& p) {
+                p.exposure = 0;
+                p.highlights = -10;
+                p.shadows = 5;
+            } },
         { "ISO 3200, exposure 10, shadows 5", { { 50, 10000 } }, 3200,
             [](auto& p) {
                 p.luminanceNoiseAuto = true;
@@ -276,19 +291,19 @@ TEST(AutoSettings, ToneDistributionFollowsThePoints)
     auto img = recordWithHistograms(101, 1, every);
     ProcessingPreset p;
     std::unique_ptr<ImageProcessor> proc(createImageProcessor(1, img.get(), &p, 0));
-    float high = 0, mid = 0, low = 0;
+    double high = 0, mid = 0, low = 0;
     proc->computeLabLTonesDistribution(&high, &mid, &low);
-    EXPECT_FLOAT_EQ(low, 30.0f / 101 * 100);
-    EXPECT_FLOAT_EQ(mid, 40.0f / 101 * 100);
-    EXPECT_FLOAT_EQ(high, 31.0f / 101 * 100);
+    EXPECT_DOUBLE_EQ(low, 30.0 / 101 * 100);
+    EXPECT_DOUBLE_EQ(mid, 40.0 / 101 * 100);
+    EXPECT_DOUBLE_EQ(high, 31.0 / 101 * 100);
 
     // White point 90, black point 10: range 0.8, bins 0..33, 34..65 and 66..100.
     p.setWhitePoint(90);
     p.setBlackPoint(10);
     proc->computeLabLTonesDistribution(&high, &mid, &low);
-    EXPECT_FLOAT_EQ(low, 34.0f / 101 * 100);
-    EXPECT_FLOAT_EQ(mid, 32.0f / 101 * 100);
-    EXPECT_FLOAT_EQ(high, 35.0f / 101 * 100);
+    EXPECT_DOUBLE_EQ(low, 34.0 / 101 * 100);
+    EXPECT_DOUBLE_EQ(mid, 32.0 / 101 * 100);
+    EXPECT_DOUBLE_EQ(high, 35.0 / 101 * 100);
 }
 
 TEST(AutoSettings, ColourCorrectionShiftsTheHistogramsItMeasures)
