@@ -15,12 +15,37 @@
 #include <QTransform>
 #include <QVariantMap>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 // What a load holds at its peak per pixel: the decoded picture, its oriented copy, and
 // the analysis record with its RGBA bytes and Lab planes.
 constexpr uint64_t kLoadBytesPerPixel = 4 + 4 + 4 + 12 + 8;
+
+// The stretch of unequal resolutions: pixels wider than tall are stretched horizontally,
+// taller than wide vertically. With only one resolution known, the pixels are square.
+std::pair<float, float> resolutionStretch(float dpiW, float dpiH)
+{
+    float sx = 1.0f, sy = 1.0f;
+    if (dpiW > 0 && dpiH > 0) {
+        if (dpiW < dpiH)
+            sx = dpiH / dpiW;
+        if (dpiH < dpiW)
+            sy = dpiW / dpiH;
+    }
+    return { sx, sy };
+}
+
+// Whether a picture of the size, once stretched, has an edge over the limit.
+bool exceedsEdgeLimit(const QSize& size, const std::shared_ptr<ImageMetadata>& meta, int maxEdge)
+{
+    const auto [sx, sy] = meta
+        ? resolutionStretch(float(meta->dpiWidth().value_or(0.0)), float(meta->dpiHeight().value_or(0.0)))
+        : std::pair { 1.0f, 1.0f };
+    return double(size.width()) * double(sx) > double(maxEdge)
+        || double(size.height()) * double(sy) > double(maxEdge);
+}
 
 } // namespace
 
@@ -61,11 +86,12 @@ void ImageObject::loadImageFromDiskWorkerWithCompletionBlock(const std::function
     if (source.copyProperties(properties))
         replaceMetadata(std::make_shared<ImageMetadata>(properties));
 
-    // The size is the header's, so an oversized photo is refused before anything of it
-    // is allocated; an edge of exactly the limit is accepted.
+    // The size is the header's with the stretch of unequal resolutions applied, so an
+    // oversized photo is refused before anything of it is allocated; an edge of exactly
+    // the limit is accepted.
     const int maxEdge = int(maxSupportedImageEdgeSize());
     const QSize headerSize = source.pixelSize();
-    if (headerSize.isValid() && (headerSize.width() > maxEdge || headerSize.height() > maxEdge)) {
+    if (headerSize.isValid() && exceedsEdgeLimit(headerSize, metadata(), maxEdge)) {
         finish();
         return;
     }
@@ -75,7 +101,7 @@ void ImageObject::loadImageFromDiskWorkerWithCompletionBlock(const std::function
         reservation = MemoryBudget::photoWork().reserve(
             uint64_t(headerSize.width()) * uint64_t(headerSize.height()) * kLoadBytesPerPixel);
     QImage image = source.createImage(maxEdge);
-    if (image.isNull() || image.width() > maxEdge || image.height() > maxEdge) {
+    if (image.isNull() || exceedsEdgeLimit(image.size(), metadata(), maxEdge)) {
         finish();
         return;
     }
@@ -102,15 +128,7 @@ QImage ImageObject::createOrientedImage(const QImage& image, int o, float dpiW, 
 {
     if (o < 1 || o > 8)
         o = 1;
-    // Pixels wider than tall are stretched horizontally, taller than wide vertically.
-    // With only one resolution known, the pixels are taken as square.
-    float sx = 1.0f, sy = 1.0f;
-    if (dpiW > 0 && dpiH > 0) {
-        if (dpiW < dpiH)
-            sx = dpiH / dpiW;
-        if (dpiH < dpiW)
-            sy = dpiW / dpiH;
-    }
+    const auto [sx, sy] = resolutionStretch(dpiW, dpiH);
     if (o == 1 && sx == 1.0f && sy == 1.0f)
         return image; // drawing under the identity would only copy the pixels
     const float w = float(image.width()) * sx;

@@ -206,6 +206,24 @@ TEST_F(ImageLoadingTest, EdgesOverTheLimitAreRefused)
     auto photo = ImageObject::create(path);
     EXPECT_FALSE(load(photo));
     EXPECT_EQ(photo->version(), 0u);
+
+    // The limit holds for the size after the stretch of unequal resolutions: 100 pixels at
+    // 1 by 200 dpi become 20000, at 1 by 201 dpi 20100.
+    const struct {
+        const char* name;
+        int dpiHeight;
+        bool loads;
+    } stretched[] = { { "stretched-exact.jpg", 200, true }, { "stretched-over.jpg", 201, false } };
+    for (const auto& c : stretched) {
+        QImage image = grayRamp(100, 100);
+        image.setDotsPerMeterX(39);
+        image.setDotsPerMeterY(qRound(c.dpiHeight / 0.0254));
+        auto photo = ImageObject::create(writeJpeg(c.name, image));
+        EXPECT_EQ(load(photo), c.loads) << c.name;
+        if (c.loads) {
+            EXPECT_EQ(photo->originalImageSize(), QSizeF(20000, 100)) << c.name;
+        }
+    }
 }
 
 TEST_F(ImageLoadingTest, BrokenFilesFailCleanly)
