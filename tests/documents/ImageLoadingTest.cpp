@@ -229,17 +229,21 @@ TEST_F(ImageLoadingTest, EdgesOverTheLimitAreRefused)
 TEST_F(ImageLoadingTest, BrokenFilesFailCleanly)
 {
     const QByteArray jpeg = fixtures::encode(grayRamp(64, 64).convertToFormat(QImage::Format_RGB32), "JPEG");
+    // Data that stops at an end marker, under a header claiming more than the data holds.
+    const QByteArray endsAtMarker
+        = fixtures::withJpegWidth(jpeg, 2000).left(jpeg.size() / 2) + QByteArray("\xff\xd9", 2);
     const struct {
         const char* name;
         QByteArray bytes;
-    } cases[] = { { "empty.jpg", QByteArray() }, { "truncated.jpg", jpeg.left(jpeg.size() / 2) },
-        { "garbage.png", QByteArray(300, 'x') } };
+        bool hasHeader;
+    } cases[] = { { "empty.jpg", QByteArray(), false }, { "truncated.jpg", jpeg.left(jpeg.size() / 2), true },
+        { "garbage.png", QByteArray(300, 'x'), false }, { "ends-at-marker.jpg", endsAtMarker, true } };
     for (const auto& c : cases) {
         const QString path = file(c.name);
         fixtures::writeFile(path, c.bytes);
         auto photo = ImageObject::create(path);
         EXPECT_FALSE(load(photo)) << c.name;
-        if (c.bytes.size() != jpeg.size() / 2) {
+        if (!c.hasHeader) {
             EXPECT_EQ(photo->metadata(), nullptr) << c.name;
         }
         EXPECT_FALSE(photo->isOriginalImageLoaded()) << c.name;

@@ -25,11 +25,13 @@ void exitOnError(j_common_ptr cinfo)
     longjmp(err->jump, 1);
 }
 
-// Warnings are not printed; the end of data before the picture's end is remembered.
+// Warnings are not printed; the end of data before the picture's end is remembered,
+// whether the file stops or its data stops at a marker (an end marker written early).
 void noteMessage(j_common_ptr cinfo, int level)
 {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    const int code = cinfo->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
         err->endedEarly = true;
 }
 
