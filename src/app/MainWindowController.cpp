@@ -10,6 +10,7 @@
 #include "export/StatusManager.h"
 #include "help/TipPage.h"
 #include "panels/PanelEffectsController.h"
+#include "panels/PanelEffectsManualController.h"
 #include "panels/PlaceholderSidePanel.h"
 #include "panels/SidePanel.h"
 #include "platform/defaults/UserDefaults.h"
@@ -262,6 +263,7 @@ void MainWindowController::buildWindow()
         m_panels[i] = placeholder;
     }
     setPanelController(PanelEffects, new PanelEffectsController(this));
+    setPanelController(PanelEffectsManual, new PanelEffectsManualController(this));
 
     m_slide = new QPropertyAnimation(m_mainViewsContainer, "geometry", this);
     m_slide->setDuration(kSlideMilliseconds);
