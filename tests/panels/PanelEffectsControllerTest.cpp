@@ -175,10 +175,12 @@ TEST_F(PanelEffectsTest, ClicksAndClearAreBatchEditsEachUndoneToTheListsBefore)
     EXPECT_EQ(effectTypes(m_photos[2]), QList<int>()) << "outside the selection";
 }
 
-TEST_F(PanelEffectsTest, AddedEffectHasTheTypesDefaults)
+TEST_F(PanelEffectsTest, ReturnAddsTheEffectWithTheTypesDefaults)
 {
     select({ 0 });
-    m_panel.toggleEffect(kVignetting);
+    // Return on the current row acts as a click does.
+    m_panel.effectsTable()->setCurrentIndex(m_panel.model()->index(kVignetting));
+    QTest::keyClick(m_panel.effectsTable(), Qt::Key_Return);
     std::lock_guard lock(m_photos[0]->mutex());
     const auto& effects = m_photos[0]->settingsObject()->effects();
     ASSERT_EQ(effects.size(), 1);
