@@ -207,8 +207,9 @@ TEST_F(PanelEffectsTest, ThumbnailsComeFromTheFocusPhotoAndOnlyTheNewestBuildIsK
     for (int type = 0; type < 9; ++type) {
         SCOPED_TRACE(type);
         EXPECT_EQ(first[type].isNull(), type == 3);
-        if (type != 3)
+        if (type != 3) {
             EXPECT_EQ(first[type].size(), m_photos[0]->originalThumbnail().size());
+        }
     }
 
     // Two builds ending in reverse order: the rows show the newer photo.
