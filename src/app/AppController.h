@@ -163,6 +163,34 @@ public:
     // The Check for Updates action: the update client checks at once and tells
     // the user what it found.
     Q_INVOKABLE void checkForUpdates(QObject* sender);
+    // ---- Help, support and web actions (the Help menu) ----
+
+    // The user guide in a window of its own (one at a time); nothing when the
+    // guide resource is missing.
+    Q_INVOKABLE void showUserGuide(QObject* sender);
+    // The tip page of the sender's tag, forced; nothing without a sender.
+    Q_INVOKABLE void showTip(QObject* sender);
+    // The product web page, the support page (sender tagged 0) or the feedback
+    // page (any other tag, or none), and a new support e-mail, each through
+    // the URL opener.
+    Q_INVOKABLE void openWebpage(QObject* sender);
+    Q_INVOKABLE void openSupportOrFeedbackOnline(QObject* sender);
+    Q_INVOKABLE void emailSupport(QObject* sender);
+    Q_INVOKABLE void openFacebookPage(QObject* sender);
+    Q_INVOKABLE void showPreferencesPanel(QObject* sender);
+    // The agreement window: brought to the front from a menu, run modally
+    // without a sender; one window per process.
+    Q_INVOKABLE void showEULA(QObject* sender);
+    // The guide window while it exists, and the agreement window once made.
+    QWidget* userGuideWindow() const;
+    QWidget* eulaWindow() const;
+    // The resource of the user guide (tests point elsewhere).
+    void setUserGuideResource(const QString& path) { m_userGuideResource = path; }
+    // The operating system for support requests; absent when the system does
+    // not name itself. Tests give their own text (nullptr goes back).
+    static std::optional<QString> supportOsText();
+    static void setSupportOsTextSource(std::function<std::optional<QString>()> source);
+
     bool isImageImportTerminated() const { return m_terminateImageImport; }
     // Sends every photo without a final image to be processed, unless the open
     // side panel works through the fast preview.
@@ -270,4 +298,5 @@ private:
     std::optional<SharingService> m_currentSharingService;
     TemporaryExporter m_temporaryExporter;
     std::function<bool()> m_exportInProgress;
+    QString m_userGuideResource = QStringLiteral(":/help/UserGuide.html");
 };

@@ -40,6 +40,11 @@ MainInterface::MainInterface(QObject* parent)
         [controller] { return controller ? controller->images().size() : 0; });
     connect(
         m_appDelegate, &AppDelegate::openFilesRequested, m_appController, &AppController::scanImagesAtPaths);
+    // Agreeing to give feedback at termination opens the feedback page.
+    connect(m_appDelegate, &AppDelegate::feedbackPageRequested, m_appController, [controller] {
+        if (controller)
+            controller->openSupportOrFeedbackOnline(nullptr);
+    });
 
     // The status line shows the batches' progress; its stop button stops them.
     BatchProcessor* batch = BatchProcessor::sharedBatchProcessor();

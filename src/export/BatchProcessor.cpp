@@ -8,6 +8,8 @@
 #include "platform/dispatch/SerialQueue.h"
 
 #include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -313,7 +315,10 @@ qint32 BatchProcessor::statusManagerOperationFor(qint32 type)
 quint64 BatchProcessor::operationLimit()
 {
     const qint64 limit = UserDefaults::standard().integerValue(QStringLiteral("numberUsedProcessorCores"));
-    return limit < 1 ? 1 : quint64(limit);
+    // A value stored on a larger machine, or written by hand, never asks for
+    // more operations than this machine has cores.
+    const qint64 cores = std::max(1, QThread::idealThreadCount());
+    return quint64(std::clamp<qint64>(limit, 1, cores));
 }
 
 QString BatchProcessor::cannotOpenMessageText(const QStringList& paths)
