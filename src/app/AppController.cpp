@@ -81,6 +81,9 @@ void AppController::registerDefaults()
     d.insert(QStringLiteral("exportPreserveOriginalFileCreationDate"), true);
     d.insert(QStringLiteral("lastMetadataPanelTabID"), QStringLiteral("General"));
     d.insert(QStringLiteral("enableExifDataEditing"), false);
+    // The web map for a GPS position when the desktop has no geo: handler.
+    d.insert(QStringLiteral("mapServiceAddress"),
+        QStringLiteral("https://www.openstreetmap.org/?mlat=%1&mlon=%2#map=15/%1/%2"));
     d.insert(QStringLiteral("showQuickStartGuide"), true);
     d.insert(QStringLiteral("tipPagesToHide"), 0);
     // The presets store names its files the same way; without a support

@@ -11,6 +11,7 @@
 #include "help/TipPage.h"
 #include "panels/PanelEffectsController.h"
 #include "panels/PanelEffectsManualController.h"
+#include "panels/PanelInfoController.h"
 #include "panels/PlaceholderSidePanel.h"
 #include "panels/SidePanel.h"
 #include "platform/defaults/UserDefaults.h"
@@ -264,6 +265,7 @@ void MainWindowController::buildWindow()
     }
     setPanelController(PanelEffects, new PanelEffectsController(this));
     setPanelController(PanelEffectsManual, new PanelEffectsManualController(this));
+    setPanelController(PanelInfo, new PanelInfoController(this));
 
     m_slide = new QPropertyAnimation(m_mainViewsContainer, "geometry", this);
     m_slide->setDuration(kSlideMilliseconds);
