@@ -98,12 +98,12 @@ bool PresetsTreeModel::isBuiltInItem(const PresetItem& item)
     return parent && parent->builtin;
 }
 
-std::optional<PresetItem> PresetsTreeModel::findItem(const void* wanted) const
+std::optional<PresetItem> PresetsTreeModel::findItem(quintptr wanted) const
 {
     std::function<std::optional<PresetItem>(const PresetsTree&)> search
         = [&](const PresetsTree& list) -> std::optional<PresetItem> {
         for (const PresetItem& item : list) {
-            if (identity(item) == wanted)
+            if (quintptr(identity(item)) == wanted)
                 return item;
             if (PresetGroupPtr group = asGroup(item)) {
                 if (auto found = search(group->items))
@@ -279,7 +279,7 @@ std::optional<PresetsTree> PresetsTreeModel::draggedItems(const QMimeData* data)
         return std::nullopt;
     PresetsTree items;
     for (quint64 id : identities) {
-        std::optional<PresetItem> item = findItem(reinterpret_cast<const void*>(quintptr(id)));
+        std::optional<PresetItem> item = findItem(quintptr(id));
         if (!item || isBuiltInItem(*item))
             return std::nullopt;
         items.append(*item);

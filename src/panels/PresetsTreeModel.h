@@ -38,7 +38,7 @@ public:
     // A group marked built-in, or an item directly inside one.
     static bool isBuiltInItem(const PresetItem& item);
     // The item with the identity anywhere in the tree.
-    std::optional<PresetItem> findItem(const void* identity) const;
+    std::optional<PresetItem> findItem(quintptr identity) const;
 
     // Moves the items, in order, to index row of group (null: top level), as a
     // drop does; false when the move would break the tree's rules.
