@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -16,6 +17,8 @@
 #include <utility>
 
 class ImageObject;
+class QMenu;
+class QWidget;
 class ImagesArrayController;
 class StatusManager;
 using ImageObjectPtr = std::shared_ptr<ImageObject>;
@@ -133,12 +136,44 @@ public:
     // ---- Photo list operations (GUI thread only) ----
 
     // The browser's Delete key and the Remove command: takes the selected photos
-    // out of the document (the photo list operations fill this in).
+    // out of the document; the one before the first removed becomes the selection
+    // and the focus.
     Q_INVOKABLE virtual void removeSelectedImages(QObject* sender);
     // An internal drag of the browser: the shown photos at the indexes moved, or
-    // copied, to the insertion index (filled in with the list operations).
+    // copied, to the insertion index; the moved photos, or the earlier selection
+    // and the copies, are selected and the order becomes "custom".
     virtual void moveIndexes(const QList<qint64>& indexes, qint64 toIndex);
     virtual void copyIndexes(const QList<qint64>& indexes, qint64 toIndex);
+    // Each selected photo gets a copy right behind it; originals and copies are selected.
+    Q_INVOKABLE void duplicateSelectedImages(QObject* sender);
+    // The focus and selection one photo on or back, as an arrow key does.
+    Q_INVOKABLE void showNextImage(QObject* sender);
+    Q_INVOKABLE void showPreviousImage(QObject* sender);
+    // The focus to the next or previous selected photo, round; the selection stays.
+    Q_INVOKABLE void focusOnNextSelectedImage(QObject* sender);
+    Q_INVOKABLE void focusOnPreviousSelectedImage(QObject* sender);
+    // The selected originals shown in the file manager, in selection order.
+    Q_INVOKABLE void showOriginalFilesInFinder(QObject* sender);
+    // After the user confirms: the selected originals to the desktop's trash and
+    // their photos out of the document; those that fail stay selected and are
+    // named in one alert. Settings files beside the originals stay.
+    Q_INVOKABLE void moveOriginalFilesToTrash(QObject* sender);
+    // The turn or mirror of the sender's tag queued for the selected photos.
+    Q_INVOKABLE void transformImages(QObject* sender);
+    // Opens the reset menu at the sender's bottom-right corner.
+    Q_INVOKABLE void resetImageSettings(QObject* sender);
+    // The resets of the selected photos, each one undo step.
+    Q_INVOKABLE void resetAdjustments(QObject* sender);
+    Q_INVOKABLE void clearEffects(QObject* sender);
+    Q_INVOKABLE void resetTransformations(QObject* sender);
+    Q_INVOKABLE void resetCropStraighten(QObject* sender);
+    Q_INVOKABLE void restoreOriginal(QObject* sender);
+
+    // The menu resetImageSettings opens (the menus set it), and how it is opened:
+    // at a point of the given widget's own coordinates (tests record the call).
+    using MenuPopper = std::function<void(QMenu*, QWidget*, const QPoint&)>;
+    void setResetImageSettingsMenu(QMenu* menu) { m_resetImageSettingsMenu = menu; }
+    void setMenuPopper(MenuPopper popper) { m_menuPopper = std::move(popper); }
 
     // ---- Import (GUI thread only) ----
 
@@ -299,4 +334,6 @@ private:
     TemporaryExporter m_temporaryExporter;
     std::function<bool()> m_exportInProgress;
     QString m_userGuideResource = QStringLiteral(":/help/UserGuide.html");
+    QPointer<QMenu> m_resetImageSettingsMenu;
+    MenuPopper m_menuPopper;
 };

@@ -62,6 +62,7 @@ ImageObjectPtr ImageObject::copy() const
     {
         std::lock_guard lock(m_mutex);
         other->m_settings->copyDataFrom(*m_settings);
+        other->m_appliedTransformations = m_appliedTransformations;
     }
     other->setAutoProcessingPreset(autoProcessingPreset().get());
     other->setMetadata(metadata().get());

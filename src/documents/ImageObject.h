@@ -289,6 +289,9 @@ public:
     // Reads the original again from disk (on the photo's queue, waiting for it) and
     // resets crop and straighten.
     void resetTransformations();
+    // The turns and mirrors made to the original since it was read from disk, in
+    // order (undoing a reset that reads it again applies them once more).
+    QList<int32_t> appliedTransformations() const;
 
     // The crop in pixels of the original (top-left origin, y down): the settings'
     // rectangle, or the default one for the aspect ratio and straighten angle.
@@ -385,6 +388,7 @@ private:
     void replaceMetadata(std::shared_ptr<ImageMetadata> metadata);
 
     mutable std::recursive_mutex m_mutex;
+    QList<int32_t> m_appliedTransformations; // under m_mutex
     mutable int m_signalsAfterUnlockDepth = 0; // under m_mutex
     mutable std::vector<std::function<void()>> m_signalsAfterUnlock; // under m_mutex
     std::unique_ptr<SerialQueue> m_processingSerialQueue;

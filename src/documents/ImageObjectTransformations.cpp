@@ -299,6 +299,8 @@ void ImageObject::applyTransformationWorker(int32_t t, const std::function<void(
         releaseImageData();
         setOriginalImage(turnedOriginal);
         setFinalImage(turnedFinal);
+        if (!turnedOriginal.isNull())
+            m_appliedTransformations.append(t);
     }
     turnedOriginal = QImage();
     turnedFinal = QImage();
@@ -309,6 +311,12 @@ void ImageObject::applyTransformationWorker(int32_t t, const std::function<void(
     preparePreviewThumbnailImageProcessor();
     if (block)
         block(!originalImage().isNull() && !finalImage().isNull());
+}
+
+QList<int32_t> ImageObject::appliedTransformations() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_appliedTransformations;
 }
 
 void ImageObject::resetTransformations()
@@ -325,6 +333,9 @@ void ImageObject::resetTransformations()
         if (!isOriginalImageLoaded()) {
             setOriginalImage(previous);
             setFlippedOriginalThumbnail(previousThumbnail);
+        } else {
+            std::lock_guard lock(m_mutex);
+            m_appliedTransformations.clear();
         }
     };
     if (m_processingSerialQueue)
