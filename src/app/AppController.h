@@ -16,7 +16,10 @@
 #include <optional>
 #include <utility>
 
+class CopyImageSettingsWindowController;
 class ImageObject;
+class ImageSettings;
+class UserPreset;
 class QMenu;
 class QWidget;
 class ImagesArrayController;
@@ -174,6 +177,46 @@ public:
     using MenuPopper = std::function<void(QMenu*, QWidget*, const QPoint&)>;
     void setResetImageSettingsMenu(QMenu* menu) { m_resetImageSettingsMenu = menu; }
     void setMenuPopper(MenuPopper popper) { m_menuPopper = std::move(popper); }
+
+    // ---- Settings clipboard and item validation (GUI thread only) ----
+
+    // The copy-settings dialog, made on first use and kept with its choices.
+    CopyImageSettingsWindowController* copyImageSettingsWindowController();
+    // The Copy Settings item: the dialog for the one selected photo; its
+    // confirmed choices fill the clipboard.
+    Q_INVOKABLE void copySelectedImageSettings(QObject* sender);
+    // The dialog for a new preset (createPreset without preset), for updating
+    // the preset in place, or for the clipboard (createPreset false).
+    void copySelectedImageSettingsForPresetCreation(
+        bool createPreset, const std::shared_ptr<UserPreset>& preset);
+    // Builds the chosen settings of the dialog's photo and hands them on.
+    void finishCopySelectedImageSettingsWithCompletionHandler(
+        const std::function<void(std::shared_ptr<ImageSettings>)>& handler);
+    // The copied settings onto the selected photos, one undo step.
+    Q_INVOKABLE void pasteImageSettings(QObject* sender);
+    bool hasImageSettingsToPaste() const { return m_copiedImageSettings != nullptr; }
+    std::shared_ptr<ImageSettings> copiedImageSettings() const { return m_copiedImageSettings; }
+    // Where a new preset made from a photo goes: the presets panel's new item.
+    using NewPresetSink = std::function<void(std::shared_ptr<ImageSettings>)>;
+    void setNewPresetSink(NewPresetSink sink) { m_newPresetSink = std::move(sink); }
+
+    // Whether the item (its "selector" and "tag") may run now.
+    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) const;
+    // The installed-application look-ups of the hand-off items: the companion
+    // application for an item title, whether one is installed, and the
+    // identifier of the catalogue application (empty when none).
+    struct ApplicationLookups {
+        std::function<QString(const QString&)> companionBundleIDForTitle;
+        std::function<bool(const QString&)> isInstalled;
+        std::function<QString()> lightroomBundleID;
+    };
+    void setApplicationLookups(ApplicationLookups lookups) { m_applicationLookups = std::move(lookups); }
+    // The export and batch states the validation reads (tests replace them).
+    void setStateProbes(std::function<bool()> exportInProgress, std::function<bool()> batchBusy)
+    {
+        m_isExportInProgress = std::move(exportInProgress);
+        m_isBatchBusy = std::move(batchBusy);
+    }
 
     // ---- Import (GUI thread only) ----
 
@@ -335,5 +378,14 @@ private:
     std::function<bool()> m_exportInProgress;
     QString m_userGuideResource = QStringLiteral(":/help/UserGuide.html");
     QPointer<QMenu> m_resetImageSettingsMenu;
+    QPointer<CopyImageSettingsWindowController> m_copyImageSettingsWindowController;
+    QMetaObject::Connection m_copySheetConnection;
+    std::shared_ptr<ImageSettings> m_copiedImageSettings;
+    bool m_copiedCropAspectRatio = false;
+    bool m_copiedCropAndStraighten = false;
+    NewPresetSink m_newPresetSink;
+    ApplicationLookups m_applicationLookups;
+    std::function<bool()> m_isExportInProgress;
+    std::function<bool()> m_isBatchBusy;
     MenuPopper m_menuPopper;
 };
