@@ -48,6 +48,8 @@ inline constexpr const char* kGrayPoint = "Gray Point";
 inline constexpr const char* kCrop = "Crop";
 inline constexpr const char* kStraighten = "Straighten";
 inline constexpr const char* kCropAspectRatio = "Crop Aspect Ratio";
+inline constexpr const char* kResetCropAspectRatio = "Reset Crop Aspect Ratio";
+inline constexpr const char* kResetStraightenAngle = "Reset Straighten Angle";
 // Turns and mirrors, indexed by ImageObject::ImageTransformation (1 to 5).
 inline constexpr const char* kTransformation[6]
     = { "", "Rotate Right", "Rotate Left", "Rotate 180", "Flip Horizontal", "Flip Vertical" };
