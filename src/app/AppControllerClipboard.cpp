@@ -5,9 +5,9 @@
 #include "app/UndoNames.h"
 #include "dialogs/CopyImageSettingsWindowController.h"
 #include "documents/ImageMetadata.h"
-#include "presets/EffectPreset.h"
 #include "export/BatchProcessor.h"
 #include "export/ExportEngine.h"
+#include "presets/EffectPreset.h"
 #include "presets/ImageSettings.h"
 #include "presets/MetadataPreset.h"
 #include "presets/ProcessingPreset.h"
@@ -62,7 +62,7 @@ void AppController::copySelectedImageSettingsForPresetCreation(
     const QList<ImageObjectPtr> selected = selectedImages();
     if (selected.size() != 1)
         return;
-    const ImageObjectPtr photo = selected.first();
+    const ImageObjectPtr& photo = selected.first();
     CopyImageSettingsWindowController* d = copyImageSettingsWindowController();
     d->setCreatingNewUserPreset(createPreset);
     d->setName(preset ? preset->name().value_or(QString()) : QStringLiteral("New preset"));

@@ -9,6 +9,7 @@
 #include "export/BatchProcessor.h"
 #include "export/StatusManager.h"
 #include "help/TipPage.h"
+#include "panels/PanelCropStraightenController.h"
 #include "panels/PanelEffectsController.h"
 #include "panels/PanelEffectsManualController.h"
 #include "panels/PanelInfoController.h"
@@ -266,6 +267,7 @@ void MainWindowController::buildWindow()
     setPanelController(PanelEffects, new PanelEffectsController(this));
     setPanelController(PanelEffectsManual, new PanelEffectsManualController(this));
     setPanelController(PanelInfo, new PanelInfoController(this));
+    setPanelController(PanelCropStraighten, new PanelCropStraightenController(this));
 
     m_slide = new QPropertyAnimation(m_mainViewsContainer, "geometry", this);
     m_slide->setDuration(kSlideMilliseconds);
