@@ -167,7 +167,8 @@ TEST_F(PanelCropStraightenTest, LabelsCloseAndResetWithUndoAndObservationFollows
     show();
     if (const QByteArray dir = qgetenv("GLM_GRAB_DIR"); !dir.isEmpty()) {
         m_panel->view()->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("crop-panel.png"));
-        m_panel->cropAspectRatioPanel()->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("crop-sheet.png"));
+        m_panel->cropAspectRatioPanel()->grab().save(
+            QDir(QString::fromLocal8Bit(dir)).filePath("crop-sheet.png"));
     }
     EXPECT_TRUE(m_panel->kvoEnabled());
     const int observations = m_panel->observationCount();
