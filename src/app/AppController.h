@@ -329,7 +329,7 @@ public:
 
     // Enables the export and hand-off items (and disables every item while an
     // export runs); other items are enabled.
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) const;
+    bool validateExportItem(QObject* item) const;
 
     // Where temporary exports go: the export engine unless replaced (tests).
     using TemporaryExporter = std::function<void(const QList<ImageObjectPtr>&, qint64 quality,

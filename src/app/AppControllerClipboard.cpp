@@ -205,13 +205,11 @@ bool AppController::validateUserInterfaceItem(QObject* item) const
 {
     if (!item)
         return false;
-    if (m_isExportInProgress ? m_isExportInProgress()
-                             : ExportEngine::sharedExportEngine().isExportInProgress())
+    // Every item is off while an export runs (the export items' own rule says so too).
+    if (m_isExportInProgress ? m_isExportInProgress() : !validateExportItem(nullptr))
         return false;
     const QByteArray selector = item->property("selector").toByteArray();
-    const qint64 tag = item->property("tag").toLongLong();
     const qint64 n = m_imagesArrayController->selectionIndexes().size();
-    const bool toExport = tag > 99 ? !shownImages().isEmpty() : n > 0;
     if (selector == "removeSelectedImages" || selector == "duplicateSelectedImages"
         || selector == "showOriginalFilesInFinder" || selector == "moveOriginalFilesToTrash"
         || selector == "resetAdjustments" || selector == "clearEffects" || selector == "resetTransformations"
@@ -219,19 +217,9 @@ bool AppController::validateUserInterfaceItem(QObject* item) const
         return n > 0;
     if (selector == "exportImagesToFiles" || selector == "exportImageSettings"
         || selector == "exportOriginalImagesWithSettings" || selector == "exportToDropbox"
-        || selector == "startSharingWithService")
-        return toExport;
-    if (selector == "startLightroomExport")
-        return m_applicationLookups.lightroomBundleID && !m_applicationLookups.lightroomBundleID().isEmpty()
-            && toExport;
-    if (selector == "startCompanionApplicationExport") {
-        const QString title = item->property("text").toString();
-        const QString id = m_applicationLookups.companionBundleIDForTitle
-            ? m_applicationLookups.companionBundleIDForTitle(title)
-            : QString();
-        return !id.isEmpty() && m_applicationLookups.isInstalled && m_applicationLookups.isInstalled(id)
-            && toExport;
-    }
+        || selector == "startSharingWithService" || selector == "startLightroomExport"
+        || selector == "startCompanionApplicationExport")
+        return validateExportItem(item);
     if (selector == "copySelectedImageSettings")
         return n == 1;
     if (selector == "pasteImageSettings")

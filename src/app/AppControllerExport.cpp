@@ -99,7 +99,7 @@ std::optional<QString> AppController::lightroomBundleID()
 
 // ---- Validation ----
 
-bool AppController::validateUserInterfaceItem(QObject* item) const
+bool AppController::validateExportItem(QObject* item) const
 {
     const bool exporting
         = m_exportInProgress ? m_exportInProgress() : ExportEngine::sharedExportEngine().isExportInProgress();

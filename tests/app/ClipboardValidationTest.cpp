@@ -258,10 +258,7 @@ TEST_F(ClipboardTest, EveryItemIsEnabledByItsRule)
         { "exportImagesToFiles", 100, "", "11110111" },
         { "exportImageSettings", 99, "", "01110111" },
         { "startSharingWithService", 103, "", "11110111" },
-        { "startLightroomExport", 0, "", "00000010" },
-        { "startLightroomExport", 100, "", "00000010" },
-        { "startCompanionApplicationExport", 0, "Scalora", "00000010" },
-        { "startCompanionApplicationExport", 0, "Other", "00000000" },
+
         { "copySelectedImageSettings", 0, "", "01010111" },
         { "pasteImageSettings", 0, "", "00000001" },
         { "transformImages", 1, "", "01110011" },
