@@ -30,16 +30,7 @@ void PanelEffectsController::setBuildHookForTesting(std::function<void(const Ima
 PanelEffectsController::PanelEffectsController(QObject* parent)
     : SidePanelBase(parent)
 {
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("panelEffects"));
-    view->resize(PlaceholderSidePanel::kPanelWidth, 600);
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, QColor(58, 58, 58));
-    palette.setColor(QPalette::Base, QColor(50, 50, 50));
-    palette.setColor(QPalette::Text, QColor(230, 230, 230));
-    palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    view->setPalette(palette);
+    QWidget* view = createPanelView(QStringLiteral("panelEffects"), 600);
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(8, 8, 8, 8);
     m_model = new EffectsTableModel(this);

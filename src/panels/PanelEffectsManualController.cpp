@@ -66,16 +66,7 @@ const QList<PanelEffectsManualController::NamedTint>& PanelEffectsManualControll
 PanelEffectsManualController::PanelEffectsManualController(QObject* parent)
     : SidePanelBase(parent)
 {
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("panelEffectsManual"));
-    view->resize(PlaceholderSidePanel::kPanelWidth, 700);
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, QColor(58, 58, 58));
-    palette.setColor(QPalette::Base, QColor(50, 50, 50));
-    palette.setColor(QPalette::Text, QColor(230, 230, 230));
-    palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    view->setPalette(palette);
+    QWidget* view = createPanelView(QStringLiteral("panelEffectsManual"), 700);
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(8, 8, 8, 8);
 

@@ -4,8 +4,10 @@
 #include "app/AppDelegate.h"
 #include "app/MainWindowController.h"
 #include "app/UndoManager.h"
+#include "panels/PlaceholderSidePanel.h"
 #include "panels/SelectionProxy.h"
 
+#include <QPalette>
 #include <QWidget>
 
 SidePanelBase::SidePanelBase(QObject* parent)
@@ -102,4 +104,19 @@ std::unique_ptr<BatchRun> SidePanelBase::startFocusRun() const
     const ImageObjectPtr focus = app ? app->focusImage() : nullptr;
     return std::make_unique<BatchRun>(focus ? QList<ImageObjectPtr> { focus } : QList<ImageObjectPtr> {},
         undoManager(), BatchRun::Rule::Focus);
+}
+
+QWidget* SidePanelBase::createPanelView(const QString& objectName, int height)
+{
+    auto* view = new QWidget;
+    view->setObjectName(objectName);
+    view->resize(PlaceholderSidePanel::kPanelWidth, height);
+    view->setAutoFillBackground(true);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, QColor(58, 58, 58));
+    palette.setColor(QPalette::Base, QColor(50, 50, 50));
+    palette.setColor(QPalette::Text, QColor(230, 230, 230));
+    palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    view->setPalette(palette);
+    return view;
 }

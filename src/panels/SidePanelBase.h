@@ -68,6 +68,9 @@ public:
     std::unique_ptr<BatchRun> startFocusRun() const;
 
 protected:
+    // A panel's top widget: the panels' width, the given height and their dark palette.
+    static QWidget* createPanelView(const QString& objectName, int height);
+
     // The panel's observations; called by setupKVO.
     virtual void observeModel() = 0;
     // Brings the controls up to date from the model.
