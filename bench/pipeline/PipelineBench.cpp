@@ -1,13 +1,16 @@
 // The whole pipeline on the real photo batch: every photo imported as a photo
 // document, analysed and fully processed with its automatic settings on all
-// cores, then exported as JPEG at quality 90 through the export worker. Beside
-// it, in the same run and on the same photos, the floor of decoding and
-// encoding each photo one after another (djpeg | cjpeg -quality 90) and
-// ImageMagick's automatic levels and gamma at the same quality. Prints the
-// three wall times and the pipeline's ratio to each.
+// cores, then exported as JPEG at quality 90 through the export worker. Run on
+// the bench photos and on a batch of 64 (the bench photos repeated), each run
+// followed by the parallel floor on the same photos (djpeg | cjpeg -quality 90,
+// one process per core); prints both, the ratio and how busy the cores were.
+// Beside it, on the bench photos, the floor of decoding and encoding each photo
+// one after another and ImageMagick's automatic levels and gamma at the same
+// quality, with the pipeline's ratio to each.
 #include "documents/ImageObject.h"
 #include "export/BatchProcessor.h"
 #include "export/ExportEngine.h"
+#include "pipeline/ParallelFloor.h"
 #include "platform/defaults/UserDefaults.h"
 #include "presets/ExportPreset.h"
 #include "presets/ImageSettings.h"
@@ -21,10 +24,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -32,6 +38,21 @@ std::map<std::string, double>& wallSeconds()
 {
     static std::map<std::string, double> times;
     return times;
+}
+
+// Every measured wall time of each batch size, in run order.
+struct BatchRuns {
+    std::vector<double> pipeline, floor, coresBusy, kernelShare;
+};
+std::map<int, BatchRuns>& batchRuns()
+{
+    static std::map<int, BatchRuns> runs;
+    return runs;
+}
+
+double cpuSeconds(const timeval& t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -47,7 +68,10 @@ bool run(const QString& program, const QStringList& args)
         && process.exitCode() == 0;
 }
 
-void BM_Pipeline(benchmark::State& state)
+// One pipeline run over photos: its wall seconds, and when every photo had its
+// final image (which splits the time into import and processing, and the export
+// worker's writing).
+double runPipeline(const QStringList& photos, double& ready, qint64& written)
 {
     ExportEngine& engine = ExportEngine::sharedExportEngine();
     BatchProcessor* processor = BatchProcessor::sharedBatchProcessor();
@@ -57,38 +81,77 @@ void BM_Pipeline(benchmark::State& state)
     preset->setJpegQuality(Decimal(90));
     QTimer wake; // wakes the waiting loop below, whose condition worker threads change
     wake.start(1);
+    QTemporaryDir out;
+    const auto start = std::chrono::steady_clock::now();
+    QList<ImageObjectPtr> images;
+    for (const QString& path : photos) {
+        images << ImageObject::create(path);
+        // Every group on Auto: the analysis of the load decides the whole processing.
+        if (const auto settings = images.last()->settings(); settings && settings->processingPreset())
+            settings->processingPreset()->configureFullAuto();
+    }
+    processor->loadOriginalImages(QList<BatchImagePtr>(images.begin(), images.end()));
+    engine.processUnfinishedImages(images);
+    engine.exportImages(
+        images, out.path(), std::nullopt, preset, FileOverwriteGenerateUnique | FileOverwriteDontAsk);
+    ready = 0;
+    while (engine.isExportInProgress()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (ready == 0 && ExportEngine::unfinishedImagesWithinImages(images).isEmpty())
+            ready = secondsSince(start);
+    }
+    const double wall = secondsSince(start);
+    written = engine.outputFileMap().size();
+    return wall;
+}
+
+// The pipeline on a batch of argument 0 photos, then the parallel floor on the
+// same photos. The time reported is the pipeline's alone. Cores busy is the process's user plus system time
+// over the wall time and the cores; kernel share is the system part of that time.
+void BM_Pipeline(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    static QTemporaryDir copies;
+    const QStringList photos = benchBatch(count, copies.path());
     qint64 written = 0;
     for (auto _ : state) {
-        QTemporaryDir out;
-        const auto start = std::chrono::steady_clock::now();
-        QList<ImageObjectPtr> images;
-        for (const QString& path : benchPhotos()) {
-            images << ImageObject::create(path);
-            // Every group on Auto: the analysis of the load decides the whole processing.
-            if (const auto settings = images.last()->settings(); settings && settings->processingPreset())
-                settings->processingPreset()->configureFullAuto();
-        }
-        processor->loadOriginalImages(QList<BatchImagePtr>(images.begin(), images.end()));
-        engine.processUnfinishedImages(images);
-        engine.exportImages(
-            images, out.path(), std::nullopt, preset, FileOverwriteGenerateUnique | FileOverwriteDontAsk);
-        // Also noted: when every photo had its final image, which splits the time
-        // into import and processing, and the export worker's writing.
+        rusage before {}, after {};
+        getrusage(RUSAGE_SELF, &before);
         double ready = 0;
-        while (engine.isExportInProgress()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (ready == 0 && ExportEngine::unfinishedImagesWithinImages(images).isEmpty())
-                ready = secondsSince(start);
+        const double wall = runPipeline(photos, ready, written);
+        getrusage(RUSAGE_SELF, &after);
+        const double user = cpuSeconds(after.ru_utime) - cpuSeconds(before.ru_utime);
+        const double sys = cpuSeconds(after.ru_stime) - cpuSeconds(before.ru_stime);
+        QTemporaryDir floorOut;
+        bool failed = false;
+        const double floor = parallelDecodeEncodeFloor(photos, floorOut.path(), failed);
+        if (failed)
+            state.SkipWithError("djpeg | cjpeg failed");
+        BatchRuns& runs = batchRuns()[count];
+        runs.pipeline.push_back(wall);
+        runs.floor.push_back(floor);
+        runs.coresBusy.push_back((user + sys) / wall / QThread::idealThreadCount());
+        runs.kernelShare.push_back(user + sys > 0 ? sys / (user + sys) : 0);
+        if (count == benchPhotos().size()) {
+            wallSeconds()["pipeline"] = wall;
+            wallSeconds()["processed"] = ready;
         }
-        wallSeconds()["pipeline"] = secondsSince(start);
-        wallSeconds()["processed"] = ready;
-        written = engine.outputFileMap().size();
-        images.clear();
+        state.SetIterationTime(wall);
+        state.counters["floor_s"] = floor;
+        state.counters["ratio"] = wall / floor;
+        state.counters["cores_busy"] = runs.coresBusy.back();
+        state.counters["kernel_share"] = runs.kernelShare.back();
     }
-    state.counters["photos"] = double(benchPhotos().size());
+    state.counters["photos"] = double(photos.size());
     state.counters["written"] = double(written);
 }
-BENCHMARK(BM_Pipeline)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Pipeline)
+    ->Arg(int(benchPhotos().size()))
+    ->Arg(64)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 void BM_DecodeEncodeFloor(benchmark::State& state)
 {
@@ -134,6 +197,28 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    // Minimum and median of a batch's runs.
+    auto minMedian = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return std::pair { v.front(), v[v.size() / 2] };
+    };
+    for (const auto& [count, runs] : batchRuns()) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < runs.pipeline.size(); ++i)
+            ratios.push_back(runs.pipeline[i] / runs.floor[i]);
+        const auto [pMin, pMed] = minMedian(runs.pipeline);
+        const auto [fMin, fMed] = minMedian(runs.floor);
+        const auto [rMin, rMed] = minMedian(ratios);
+        const auto [cMin, cMed] = minMedian(runs.coresBusy);
+        const auto [kMin, kMed] = minMedian(runs.kernelShare);
+        std::printf("%d photos, min / median of %zu runs: pipeline %.2f / %.2f s, parallel floor "
+                    "(djpeg | cjpeg -quality 90, %d processes at once) %.2f / %.2f s\n",
+            count, runs.pipeline.size(), pMin, pMed, QThread::idealThreadCount(), fMin, fMed);
+        std::printf(
+            "  pipeline / parallel floor: %.2f / %.2f (target at most 2.0); cores busy %.0f / %.0f %% "
+            "(target at least 90); kernel share %.1f / %.1f %% (target under 5)\n",
+            rMin, rMed, 100 * cMin, 100 * cMed, 100 * kMin, 100 * kMed);
+    }
     const auto& t = wallSeconds();
     if (t.count("pipeline") && t.count("floor") && t.count("imagemagick")) {
         std::printf("pipeline %.2f s, djpeg | cjpeg %.2f s, ImageMagick %.2f s (%lld photos)\n",
