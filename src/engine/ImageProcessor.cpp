@@ -207,7 +207,7 @@ inline float evaluateSegment(const SplineSegment& s, float v)
 
 // flags[x] = 0 where the sharpening of pixel x cannot change it: its difference
 // from the blur lies inside the dead zone (-1, 1) and its value inside 0..100.
-GLM_VEC_CLONES void markPossibleChanges(
+GLM_VEC_LOOP void markPossibleChangesLoop(
     const float* __restrict L, const float* __restrict B, size_t n, uint8_t* __restrict flags)
 {
     for (size_t x = 0; x < n; ++x) {
@@ -217,9 +217,10 @@ GLM_VEC_CLONES void markPossibleChanges(
         flags[x] = kept ? 0 : 1;
     }
 }
+GLM_VEC_FORMS(markPossibleChanges)
 
 // Saturation with skin tones protected, for n pixels of the a and b planes.
-GLM_VEC_CLONES void saturateProtectingSkin(
+GLM_VEC_LOOP void saturateProtectingSkinLoop(
     float* __restrict a, float* __restrict b, size_t n, float mainFactor, float skinFactor)
 {
     for (size_t i = 0; i < n; ++i) {
@@ -241,6 +242,7 @@ GLM_VEC_CLONES void saturateProtectingSkin(
         b[i] = nb;
     }
 }
+GLM_VEC_FORMS(saturateProtectingSkin)
 
 } // namespace
 

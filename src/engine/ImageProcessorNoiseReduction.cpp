@@ -37,28 +37,30 @@ constexpr size_t kNoiseStripRows = 256;
 
 // out[i] = 2 in[i] + in[i - step] + in[i + step] for i in [0, n), where every
 // neighbour lies inside the line.
-GLM_VEC_CLONES void hatFilterInside(float* __restrict out, const float* __restrict in, size_t n, int step)
+GLM_VEC_LOOP void hatFilterInsideLoop(float* __restrict out, const float* __restrict in, size_t n, int step)
 {
     const float* before = in - step;
     const float* after = in + step;
     for (size_t i = 0; i < n; ++i)
         out[i] = 2.0f * in[i] + before[i] + after[i];
 }
+GLM_VEC_FORMS(hatFilterInside)
 
 // One output row of the column pass: the hat filter of three rows filtered
 // along the row but not yet scaled. Both passes' factors of 0.25 are applied
 // at once; scaling by a power of two is exact, so this equals scaling each
 // pass's output.
-GLM_VEC_CLONES void filterColumnsStep(const float* __restrict up, const float* __restrict mid,
+GLM_VEC_LOOP void filterColumnsStepLoop(const float* __restrict up, const float* __restrict mid,
     const float* __restrict down, float* __restrict out, size_t n)
 {
     for (size_t k = 0; k < n; ++k)
         out[k] = (2.0f * mid[k] + up[k] + down[k]) * 0.0625f;
 }
+GLM_VEC_FORMS(filterColumnsStep)
 
 // Sums, per brightness band of lp, the squares of the details src - lp within
 // the threshold (in double) and counts them; adds both to sum and count.
-GLM_VEC_CLONES void estimateNoiseChunk(const float* __restrict src, const float* __restrict lp, size_t n,
+GLM_VEC_LOOP void estimateNoiseChunkLoop(const float* __restrict src, const float* __restrict lp, size_t n,
     float thold, double* sum, uint64_t* count)
 {
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
@@ -89,6 +91,7 @@ GLM_VEC_CLONES void estimateNoiseChunk(const float* __restrict src, const float*
     sum[0] += s0, sum[1] += s1, sum[2] += s2, sum[3] += s3, sum[4] += s4;
     count[0] += c0, count[1] += c1, count[2] += c2, count[3] += c3, count[4] += c4;
 }
+GLM_VEC_FORMS(estimateNoiseChunk)
 
 // Adds, per brightness band of lp, the squares of the details src - lp within
 // the threshold (in double) and their count.
@@ -103,7 +106,7 @@ void estimateNoise(const float* src, const float* lp, size_t n, float thold, dou
 // Soft threshold of every detail src - lp by its band's noise level t (shrink
 // = t - t K); details within the threshold keep the fraction K. The results
 // are stored into out, or added to it.
-GLM_VEC_CLONES void thresholdDetails(const float* __restrict src, const float* __restrict lp, size_t n,
+GLM_VEC_LOOP void thresholdDetailsLoop(const float* __restrict src, const float* __restrict lp, size_t n,
     const float* t, const float* shrink, float keptFraction, float* __restrict out, bool accumulate)
 {
     const float t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3], t4 = t[4];
@@ -136,6 +139,7 @@ GLM_VEC_CLONES void thresholdDetails(const float* __restrict src, const float* _
     }
 #undef GLM_SOFT_THRESHOLD
 }
+GLM_VEC_FORMS(thresholdDetails)
 
 } // namespace
 

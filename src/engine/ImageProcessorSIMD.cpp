@@ -43,7 +43,7 @@ inline float labInverse(float t)
 
 // out[i] = in0[i] * k[0] + out[i], then the same with in1..in3 and k[1..3] in
 // that order: four taps of the blur per pass over the output, added in tap order.
-GLM_VEC_CLONES inline void accumulateFourTaps(const float* __restrict in0, const float* __restrict in1,
+GLM_VEC_LOOP void accumulateFourTapsLoop(const float* __restrict in0, const float* __restrict in1,
     const float* __restrict in2, const float* __restrict in3, const float* k, float* __restrict out, size_t n)
 {
     const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
@@ -54,19 +54,21 @@ GLM_VEC_CLONES inline void accumulateFourTaps(const float* __restrict in0, const
         out[i] = in3[i] * k3 + v;
     }
 }
+GLM_VEC_FORMS(accumulateFourTaps)
 
 // Values of p[0..n) outside -limit..limit, NaN included.
-GLM_VEC_CLONES size_t countOutside(const float* __restrict p, size_t n, float limit)
+GLM_VEC_LOOP size_t countOutsideLoop(const float* __restrict p, size_t n, float limit)
 {
     size_t outside = 0;
     for (size_t i = 0; i < n; ++i)
         outside += p[i] >= -limit && p[i] <= limit ? 0 : 1;
     return outside;
 }
+GLM_VEC_FORMS(countOutside)
 
 // flags[x] = 0 where the base's sharpening cannot change pixel x: its difference from
 // the blur lies inside the dead zone (-1, 1) and its value inside 0..100.
-GLM_VEC_CLONES void markPossibleChanges(
+GLM_VEC_LOOP void markPossibleChangesLoop(
     const float* __restrict L, const float* __restrict B, size_t n, uint8_t* __restrict flags)
 {
     for (size_t x = 0; x < n; ++x) {
@@ -76,12 +78,13 @@ GLM_VEC_CLONES void markPossibleChanges(
         flags[x] = kept ? 0 : 1;
     }
 }
+GLM_VEC_FORMS(markPossibleChanges)
 
 // The base's sharpening step for n pixels of a row that all pass its edge test: a
 // pixel whose difference from the blur lies in the dead zone (-1, 1) and whose value
 // lies in 0..100 keeps it; any other moves by amount times its difference (0 inside the
 // dead zone), clamped to 0..100.
-GLM_VEC_CLONES void sharpenRowPassingEdgeTest(
+GLM_VEC_LOOP void sharpenRowPassingEdgeTestLoop(
     float* __restrict L, const float* __restrict B, size_t n, float amount)
 {
     for (size_t i = 0; i < n; ++i) {
@@ -93,6 +96,7 @@ GLM_VEC_CLONES void sharpenRowPassingEdgeTest(
         L[i] = dead && v >= 0.0f && v <= 100.0f ? v : sharpened;
     }
 }
+GLM_VEC_FORMS(sharpenRowPassingEdgeTest)
 
 // r = the segment's polynomial at each of the block's values v.
 inline void evaluateSegmentBlock(const SplineSegment& s, const float* __restrict v, float* __restrict r)
@@ -136,7 +140,7 @@ template <typename Block, typename Pixel> void forBlocks(size_t n, Block&& block
 
 // The whole blocks of the RGB to Lab conversion. A function of its own so that
 // its table look-ups, too, get an AVX2 version.
-GLM_VEC_CLONES void rgbToLabBlocks(const uint8_t* src, size_t whole, float* Lp, float* ap, float* bp,
+GLM_VEC_LOOP void rgbToLabBlocksLoop(const uint8_t* src, size_t whole, float* Lp, float* ap, float* bp,
     uint32_t* histL, uint32_t* histA, uint32_t* histB, const LabTables& tables, const float* M)
 {
     for (size_t i = 0; i < whole; i += kBlock) {
@@ -195,10 +199,11 @@ GLM_VEC_CLONES void rgbToLabBlocks(const uint8_t* src, size_t whole, float* Lp, 
             ++histB[idx[k] + 128];
     }
 }
+GLM_VEC_FORMS(rgbToLabBlocks)
 
 // count <= kBlock pixels of the Lab to RGB conversion. A function of its own
 // so that its per-element steps and look-ups, too, get an AVX2 version.
-GLM_VEC_CLONES void labToRgbBlock(const float* Lp, const float* ap, const float* bp, uint8_t* px,
+GLM_VEC_LOOP void labToRgbBlockLoop(const float* Lp, const float* ap, const float* bp, uint8_t* px,
     size_t count, const LabTables& tables, const float* M)
 {
     float fy[kBlock], fx[kBlock], fz[kBlock], X[kBlock], Y[kBlock], Z[kBlock], c[kBlock];
@@ -227,6 +232,7 @@ GLM_VEC_CLONES void labToRgbBlock(const float* Lp, const float* ap, const float*
         vdsp::truncToUInt8(c, px + channel, 4, count);
     }
 }
+GLM_VEC_FORMS(labToRgbBlock)
 
 } // namespace
 

@@ -172,17 +172,32 @@ const std::vector<Case>& cases()
     return table;
 }
 
+// In the baseline form and, where the CPU has it, the AVX2 form.
 TEST(VectorOps, EveryOperationMatchesItsScalarLoopForEveryLength)
 {
+    std::vector<bool> forms = { false };
+#ifdef GLM_VEC_AVX2
+    const bool cpuForm = vdsp::detail::useAvx2;
+    if (__builtin_cpu_supports("avx2"))
+        forms.push_back(true);
+#endif
     const Inputs in;
-    for (const Case& c : cases()) {
-        for (size_t n = 0; n <= kMaxLength; ++n) {
-            Outputs got, want;
-            c.vector(in, got, n);
-            c.scalar(in, want, n);
-            ASSERT_TRUE(sameBits(got, want)) << c.name << " at length " << n;
+    for (const bool avx2 : forms) {
+#ifdef GLM_VEC_AVX2
+        vdsp::detail::useAvx2 = avx2;
+#endif
+        for (const Case& c : cases()) {
+            for (size_t n = 0; n <= kMaxLength; ++n) {
+                Outputs got, want;
+                c.vector(in, got, n);
+                c.scalar(in, want, n);
+                ASSERT_TRUE(sameBits(got, want)) << c.name << " at length " << n << (avx2 ? " (AVX2)" : "");
+            }
         }
     }
+#ifdef GLM_VEC_AVX2
+    vdsp::detail::useAvx2 = cpuForm;
+#endif
 }
 
 TEST(VectorOps, Filter3x3WeighsTheNeighbourhoodAndLeavesTheBorder)

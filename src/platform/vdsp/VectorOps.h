@@ -2,10 +2,11 @@
 
 // Single-precision vector operations of the engine's block code. Each one is a
 // plain loop that GCC turns into vector code (the engine is compiled with the
-// dynamic vectoriser cost model); the hot ones are also compiled for AVX2 and
-// chosen at load time. Every operation evaluates exactly the scalar expression
-// its comment gives, element by element, so its results equal those of a
-// scalar loop bit for bit.
+// dynamic vectoriser cost model); the hot ones are also compiled for AVX2, and
+// a flag read from the CPU once at start-up chooses between the two forms.
+// Every operation evaluates exactly the scalar expression its comment gives,
+// element by element, so its results equal those of a scalar loop bit for bit,
+// in either form.
 //
 // Pointers that never alias are restrict-qualified. Element-wise operations
 // whose output may be one of their inputs (same index, same stride) carry
@@ -19,46 +20,106 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
-// Not under the thread sanitizer: the clones' resolvers run before it is set up.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define GLM_VEC_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define GLM_VEC_CLONES
+// A loop that is compiled twice, for the baseline and for AVX2, and run in
+// the form the CPU allows: define it as GLM_VEC_LOOP nameLoop(...), and
+// GLM_VEC_FORMS(name) after it defines name(...), which runs it. The choice is
+// a flag read from the CPU once at start-up rather than load-time resolvers,
+// which run before the sanitizers' run-times are ready.
+#define GLM_VEC_LOOP __attribute__((always_inline)) inline
+#define GLM_VEC_FORMS(name)                                                                                  \
+    template <class... Args> inline decltype(auto) name(Args&&... args)                                      \
+    {                                                                                                        \
+        return ::vdsp::detail::dispatch<name##Loop>(std::forward<Args>(args)...);                            \
+    }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GLM_VEC_AVX2 1
 #endif
 
 namespace vdsp {
 
+namespace detail {
+
+#ifdef GLM_VEC_AVX2
+// Whether the AVX2 forms run. It is false until the initialisers of the
+// including file have run, so an earlier caller gets the baseline form and the
+// same results. Tests switch it to check both forms.
+inline bool useAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+
+// Loop compiled for AVX2.
+template <auto Loop, class... Args> __attribute__((target("avx2"))) decltype(auto) avx2(Args&&... args)
+{
+    return Loop(std::forward<Args>(args)...);
+}
+#endif
+
+template <auto Loop, class... Args> inline decltype(auto) dispatch(Args&&... args)
+{
+#ifdef GLM_VEC_AVX2
+    if (useAvx2)
+        return avx2<Loop>(std::forward<Args>(args)...);
+#endif
+    return Loop(std::forward<Args>(args)...);
+}
+
+} // namespace detail
+
 // out[i] = in[i] * s. out may be in.
-GLM_VEC_CLONES inline void scale(const float* in, float s, float* out, size_t n)
+namespace detail {
+GLM_VEC_LOOP void scaleLoop(const float* in, float s, float* out, size_t n)
 {
 #pragma GCC ivdep
     for (size_t i = 0; i < n; ++i)
         out[i] = in[i] * s;
 }
+} // namespace detail
+inline void scale(const float* in, float s, float* out, size_t n)
+{
+    detail::dispatch<detail::scaleLoop>(in, s, out, n);
+}
 
 // out[i] = in[i] * s + add[i]. out may be in or add.
-GLM_VEC_CLONES inline void scaleAdd(const float* in, float s, const float* add, float* out, size_t n)
+namespace detail {
+GLM_VEC_LOOP void scaleAddLoop(const float* in, float s, const float* add, float* out, size_t n)
 {
 #pragma GCC ivdep
     for (size_t i = 0; i < n; ++i)
         out[i] = in[i] * s + add[i];
 }
+} // namespace detail
+inline void scaleAdd(const float* in, float s, const float* add, float* out, size_t n)
+{
+    detail::dispatch<detail::scaleAddLoop>(in, s, add, out, n);
+}
 
 // out[i] = in[i] * s + c. out may be in.
-GLM_VEC_CLONES inline void scaleAddScalar(const float* in, float s, float c, float* out, size_t n)
+namespace detail {
+GLM_VEC_LOOP void scaleAddScalarLoop(const float* in, float s, float c, float* out, size_t n)
 {
 #pragma GCC ivdep
     for (size_t i = 0; i < n; ++i)
         out[i] = in[i] * s + c;
 }
+} // namespace detail
+inline void scaleAddScalar(const float* in, float s, float c, float* out, size_t n)
+{
+    detail::dispatch<detail::scaleAddScalarLoop>(in, s, c, out, n);
+}
 
 // out[i] = in[i] + c. out may be in.
-GLM_VEC_CLONES inline void addScalar(const float* in, float c, float* out, size_t n)
+namespace detail {
+GLM_VEC_LOOP void addScalarLoop(const float* in, float c, float* out, size_t n)
 {
 #pragma GCC ivdep
     for (size_t i = 0; i < n; ++i)
         out[i] = in[i] + c;
+}
+} // namespace detail
+inline void addScalar(const float* in, float c, float* out, size_t n)
+{
+    detail::dispatch<detail::addScalarLoop>(in, c, out, n);
 }
 
 // out[i] = in[i] / s. out may be in.
@@ -78,39 +139,64 @@ inline void subtractScale(const float* x, const float* y, float s, float* out, s
 }
 
 // out[i] = x[i] - y[i]. out may be x or y.
-GLM_VEC_CLONES inline void subtract(const float* x, const float* y, float* out, size_t n)
+namespace detail {
+GLM_VEC_LOOP void subtractLoop(const float* x, const float* y, float* out, size_t n)
 {
 #pragma GCC ivdep
     for (size_t i = 0; i < n; ++i)
         out[i] = x[i] - y[i];
 }
+} // namespace detail
+inline void subtract(const float* x, const float* y, float* out, size_t n)
+{
+    detail::dispatch<detail::subtractLoop>(x, y, out, n);
+}
 
 // out[i] = x[i] * y[i]. out may be x or y.
-GLM_VEC_CLONES inline void multiply(const float* x, const float* y, float* out, size_t n)
+namespace detail {
+GLM_VEC_LOOP void multiplyLoop(const float* x, const float* y, float* out, size_t n)
 {
 #pragma GCC ivdep
     for (size_t i = 0; i < n; ++i)
         out[i] = x[i] * y[i];
 }
+} // namespace detail
+inline void multiply(const float* x, const float* y, float* out, size_t n)
+{
+    detail::dispatch<detail::multiplyLoop>(x, y, out, n);
+}
 
 // out[i] = x[i] * y[i] + z[i]. out may be any input.
-GLM_VEC_CLONES inline void multiplyAdd(const float* x, const float* y, const float* z, float* out, size_t n)
+namespace detail {
+GLM_VEC_LOOP void multiplyAddLoop(const float* x, const float* y, const float* z, float* out, size_t n)
 {
 #pragma GCC ivdep
     for (size_t i = 0; i < n; ++i)
         out[i] = x[i] * y[i] + z[i];
 }
+} // namespace detail
+inline void multiplyAdd(const float* x, const float* y, const float* z, float* out, size_t n)
+{
+    detail::dispatch<detail::multiplyAddLoop>(x, y, z, out, n);
+}
 
 // out[i] = x[i] + y[i]. out may be x or y.
-GLM_VEC_CLONES inline void add(const float* x, const float* y, float* out, size_t n)
+namespace detail {
+GLM_VEC_LOOP void addLoop(const float* x, const float* y, float* out, size_t n)
 {
 #pragma GCC ivdep
     for (size_t i = 0; i < n; ++i)
         out[i] = x[i] + y[i];
 }
+} // namespace detail
+inline void add(const float* x, const float* y, float* out, size_t n)
+{
+    detail::dispatch<detail::addLoop>(x, y, out, n);
+}
 
 // out[i] = in[i] clamped to lo..hi (a NaN stays NaN). out may be in.
-GLM_VEC_CLONES inline void clip(const float* in, float lo, float hi, float* out, size_t n)
+namespace detail {
+GLM_VEC_LOOP void clipLoop(const float* in, float lo, float hi, float* out, size_t n)
 {
 #pragma GCC ivdep
     for (size_t i = 0; i < n; ++i) {
@@ -118,12 +204,23 @@ GLM_VEC_CLONES inline void clip(const float* in, float lo, float hi, float* out,
         out[i] = v < lo ? lo : (v > hi ? hi : v);
     }
 }
+} // namespace detail
+inline void clip(const float* in, float lo, float hi, float* out, size_t n)
+{
+    detail::dispatch<detail::clipLoop>(in, lo, hi, out, n);
+}
 
 // out[i] = in[i] truncated toward zero. Values must fit in 32 bits.
-GLM_VEC_CLONES inline void truncToInt32(const float* __restrict in, int32_t* __restrict out, size_t n)
+namespace detail {
+GLM_VEC_LOOP void truncToInt32Loop(const float* __restrict in, int32_t* __restrict out, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
         out[i] = int32_t(in[i]);
+}
+} // namespace detail
+inline void truncToInt32(const float* __restrict in, int32_t* __restrict out, size_t n)
+{
+    detail::dispatch<detail::truncToInt32Loop>(in, out, n);
 }
 
 // out[i * outStride] = in[i] truncated toward zero to a byte; values must lie in 0..255.
