@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainWindowController.h"
+#include "documents/ImageMemoryCache.h"
 #include "platform/appkit/SharingService.h"
 
 #include <QList>
@@ -358,6 +359,7 @@ private:
     ImagesArrayController* m_imagesArrayController = nullptr;
     QPointer<StatusManager> m_statusManager;
     ImageObjectPtr m_focusImage;
+    ImageMemoryCache::Hold m_focusImageKeep;
     bool m_isSingleFocusImageSelected = false;
     bool m_enableNextImageButton = false;
     bool m_enablePrevImageButton = false;

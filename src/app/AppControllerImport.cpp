@@ -293,7 +293,7 @@ void AppController::processUnfinishedImagesIfRequired()
         return;
     QList<ImageObjectPtr> unfinished;
     for (const ImageObjectPtr& photo : images()) {
-        if (photo->finalImage().isNull())
+        if (!photo->hasFinalImage())
             unfinished.append(photo);
     }
     if (unfinished.isEmpty())

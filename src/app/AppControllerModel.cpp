@@ -86,6 +86,10 @@ void AppController::setFocusImage(const ImageObjectPtr& photo)
     emit focusImageWillChange();
     if (photo != m_focusImage) {
         m_focusImage = photo;
+        // The preview's photo keeps its pictures in memory; evicted ones are made again.
+        m_focusImageKeep = photo ? photo->keepImagesInMemory() : ImageMemoryCache::Hold();
+        if (photo)
+            photo->restoreEvictedImages();
         const qint64 index = m_imagesArrayController->indexOfArrangedObject(photo.get());
         ImageBrowserViewController* browser
             = m_mainWindowController ? m_mainWindowController->browserController() : nullptr;

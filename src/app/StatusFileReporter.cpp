@@ -44,8 +44,8 @@ void StatusFileReporter::report()
         for (const ImageObjectPtr& photo : m_controller->images()) {
             QJsonObject entry;
             entry.insert("path", photo->path());
-            entry.insert("loaded", !photo->originalImage().isNull());
-            entry.insert("processed", !photo->finalImage().isNull());
+            entry.insert("loaded", photo->isOriginalImageLoaded());
+            entry.insert("processed", photo->hasFinalImage());
             photos.append(entry);
         }
     }

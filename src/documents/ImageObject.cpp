@@ -13,7 +13,9 @@
 #include <QFileInfo>
 
 ImageObject::ImageObject()
-    : m_centeredImagePoint(0, 0)
+    : m_originalSlot(ImageMemoryCache::shared().createSlot())
+    , m_finalSlot(ImageMemoryCache::shared().createSlot())
+    , m_centeredImagePoint(0, 0)
 {
 }
 
@@ -22,6 +24,8 @@ ImageObject::ImageObject(const QString& path)
         std::make_unique<SerialQueue>(QStringLiteral("com.orvane.processingSerialQueue")))
     , m_settings(std::make_shared<ImageSettings>())
     , m_autoProcessingPreset(std::make_shared<ProcessingPreset>())
+    , m_originalSlot(ImageMemoryCache::shared().createSlot())
+    , m_finalSlot(ImageMemoryCache::shared().createSlot())
     , m_path(path)
     , m_centeredImagePoint(0.5, 0.5)
 {
@@ -63,11 +67,23 @@ ImageObjectPtr ImageObject::copy() const
         std::lock_guard lock(m_mutex);
         other->m_settings->copyDataFrom(*m_settings);
         other->m_appliedTransformations = m_appliedTransformations;
+        other->m_loadedFile = m_loadedFile;
+        other->m_loadOrientation = m_loadOrientation;
+        other->m_loadDpiWidth = m_loadDpiWidth;
+        other->m_loadDpiHeight = m_loadDpiHeight;
     }
     other->setAutoProcessingPreset(autoProcessingPreset().get());
     other->setMetadata(metadata().get());
-    other->setOriginalImage(copied(originalImage()));
-    other->setFinalImage(copied(finalImage()));
+    // An evicted picture is evicted in the copy too: it is made again there when needed.
+    auto copySlot = [&](const ImageMemoryCache::SlotPtr& from, const ImageMemoryCache::SlotPtr& to) {
+        const QImage image = from->image();
+        if (image.isNull() && from->isEvicted())
+            to->markEvicted(from->size(), from->bytes());
+        else
+            to->store(copied(image));
+    };
+    copySlot(m_originalSlot, other->m_originalSlot);
+    copySlot(m_finalSlot, other->m_finalSlot);
     other->setVersion(version());
     other->setFlippedOriginalThumbnail(copied(flippedOriginalThumbnail()));
     other->setFlippedFinalThumbnail(copied(flippedFinalThumbnail()));
@@ -171,14 +187,43 @@ void ImageObject::replaceMetadata(std::shared_ptr<ImageMetadata> metadata)
 
 QImage ImageObject::originalImage() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_originalImage;
+    const QImage image = m_originalSlot->image();
+    if (!image.isNull() || !m_originalSlot->isEvicted())
+        return image;
+    return reloadEvictedOriginal();
 }
 
 QImage ImageObject::finalImage() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_finalImage;
+    return m_finalSlot->image();
+}
+
+bool ImageObject::hasFinalImage() const
+{
+    return m_finalSlot->hasPicture();
+}
+
+bool ImageObject::isOriginalImageEvicted() const
+{
+    return m_originalSlot->isEvicted();
+}
+
+bool ImageObject::isFinalImageEvicted() const
+{
+    return m_finalSlot->isEvicted();
+}
+
+ImageMemoryCache::Hold ImageObject::holdImages() const
+{
+    // A final image yet to be made is counted at the original's size, which the crop
+    // only makes smaller.
+    const uint64_t original = m_originalSlot->bytes();
+    return ImageMemoryCache::shared().hold({ { m_originalSlot, 0 }, { m_finalSlot, original } });
+}
+
+ImageMemoryCache::Hold ImageObject::keepImagesInMemory() const
+{
+    return ImageMemoryCache::shared().keep({ m_originalSlot, m_finalSlot });
 }
 
 QImage ImageObject::flippedOriginalThumbnail() const
@@ -208,13 +253,13 @@ QImage ImageObject::finalThumbnail() const
 void ImageObject::setOriginalImage(const QImage& image)
 {
     std::lock_guard lock(m_mutex);
-    storeImage(m_originalImage, image);
+    m_originalSlot->store(image);
 }
 
 void ImageObject::setFinalImage(const QImage& image)
 {
     std::lock_guard lock(m_mutex);
-    storeImage(m_finalImage, image);
+    m_finalSlot->store(image);
 }
 
 void ImageObject::setFlippedOriginalThumbnail(const QImage& image)
@@ -239,19 +284,19 @@ void ImageObject::setFlippedFinalThumbnail(const QImage& image)
 
 bool ImageObject::isOriginalImageLoaded() const
 {
-    return !originalImage().isNull();
+    return m_originalSlot->hasPicture();
 }
 
 QSizeF ImageObject::originalImageSize() const
 {
-    const QImage image = originalImage();
-    return image.isNull() ? QSizeF(0, 0) : QSizeF(image.width(), image.height());
+    const QSize size = m_originalSlot->size();
+    return size.isEmpty() ? QSizeF(0, 0) : QSizeF(size);
 }
 
 QSizeF ImageObject::finalImageSize() const
 {
-    const QImage image = finalImage();
-    return image.isNull() ? QSizeF(0, 0) : QSizeF(image.width(), image.height());
+    const QSize size = m_finalSlot->size();
+    return size.isEmpty() ? QSizeF(0, 0) : QSizeF(size);
 }
 
 QRectF ImageObject::originalImageRect() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/BatchImage.h"
+#include "documents/ImageMemoryCache.h"
 #include "platform/foundation/Decimal.h"
 #include "presets/SettingsValues.h"
 
@@ -67,6 +68,10 @@ public:
     // their own copies), version and view state; its own queue and no work in progress.
     ImageObjectPtr copy() const;
 
+    // What full processing holds at its peak per pixel: the cropped original, the record's
+    // RGBA bytes, its Lab planes and the working planes of the detail filters, and the result.
+    static constexpr uint64_t kProcessBytesPerPixel = 4 + 4 + 12 + 12 + 4;
+
     // A photo whose width or height exceeds this is not loaded.
     static quint64 maxSupportedImageEdgeSize() { return 20000; }
     // The long edge of the browser thumbnails and of the preview thumbnail.
@@ -105,8 +110,15 @@ public:
 
     // The four images, each read and written under the photo's mutex. A getter hands
     // out its own reference, valid after a concurrent replacement; null when absent.
+    // The original and the final image live in the process's ImageMemoryCache: an
+    // original evicted from it is read again from the file here (with the turns and
+    // mirrors made since the load), so this may take a while; the final image is the
+    // one in memory only (see hasFinalImage and finalImageForExport).
     QImage originalImage() const;
     QImage finalImage() const;
+    // Whether the photo has a final image of its current settings, in memory or evicted
+    // (then made again by full processing when needed).
+    bool hasFinalImage() const;
     QImage flippedOriginalThumbnail() const;
     QImage flippedFinalThumbnail() const;
     // The two thumbnails upright (top row first), for views that draw y-down. Each is
@@ -122,7 +134,25 @@ public:
     // browser shows the final thumbnail.
     void setFlippedFinalThumbnail(const QImage& image);
 
+    // The original was loaded: in memory, or evicted and read again when needed.
     bool isOriginalImageLoaded() const;
+    // Whether the original or the final image is evicted from memory right now.
+    bool isOriginalImageEvicted() const;
+    bool isFinalImageEvicted() const;
+
+    // Holds the original and the final image in memory for the work that uses them:
+    // waits until they fit into the memory budget beside the other work (see
+    // ImageMemoryCache); the held pictures are never evicted until the hold ends.
+    ImageMemoryCache::Hold holdImages() const;
+    // Keeps the pictures in memory from eviction without waiting: the photo the preview shows.
+    ImageMemoryCache::Hold keepImagesInMemory() const;
+    // Makes evicted pictures again on the photo's queue, for the preview: the original
+    // read from its file, the final image by full processing. Nothing when none is evicted.
+    void restoreEvictedImages();
+    // The final image held for an export: made again by full processing (on the photo's
+    // queue, waiting for it) when it was evicted. Null when the photo has no final image
+    // or the processing's result was discarded.
+    QImage finalImageForExport(ImageMemoryCache::Hold& hold);
     QSizeF originalImageSize() const;
     QSizeF finalImageSize() const;
     QRectF originalImageRect() const;
@@ -339,6 +369,8 @@ public:
     // The picture corrected for an EXIF orientation (1 to 8) and unequal horizontal
     // and vertical resolutions; null when the drawing fails.
     static QImage createOrientedImage(const QImage& image, int orientation, float dpiWidth, float dpiHeight);
+    // The picture under one of the transformations (any other code: the picture itself).
+    static QImage transformedImage(const QImage& image, int32_t transformation);
 
     // The photo's lock: guards the images and makes settings updates one step
     // with respect to them. Recursive, since setters run inside such updates.
@@ -385,6 +417,11 @@ private:
     void restoreSettingsFromHistory(const SettingsValues& entry);
 
     void storeImage(QImage& field, const QImage& image, bool* changed = nullptr);
+    // Reads the evicted original again from its file as the load made it, with the
+    // transformations since; null when the file no longer gives the same picture.
+    QImage reloadEvictedOriginal() const;
+    // Full processing that keeps its final image held in hold for the caller.
+    void processImageKeepingFinal(ImageMemoryCache::Hold* hold);
     void replaceMetadata(std::shared_ptr<ImageMetadata> metadata);
 
     mutable std::recursive_mutex m_mutex;
@@ -409,8 +446,16 @@ private:
     std::shared_ptr<ImageSettings> m_settings;
     std::shared_ptr<ImageMetadata> m_metadata; // under m_mutex
     std::shared_ptr<ProcessingPreset> m_autoProcessingPreset; // under m_mutex
-    QImage m_originalImage;
-    QImage m_finalImage;
+    // The original and the final image, in the process's cache of pictures.
+    ImageMemoryCache::SlotPtr m_originalSlot;
+    ImageMemoryCache::SlotPtr m_finalSlot;
+    // How the load made the original from the file, so that an evicted one is made the
+    // same way: the EXIF orientation applied (0: none) and the resolutions. Under m_mutex.
+    QString m_loadedFile; // the file read, which a rename in memory does not change
+    int m_loadOrientation = 0;
+    float m_loadDpiWidth = 0;
+    float m_loadDpiHeight = 0;
+    mutable std::mutex m_reloadMutex; // one reload of the original at a time
     QImage m_flippedOriginalThumbnail;
     QImage m_flippedFinalThumbnail;
     QImage m_originalThumbnail; // upright twins of the two above

@@ -15,6 +15,10 @@
 bool ImageObject::exportImageToPath(const QString& path, const ExportPreset& preset, bool forSocialMedia)
 {
     Q_UNUSED(forSocialMedia); // the social-media limit is part of the preset the engine made
+    // Held in memory while it is written; made again first when it was evicted.
+    ImageMemoryCache::Hold held;
+    if (finalImageForExport(held).isNull())
+        return false;
     return exportImage(resizedExportImage(preset), path, preset);
 }
 
@@ -72,8 +76,9 @@ bool ImageObject::exportImage(const QImage& image, const QString& path, const Ex
 
 QImage ImageObject::generatePasteboardImage() const
 {
-    std::lock_guard lock(m_mutex);
-    QImage image = m_finalImage.isNull() ? m_originalImage : m_finalImage;
+    QImage image = finalImage();
+    if (image.isNull())
+        image = originalImage();
     if (!image.isNull())
         image.setDevicePixelRatio(1.0); // one point per pixel
     return image;

@@ -8,6 +8,7 @@
 #include "graphics/BitmapTransforms.h"
 #include "platform/dispatch/MemoryBudget.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/foundation/Log.h"
 #include "platform/imageio/ImageSource.h"
 #include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
@@ -37,14 +38,49 @@ std::pair<float, float> resolutionStretch(float dpiW, float dpiH)
     return { sx, sy };
 }
 
-// Whether a picture of the size, once stretched, has an edge over the limit.
-bool exceedsEdgeLimit(const QSize& size, const std::shared_ptr<ImageMetadata>& meta, int maxEdge)
+// The size a picture of the file's size gets once stretched for unequal resolutions.
+QSizeF stretchedSize(const QSize& size, const std::shared_ptr<ImageMetadata>& meta)
 {
     const auto [sx, sy] = meta
         ? resolutionStretch(float(meta->dpiWidth().value_or(0.0)), float(meta->dpiHeight().value_or(0.0)))
         : std::pair { 1.0f, 1.0f };
-    return double(size.width()) * double(sx) > double(maxEdge)
-        || double(size.height()) * double(sy) > double(maxEdge);
+    return QSizeF(double(size.width()) * double(sx), double(size.height()) * double(sy));
+}
+
+// Whether a picture of the size, once stretched, has an edge over the limit.
+bool exceedsEdgeLimit(const QSize& size, const std::shared_ptr<ImageMetadata>& meta, int maxEdge)
+{
+    const QSizeF stretched = stretchedSize(size, meta);
+    return stretched.width() > double(maxEdge) || stretched.height() > double(maxEdge);
+}
+
+uint64_t pixelsOf(const QSizeF& size)
+{
+    return uint64_t(std::ceil(size.width())) * uint64_t(std::ceil(size.height()));
+}
+
+QString gigabytes(uint64_t bytes)
+{
+    return QString::number(double(bytes) / double(uint64_t(1) << 30), 'f', 1) + QStringLiteral(" GB");
+}
+
+// Why a photo of the stretched size cannot be held: its original and final image do not
+// fit into the budget of pictures, or its load or processing not into the budget of the
+// work. Empty when it fits.
+QString memoryRefusal(const QSizeF& size)
+{
+    const uint64_t pixels = pixelsOf(size);
+    const uint64_t pictures = pixels * 8;
+    const uint64_t work = pixels * std::max(kLoadBytesPerPixel, ImageObject::kProcessBytesPerPixel);
+    const uint64_t cacheBudget = ImageMemoryCache::shared().capacity();
+    const uint64_t workBudget = MemoryBudget::photoWork().capacity();
+    const bool overPictures = pictures > cacheBudget;
+    if (!overPictures && work <= workBudget)
+        return {};
+    return QStringLiteral("its decoded size of %1 x %2 pixels needs %3, more than the memory budget of %4")
+        .arg(QString::number(qint64(std::ceil(size.width()))),
+            QString::number(qint64(std::ceil(size.height()))), gigabytes(overPictures ? pictures : work),
+            gigabytes(overPictures ? cacheBudget : workBudget));
 }
 
 } // namespace
@@ -95,11 +131,22 @@ void ImageObject::loadImageFromDiskWorkerWithCompletionBlock(const std::function
         finish();
         return;
     }
-    // Parallel loads wait for each other when together they would need too much memory.
+    // A photo too large for the memory budgets is refused before it is decoded.
+    if (headerSize.isValid()) {
+        const QString refusal = memoryRefusal(stretchedSize(headerSize, metadata()));
+        if (!refusal.isEmpty()) {
+            Log::line(QStringLiteral("ERROR: cannot load \"%1\": %2").arg(file, refusal));
+            finish();
+            return;
+        }
+    }
+    // The original is held in the budget of pictures through the analysis; parallel loads
+    // wait for each other when together they would need too much memory for their work.
+    const uint64_t pixels = headerSize.isValid() ? pixelsOf(stretchedSize(headerSize, metadata())) : 0;
+    ImageMemoryCache::Hold held = ImageMemoryCache::shared().hold({ { m_originalSlot, pixels * 4 } });
     MemoryBudget::Reservation reservation;
     if (headerSize.isValid())
-        reservation = MemoryBudget::photoWork().reserve(
-            uint64_t(headerSize.width()) * uint64_t(headerSize.height()) * kLoadBytesPerPixel);
+        reservation = MemoryBudget::photoWork().reserve(pixels * kLoadBytesPerPixel);
     QImage image = source.createImage(maxEdge);
     if (image.isNull() || exceedsEdgeLimit(image.size(), metadata(), maxEdge)) {
         finish();
@@ -107,21 +154,86 @@ void ImageObject::loadImageFromDiskWorkerWithCompletionBlock(const std::function
     }
     if (!headerSize.isValid())
         reservation = MemoryBudget::photoWork().reserve(
-            uint64_t(image.width()) * uint64_t(image.height()) * kLoadBytesPerPixel);
+            pixelsOf(stretchedSize(image.size(), metadata())) * kLoadBytesPerPixel);
 
+    int orientation = 0;
+    float dpiWidth = 0, dpiHeight = 0;
     if (const std::shared_ptr<ImageMetadata> meta = metadata()) {
-        QImage oriented = createOrientedImage(image, int(meta->orientationCorrected()),
-            float(meta->dpiWidth().value_or(0.0)), float(meta->dpiHeight().value_or(0.0)));
+        orientation = int(meta->orientationCorrected());
+        dpiWidth = float(meta->dpiWidth().value_or(0.0));
+        dpiHeight = float(meta->dpiHeight().value_or(0.0));
+        QImage oriented = createOrientedImage(image, orientation, dpiWidth, dpiHeight);
         if (!oriented.isNull())
             image = oriented;
     }
-    setOriginalImage(image);
+    {
+        // How the original was made, for reading it again after an eviction.
+        std::lock_guard lock(m_mutex);
+        m_loadedFile = file;
+        m_loadOrientation = orientation;
+        m_loadDpiWidth = dpiWidth;
+        m_loadDpiHeight = dpiHeight;
+        setOriginalImage(image);
+    }
     image = QImage();
     setFlippedOriginalThumbnail(
         CreateImageScaledToMaxSide(originalImage(), unsigned(imageBrowserThumbnailSize()), true));
     setNeedToAnalyzeOriginalImage(true);
     analyzeOriginalImage();
     finish();
+}
+
+QImage ImageObject::reloadEvictedOriginal() const
+{
+    std::lock_guard reloading(m_reloadMutex);
+    QImage image = m_originalSlot->image();
+    if (!image.isNull() || !m_originalSlot->isEvicted())
+        return image; // read again meanwhile by another caller, or replaced
+    // Counted in the budget like a load, unless the caller's work holds it already.
+    ImageMemoryCache::Hold held;
+    if (!m_originalSlot->isHeld())
+        held = ImageMemoryCache::shared().hold({ { m_originalSlot, 0 } });
+    QString file;
+    QList<int32_t> transformations;
+    int orientation = 0;
+    float dpiWidth = 0, dpiHeight = 0;
+    uint64_t generation = 0;
+    QSize expected;
+    {
+        // Read together with the generation: a turn stores its picture and notes itself
+        // under the same mutex, so a reload made from an older list is never stored.
+        std::lock_guard lock(m_mutex);
+        file = m_loadedFile;
+        transformations = m_appliedTransformations;
+        orientation = m_loadOrientation;
+        dpiWidth = m_loadDpiWidth;
+        dpiHeight = m_loadDpiHeight;
+        generation = m_originalSlot->generation();
+        expected = m_originalSlot->size();
+    }
+    ImageSource source(file);
+    if (source.isValid()) {
+        MemoryBudget::Reservation reservation = MemoryBudget::photoWork().reserve(
+            uint64_t(expected.width()) * uint64_t(expected.height()) * kLoadBytesPerPixel);
+        image = source.createImage(int(maxSupportedImageEdgeSize()));
+        if (!image.isNull() && orientation > 0) {
+            QImage oriented = createOrientedImage(image, orientation, dpiWidth, dpiHeight);
+            if (!oriented.isNull())
+                image = oriented;
+        }
+        for (int32_t t : std::as_const(transformations))
+            image = transformedImage(image, t);
+    }
+    // A file changed since the load would give another picture than the photo's crop and
+    // settings were made for.
+    if (image.isNull() || image.size() != expected) {
+        Log::line(
+            QStringLiteral("ERROR: the original of \"%1\" could not be read again from its file").arg(file));
+        return {};
+    }
+    if (!m_originalSlot->restore(image, generation))
+        return m_originalSlot->image();
+    return image;
 }
 
 QImage ImageObject::createOrientedImage(const QImage& image, int o, float dpiW, float dpiH)
@@ -171,6 +283,8 @@ void ImageObject::analyzeOriginalImage()
     // the analysis runs leaves it set and is analysed in its turn.
     setNeedToAnalyzeOriginalImage(false);
     setIsAnalyzingOriginalImage(true);
+    // Within a load or a processing this adds nothing; from the thumbnail timer it counts.
+    const ImageMemoryCache::Hold held = ImageMemoryCache::shared().hold({ { m_originalSlot, 0 } });
     std::shared_ptr<ProcessingPreset> stored = autoProcessingPreset();
     // Idle cores help with the bands of the record's making and conversion.
     GLMCPP::BandRunner::Scope bands;

@@ -23,10 +23,6 @@
 
 namespace {
 
-// What full processing holds at its peak per pixel: the cropped original, the record's
-// RGBA bytes, its Lab planes and the working planes of the detail filters, and the result.
-constexpr uint64_t kProcessBytesPerPixel = 4 + 4 + 12 + 12 + 4;
-
 int isoSpeedOf(const std::shared_ptr<ImageMetadata>& meta)
 {
     return meta ? int(meta->exifISOSpeedIfReasonable()) : 0;
@@ -47,6 +43,16 @@ void ImageObject::processImageCompletionBlock(std::function<void(bool)> block)
 
 void ImageObject::processImageWorkerCompletionBlock(const std::function<void(bool)>& block)
 {
+    processImageKeepingFinal(nullptr);
+    if (block)
+        block(true);
+}
+
+void ImageObject::processImageKeepingFinal(ImageMemoryCache::Hold* keep)
+{
+    // The original (read again when it was evicted) and the final image to come are held
+    // in the budget of pictures for the whole run.
+    ImageMemoryCache::Hold held = holdImages();
     releaseFinalImageData();
     // The version is noted before the run is announced, so that a change made by an
     // observer of the announcement already counts as made during the run.
@@ -71,8 +77,9 @@ void ImageObject::processImageWorkerCompletionBlock(const std::function<void(boo
         settings = settingsValues();
         const QImage original = originalImage();
         if (settings && !original.isNull()) {
-            MemoryBudget::Reservation reservation = MemoryBudget::photoWork().reserve(
-                uint64_t(original.width()) * uint64_t(original.height()) * kProcessBytesPerPixel);
+            MemoryBudget::Reservation reservation
+                = MemoryBudget::photoWork().reserve(uint64_t(original.width()) * uint64_t(original.height())
+                    * ImageObject::kProcessBytesPerPixel);
             // Idle cores help with the bands of this photo's conversions and operations.
             GLMCPP::BandRunner::Scope bands;
             std::unique_ptr<Image> record = CreateImageRecordFromCGImage(croppedImage(original, *settings));
@@ -96,22 +103,68 @@ void ImageObject::processImageWorkerCompletionBlock(const std::function<void(boo
         Log::line(QStringLiteral("ERROR: the full image of \"%1\" could not be processed").arg(path()));
     }
 
+    bool stored = false;
     if (!image.isNull()) {
         // Compared and stored in one step under the mutex: a settings update, which
         // drops the final image and raises the version under the same mutex, comes
         // either wholly before (the result is discarded) or wholly after.
         std::lock_guard lock(m_mutex);
-        if (version() == startVersion) {
+        stored = version() == startVersion;
+        if (stored) {
             setFinalImage(image);
             setFlippedFinalThumbnail(
-                CreateImageScaledToMaxSide(finalImage(), unsigned(imageBrowserThumbnailSize()), true));
+                CreateImageScaledToMaxSide(image, unsigned(imageBrowserThumbnailSize()), true));
         }
     }
+    // Handed on held (this adds nothing to the budget while the run holds it).
+    if (keep && stored)
+        *keep = ImageMemoryCache::shared().hold({ { m_finalSlot, 0 } });
     image = QImage();
     settings.reset();
+    held.release();
     setIsProcessingFullImage(false);
-    if (block)
-        block(true);
+}
+
+QImage ImageObject::finalImageForExport(ImageMemoryCache::Hold& hold)
+{
+    hold = ImageMemoryCache::shared().hold({ { m_finalSlot, 0 } });
+    QImage image = finalImage();
+    if (!image.isNull() || !isFinalImageEvicted())
+        return image;
+    // Evicted: made again by full processing. The export's hold goes first, so that the
+    // processing never waits for it; the processing hands its final image on held.
+    hold.release();
+    auto remake = [this, &hold] {
+        if (isFinalImageEvicted())
+            processImageKeepingFinal(&hold);
+        else
+            hold = ImageMemoryCache::shared().hold({ { m_finalSlot, 0 } });
+    };
+    if (m_processingSerialQueue)
+        m_processingSerialQueue->sync(remake);
+    else
+        remake();
+    return finalImage();
+}
+
+void ImageObject::restoreEvictedImages()
+{
+    ImageObjectPtr self = weak_from_this().lock();
+    if (!self || !m_processingSerialQueue || (!isOriginalImageEvicted() && !isFinalImageEvicted()))
+        return;
+    m_processingSerialQueue->async([self] {
+        if (self->isFinalImageEvicted()) {
+            self->processImageKeepingFinal(nullptr);
+        } else if (self->isOriginalImageEvicted()) {
+            // Announced as full-image work, which the preview follows.
+            self->setIsProcessingFullImage(true);
+            {
+                const ImageMemoryCache::Hold held = self->holdImages();
+                self->originalImage();
+            }
+            self->setIsProcessingFullImage(false);
+        }
+    });
 }
 
 QImage ImageObject::createImageAutoEnhancedWithCoreImage() const

@@ -17,7 +17,9 @@ double degreesOf(const Number& angle)
     return angle && !angle->isNaN() ? angle->toDouble() : 0.0;
 }
 
-QImage transformedImage(const QImage& image, int32_t t)
+} // namespace
+
+QImage ImageObject::transformedImage(const QImage& image, int32_t t)
 {
     if (image.isNull())
         return image;
@@ -36,6 +38,8 @@ QImage transformedImage(const QImage& image, int32_t t)
         return image;
     }
 }
+
+namespace {
 
 // What the crop geometry reads of settings, without copying their effects and metadata.
 SettingsValues cropSettingsOf(const ImageSettings& settings)
@@ -267,19 +271,34 @@ void ImageObject::applyTransformation(int32_t transformation, std::function<void
 void ImageObject::applyTransformationWorker(int32_t t, const std::function<void(bool)>& block)
 {
     setIsProcessingFullImage(true);
+    const ImageMemoryCache::Hold held = holdImages();
+    // An evicted original is read again first (the hold keeps it in memory afterwards).
+    const bool hadOriginal = isOriginalImageLoaded();
+    originalImage();
     QImage original, final;
+    QSize evictedFinalSize;
+    uint64_t evictedFinalBytes = 0;
     quint64 startVersion = 0;
     {
         std::lock_guard lock(m_mutex);
-        original = m_originalImage;
-        final = m_finalImage;
+        original = m_originalSlot->image();
+        final = m_finalSlot->image();
+        if (final.isNull() && m_finalSlot->isEvicted()) {
+            // An evicted final image is not turned: it is made again from the turned
+            // original when needed, at the turned size.
+            evictedFinalSize = m_finalSlot->size();
+            evictedFinalBytes = m_finalSlot->bytes();
+            if (t == ImageTransformationRotateClockwise || t == ImageTransformationRotateCounterClockwise)
+                evictedFinalSize.transpose();
+        }
         startVersion = version();
     }
     QImage turnedOriginal = transformedImage(original, t);
     QImage turnedFinal = transformedImage(final, t);
-    if (!original.isNull() && turnedOriginal.isNull()) {
-        // The turned picture could not be made (no memory for it): the photo keeps its
-        // original, final image and crop as they were.
+    if ((!original.isNull() && turnedOriginal.isNull()) || (hadOriginal && original.isNull())) {
+        // The turned picture could not be made (no memory for it, or the evicted original
+        // could not be read again): the photo keeps its original, final image and crop as
+        // they were.
         setIsProcessingFullImage(false);
         if (block)
             block(false);
@@ -294,11 +313,14 @@ void ImageObject::applyTransformationWorker(int32_t t, const std::function<void(
         const bool cropMoved = transformCropRect(t);
         // A settings change while the turn ran (beyond the crop's own move) means the
         // final image no longer matches the settings: it is made again later.
-        if (version() != startVersion + (cropMoved ? 1 : 0))
+        const bool current = version() == startVersion + (cropMoved ? 1 : 0);
+        if (!current)
             turnedFinal = QImage();
         releaseImageData();
         setOriginalImage(turnedOriginal);
         setFinalImage(turnedFinal);
+        if (current && evictedFinalBytes > 0)
+            m_finalSlot->markEvicted(evictedFinalSize, evictedFinalBytes);
         if (!turnedOriginal.isNull())
             m_appliedTransformations.append(t);
     }
@@ -310,7 +332,7 @@ void ImageObject::applyTransformationWorker(int32_t t, const std::function<void(
     setIsProcessingFullImage(false);
     preparePreviewThumbnailImageProcessor();
     if (block)
-        block(!originalImage().isNull() && !finalImage().isNull());
+        block(isOriginalImageLoaded() && hasFinalImage());
 }
 
 QList<int32_t> ImageObject::appliedTransformations() const
@@ -326,12 +348,18 @@ void ImageObject::resetTransformations()
     auto reload = [this] {
         // A file that cannot be read again (moved or deleted since the import) leaves the
         // photo with the picture it had, rather than with none.
-        const QImage previous = originalImage();
+        const QImage previous = m_originalSlot->image();
+        const bool previousEvicted = previous.isNull() && isOriginalImageEvicted();
+        const QSize previousSize = m_originalSlot->size();
+        const uint64_t previousBytes = m_originalSlot->bytes();
         const QImage previousThumbnail = flippedOriginalThumbnail();
         setOriginalImage(QImage());
         loadImageFromDiskWorkerWithCompletionBlock([](bool) {});
         if (!isOriginalImageLoaded()) {
-            setOriginalImage(previous);
+            if (previousEvicted)
+                m_originalSlot->markEvicted(previousSize, previousBytes);
+            else
+                setOriginalImage(previous);
             setFlippedOriginalThumbnail(previousThumbnail);
         } else {
             std::lock_guard lock(m_mutex);

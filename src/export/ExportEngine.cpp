@@ -389,7 +389,7 @@ QList<ImageObjectPtr> ExportEngine::unfinishedImagesWithinImages(const QList<Ima
 {
     QList<ImageObjectPtr> unfinished;
     for (const ImageObjectPtr& image : images)
-        if (image && image->finalImage().isNull())
+        if (image && !image->hasFinalImage())
             unfinished << image;
     return unfinished;
 }
@@ -542,7 +542,11 @@ void ExportEngine::updateExportProgress(quint64 index)
     const ImageObjectPtr image = std::as_const(m_imagesToExport).at(qsizetype(index));
     if (!image)
         return;
-    const QImage finalImage = image->finalImage();
+    // The final image in memory, or its thumbnail while it is evicted (the worker makes
+    // it again before writing).
+    QImage finalImage = image->finalImage();
+    if (finalImage.isNull() && image->hasFinalImage())
+        finalImage = image->finalThumbnail();
     if (!finalImage.isNull())
         m_progressView->setExportImage(CreateImageScaledToMaxSide(finalImage, 180, false));
     m_progressView->setExportMessage(
