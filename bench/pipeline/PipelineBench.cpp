@@ -4,9 +4,12 @@
 // the bench photos and on a batch of 64 (the bench photos repeated), each run
 // followed by the parallel floor on the same photos (djpeg | cjpeg -quality 90,
 // one process per core); prints both, the ratio and how busy the cores were.
+// On batches of 16, 64 and 256 photos with every eighth of them enlarged to 24 MP, the
+// same with the process's peak resident memory, within the budget of decoded pictures.
 // Beside it, on the bench photos, the floor of decoding and encoding each photo
 // one after another and ImageMagick's automatic levels and gamma at the same
 // quality, with the pipeline's ratio to each.
+#include "documents/ImageMemoryCache.h"
 #include "documents/ImageObject.h"
 #include "export/BatchProcessor.h"
 #include "export/ExportEngine.h"
@@ -20,6 +23,9 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -153,6 +159,96 @@ BENCHMARK(BM_Pipeline)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
+// A batch for the memory runs: the bench photos repeated, every eighth of them a copy
+// enlarged to 6000 x 4000 (24 MP). The enlarged pictures are made once per bench photo.
+QStringList memoryBatch(int count, const QString& folder)
+{
+    const QStringList& photos = benchPhotos();
+    QStringList batch;
+    for (int i = 0; i < count && !photos.isEmpty(); ++i) {
+        const QString& source = photos.at(i % photos.size());
+        const QString name = QFileInfo(source).completeBaseName();
+        const QString target = QStringLiteral("%1/%2-%3.jpg").arg(folder).arg(i, 3, 10, QChar('0')).arg(name);
+        if (!QFile::exists(target)) {
+            if (i % 8 == 7) {
+                const QString large = QStringLiteral("%1/24mp-%2.jpg").arg(folder, name);
+                if (!QFile::exists(large))
+                    QImage(source)
+                        .scaled(6000, 4000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .save(large, "JPEG", 90);
+                QFile::copy(large, target);
+            } else {
+                QFile::copy(source, target);
+            }
+        }
+        batch << target;
+    }
+    return batch;
+}
+
+// The process's peak resident memory since the last reset, in megabytes.
+double peakResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+struct MemoryRun {
+    int photos = 0;
+    double wall = 0, floor = 0, peakMB = 0;
+};
+std::vector<MemoryRun>& memoryRuns()
+{
+    static std::vector<MemoryRun> runs;
+    return runs;
+}
+
+// The pipeline on a batch of argument 0 photos with some of 24 MP, within the memory
+// budget of pictures: its wall time and the process's peak resident memory, then the
+// parallel floor on the same photos.
+void BM_PipelineMemory(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    static QTemporaryDir copies;
+    const QStringList photos = memoryBatch(count, copies.path());
+    for (auto _ : state) {
+        resetPeakResident();
+        double ready = 0;
+        qint64 written = 0;
+        const double wall = runPipeline(photos, ready, written);
+        const double peak = peakResidentMegabytes();
+        QTemporaryDir floorOut;
+        bool failed = false;
+        const double floor = parallelDecodeEncodeFloor(photos, floorOut.path(), failed);
+        if (failed || written != photos.size())
+            state.SkipWithError("not every photo was written");
+        memoryRuns().push_back({ count, wall, floor, peak });
+        state.SetIterationTime(wall);
+        state.counters["peak_rss_MB"] = peak;
+        state.counters["floor_s"] = floor;
+        state.counters["s_per_photo"] = wall / count;
+    }
+}
+BENCHMARK(BM_PipelineMemory)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(256)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
 void BM_DecodeEncodeFloor(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -193,6 +289,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     UserDefaults::standard().setStorageFile(dir.filePath("defaults.conf"));
+    // The budget of pictures may be given in megabytes (on a shared machine, for example).
+    if (const int mb = qEnvironmentVariableIntValue("GLM_BENCH_IMAGE_MEMORY_MB"); mb > 0)
+        ImageMemoryCache::shared().setCapacity(uint64_t(mb) << 20);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -218,6 +317,14 @@ int main(int argc, char** argv)
             "  pipeline / parallel floor: %.2f / %.2f (target at most 2.0); cores busy %.0f / %.0f %% "
             "(target at least 90); kernel share %.1f / %.1f %% (target under 5)\n",
             rMin, rMed, 100 * cMin, 100 * cMed, 100 * kMin, 100 * kMed);
+    }
+    if (!memoryRuns().empty()) {
+        std::printf("memory budget of pictures %.0f MB, %d workers; every eighth photo 24 MP:\n",
+            double(ImageMemoryCache::shared().capacity()) / double(1 << 20), QThread::idealThreadCount());
+        for (const MemoryRun& r : memoryRuns())
+            std::printf("  %d photos: pipeline %.2f s (%.3f s per photo), parallel floor %.2f s, ratio %.2f, "
+                        "peak resident %.0f MB\n",
+                r.photos, r.wall, r.wall / r.photos, r.floor, r.wall / r.floor, r.peakMB);
     }
     const auto& t = wallSeconds();
     if (t.count("pipeline") && t.count("floor") && t.count("imagemagick")) {
