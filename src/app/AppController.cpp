@@ -43,7 +43,7 @@ void AppController::removeTemporaryDirectory()
 
 bool AppController::ensureDirectoryExistsAtPath(const QString& path)
 {
-    return AppIdentity::ensureDirectoryExistsAtPath(path);
+    return AppIdentity::ensureDirectoryExistsAtPath(path).ok;
 }
 
 void AppController::registerDefaults()

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <cerrno>
 #include <utility>
 
 namespace {
@@ -193,6 +194,25 @@ void showAlertLater(Alert::Style style, const QString& message, const QString& i
         alert.informativeText = informative;
         AlertPresenter::run(alert);
     });
+}
+
+// What the "Export failure!" alert says when the run's directory cannot be made:
+// a missing parent and other reasons by name, a refusal as a lack of permissions.
+QString outputDirectoryFailureText(const QString& directory, const FileResult& result)
+{
+    switch (result.error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("Cannot create the output directory %1. Possibly you do not have write "
+                              "permissions at this location.")
+            .arg(directory);
+    case ENOENT:
+        return QStringLiteral("Cannot create the output directory %1, because the folder %2 does not exist.")
+            .arg(directory, FilePath::deletingLastPathComponent(directory));
+    default:
+        return QStringLiteral("Cannot create the output directory %1: %2.").arg(directory, result.reason);
+    }
 }
 
 } // namespace
@@ -411,12 +431,13 @@ void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, const std::
 {
     if (!exportPreset || refuseWhileExporting())
         return;
-    if (directory && !AppIdentity::ensureDirectoryExistsAtPath(*directory)) {
-        showAlertLater(Alert::Style::Critical, QStringLiteral("Export failure!"),
-            QStringLiteral("Cannot create the output directory %1. Possibly you do not have write "
-                           "permissions at this location.")
-                .arg(*directory));
-        return;
+    if (directory) {
+        const FileResult made = AppIdentity::ensureDirectoryExistsAtPath(*directory);
+        if (!made) {
+            showAlertLater(Alert::Style::Critical, QStringLiteral("Export failure!"),
+                outputDirectoryFailureText(*directory, made));
+            return;
+        }
     }
     m_imagesToExport = images;
     m_heldSheetExportType = m_exportFilePanel ? std::optional<QString>(m_exportFilePanel->exportType())

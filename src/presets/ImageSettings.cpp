@@ -155,7 +155,7 @@ QString ImageSettings::xmlDescription() const
 
 bool ImageSettings::writeToFileAtPath(const QString& path) const
 {
-    return AtomicFile::write(path, xmlDescription().toUtf8());
+    return AtomicFile::write(path, xmlDescription().toUtf8()).ok;
 }
 
 bool ImageSettings::readFromFileAtPath(const QString& path)

@@ -164,7 +164,7 @@ bool XMLPreset::writePresets(const PresetClass& presetClass, const PresetsTree& 
                       .arg(root, AppIdentity::applicationName(true, false), fileVersionText(fileVersion));
     appendItems(presetClass, presets, xml, 1);
     xml += QStringLiteral("</%1>\n").arg(root);
-    return AtomicFile::write(path, xml.toUtf8());
+    return AtomicFile::write(path, xml.toUtf8()).ok;
 }
 
 bool XMLPreset::appendItems(

@@ -27,6 +27,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -303,16 +304,34 @@ TEST_F(ExportEngineTest, DirectoryThatCannotBeMadeStartsNoRun)
     QFile blocker(m_dir.filePath("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const QString out = m_dir.filePath("file/out");
-    engine().exportImages({ photo("A.jpg") }, out, recordResult());
-    ASSERT_TRUE(waitFor([this] { return !m_alerts.shown.isEmpty(); }));
-    EXPECT_EQ(m_alerts.shown[0].messageText, "Export failure!");
-    EXPECT_EQ(m_alerts.shown[0].informativeText,
-        "Cannot create the output directory " + out
-            + ". Possibly you do not have write permissions at this location.");
-    EXPECT_EQ(m_progress.shows, 0);
-    EXPECT_FALSE(engine().isExportInProgress());
-    EXPECT_EQ(m_handlerCalls, 0);
+    QDir().mkpath(m_dir.filePath("locked"));
+    QFile::setPermissions(m_dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const struct {
+        const char* directory;
+        QString text;
+        bool needsPermissions;
+    } cases[] = {
+        { "missing/out", ", because the folder " + m_dir.filePath("missing") + " does not exist.", false },
+        { "file/out", ": Not a directory.", false },
+        // The superuser may write anywhere: there the directory is made.
+        { "locked/out", ". Possibly you do not have write permissions at this location.", true },
+    };
+    for (const auto& c : cases) {
+        if (c.needsPermissions && ::geteuid() == 0)
+            continue;
+        m_alerts.shown.clear();
+        const QString out = m_dir.filePath(c.directory);
+        engine().exportImages({ photo("A.jpg") }, out, recordResult());
+        ASSERT_TRUE(waitFor([this] { return !m_alerts.shown.isEmpty(); })) << c.directory;
+        EXPECT_EQ(m_alerts.shown[0].messageText, "Export failure!");
+        EXPECT_EQ(m_alerts.shown[0].informativeText, "Cannot create the output directory " + out + c.text);
+        EXPECT_EQ(m_progress.shows, 0);
+        EXPECT_FALSE(engine().isExportInProgress());
+        EXPECT_EQ(m_handlerCalls, 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("missing")));
+    QFile::setPermissions(
+        m_dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(ExportEngineTest, TemporaryLocationByQuality)

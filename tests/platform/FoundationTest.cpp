@@ -3,6 +3,7 @@
 #include "platform/foundation/Decimal.h"
 #include "platform/foundation/FilePath.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -106,6 +107,26 @@ TEST(AtomicFile, WritesWholeFileAndLeavesTheOldOneWhenItCannotWrite)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("second"));
     EXPECT_FALSE(AtomicFile::write(dir.filePath(QStringLiteral("missing/f.xml")), "x"));
+}
+
+TEST(AtomicFile, AFailureCarriesTheSystemsReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(AtomicFile::write(dir.filePath(QStringLiteral("file")), "x"));
+    const struct {
+        QString name;
+        const char* reason;
+    } cases[] = {
+        { QString(296, QLatin1Char('n')) + QStringLiteral(".jpg"), "File name too long" },
+        { QStringLiteral("missing/f.jpg"), "No such file or directory" },
+        { QStringLiteral("file/f.jpg"), "Not a directory" },
+    };
+    for (const auto& c : cases) {
+        const FileResult result = AtomicFile::write(dir.filePath(c.name), "x");
+        EXPECT_FALSE(result.ok) << c.reason;
+        EXPECT_EQ(result.reason, QString::fromLatin1(c.reason));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList { "file" });
 }
 
 } // namespace

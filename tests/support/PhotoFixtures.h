@@ -1,5 +1,5 @@
 #pragma once
-// Small photo files written by tests: JPEG bytes with an ICC profile spliced in, a
+// Small photo files written by tests: JPEG bytes with an ICC profile or an XMP packet spliced in, a
 // header whose size is patched, and Adobe RGB (1998) made with LittleCMS.
 
 #include <QBuffer>
@@ -36,6 +36,17 @@ inline QByteArray withIccProfile(const QByteArray& jpeg, const QByteArray& icc)
     segment.append(char(length >> 8)).append(char(length & 0xFF));
     segment.append("ICC_PROFILE", 11).append('\0').append(char(1)).append(char(1));
     segment.append(icc);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// Inserts an APP1 segment with the XMP packet right after the JPEG's SOI marker.
+inline QByteArray withXmpPacket(const QByteArray& jpeg, const QByteArray& packet)
+{
+    static const char kSignature[] = "http://ns.adobe.com/xap/1.0/";
+    QByteArray segment("\xFF\xE1", 2);
+    const int length = 2 + int(sizeof kSignature) + int(packet.size());
+    segment.append(char(length >> 8)).append(char(length & 0xFF));
+    segment.append(kSignature, sizeof kSignature).append(packet);
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 

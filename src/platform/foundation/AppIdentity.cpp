@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <cerrno>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,14 +192,17 @@ void AppIdentity::removeTemporaryDirectory()
         QDir(state.path).removeRecursively();
 }
 
-bool AppIdentity::ensureDirectoryExistsAtPath(const QString& path)
+FileResult AppIdentity::ensureDirectoryExistsAtPath(const QString& path)
 {
     if (path.isEmpty())
-        return false;
+        return FileResult::failedWithErrno(ENOENT);
     const QByteArray native = QFile::encodeName(path);
-    if (itemAt(path) == ItemKind::Other)
-        ::unlink(native.constData());
-    if (itemAt(path) == ItemKind::None)
-        ::mkdir(native.constData(), 0777);
-    return itemAt(path) == ItemKind::Directory;
+    if (itemAt(path) == ItemKind::Other && ::unlink(native.constData()) != 0)
+        return FileResult::failedWithErrno(errno);
+    if (itemAt(path) == ItemKind::None && ::mkdir(native.constData(), 0777) != 0 && errno != EEXIST)
+        return FileResult::failedWithErrno(errno);
+    // Something else may have been put there in the meantime.
+    if (itemAt(path) != ItemKind::Directory)
+        return FileResult::failedWithErrno(EEXIST);
+    return FileResult::done();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/FileResult.h"
+
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -41,6 +43,7 @@ public:
 
     // Replaces a non-directory item at path (a symbolic link itself is
     // removed, never its target), creates the directory without parents when
-    // missing, and tells whether a real directory stands there afterwards.
-    static bool ensureDirectoryExistsAtPath(const QString& path);
+    // missing, and tells whether a real directory stands there afterwards;
+    // when not, with the system's reason (ENOENT: a parent is missing).
+    static FileResult ensureDirectoryExistsAtPath(const QString& path);
 };

@@ -2,14 +2,18 @@
 
 #include <QSaveFile>
 
-bool AtomicFile::write(const QString& path, const QByteArray& data)
+FileResult AtomicFile::write(const QString& path, const QByteArray& data)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return FileResult::failed(file.errorString());
     if (file.write(data) != data.size()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return FileResult::failed(reason);
     }
-    return file.commit();
+    // A name the file system refuses shows only here, when the file gets its name.
+    if (!file.commit())
+        return FileResult::failed(file.errorString());
+    return FileResult::done();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/FileResult.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,5 +9,7 @@
 // one untouched (written to a temporary file in the same directory, then renamed).
 class AtomicFile {
 public:
-    static bool write(const QString& path, const QByteArray& data);
+    // Fails with the system's reason (a missing folder, no permission, a name
+    // the file system refuses, a full disk...).
+    static FileResult write(const QString& path, const QByteArray& data);
 };

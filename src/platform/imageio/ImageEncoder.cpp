@@ -293,8 +293,9 @@ bool ImageEncoder::writeImageToFile(
         if (!ImagePropertyIO::writeIntoEncoded(bytes, written))
             return false;
     }
-    if (!AtomicFile::write(path, bytes)) {
-        logError(QStringLiteral("could not write the image file %1").arg(path));
+    const FileResult written = AtomicFile::write(path, bytes);
+    if (!written) {
+        logError(QStringLiteral("could not write the image file %1: %2").arg(path, written.reason));
         return false;
     }
     return true;

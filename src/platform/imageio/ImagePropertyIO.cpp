@@ -5,6 +5,7 @@
 #include "platform/imageio/ImagePropertyKeys.h"
 #include "platform/imageio/ImagePropertyTables.h"
 #include "platform/imageio/ImagePropertyValues.h"
+#include "platform/imageio/XmpPacketRepair.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -303,6 +304,33 @@ void logError(const QString& message)
     Log::line(QStringLiteral("ERROR: ") + message);
 }
 
+void logWarning(const QString& message)
+{
+    Log::line(QStringLiteral("WARNING: ") + message);
+}
+
+// The image's XMP properties. A packet the parser refuses because it repeats
+// properties is read again without the repetitions; what is left out is told.
+Exiv2::XmpData readableXmp(const Exiv2::Image& image, const QString& what)
+{
+    const std::string& packet = image.xmpPacket();
+    if (!image.xmpData().empty() || packet.empty())
+        return image.xmpData();
+    Exiv2::XmpData xmp;
+    if (Exiv2::XmpParser::decode(xmp, packet) == 0)
+        return xmp; // a packet without properties
+    const std::optional<XmpPacketRepair::Result> repaired
+        = XmpPacketRepair::withoutRepeatedProperties(packet);
+    if (repaired && repaired->removed > 0 && Exiv2::XmpParser::decode(xmp, repaired->packet) == 0) {
+        logWarning(QStringLiteral("the XMP metadata of %1 gives %2 properties more than once: only the first "
+                                  "value of each is kept")
+                       .arg(what, QString::number(repaired->removed)));
+        return xmp;
+    }
+    logWarning(QStringLiteral("the XMP metadata of %1 cannot be read: it is left out").arg(what));
+    return {};
+}
+
 bool readBytes(const unsigned char* data, size_t size, const QString& what, QVariantMap& properties)
 {
     ensureExiv2();
@@ -333,7 +361,7 @@ bool readBytes(const unsigned char* data, size_t size, const QString& what, QVar
         readPictureProperties(data, size, *image, groups);
         readExif(image->exifData(), groups);
         readIptc(image->iptcData(), groups);
-        readXmp(image->xmpData(), groups);
+        readXmp(readableXmp(*image, what), groups);
     } catch (const std::exception& e) {
         logError(QStringLiteral("could not read the image properties of %1: %2")
                      .arg(what, QString::fromLocal8Bit(e.what())));

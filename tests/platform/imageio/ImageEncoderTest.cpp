@@ -6,6 +6,7 @@
 #include "platform/imageio/ImagePropertyKeys.h"
 #include "support/ExifTool.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QJsonArray>
@@ -100,4 +101,16 @@ TEST(ImageEncoderTest, FailuresLeaveTheTargetAsItWas)
         QImage(70000, 1, QImage::Format_RGB32), path, QStringLiteral("image/gif"), {}));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("original bytes"));
+}
+
+TEST(ImageEncoderTest, AWriteFailureLogsTheSystemsReason)
+{
+    QTemporaryDir dir;
+    // A name longer than the file system allows, as a long caption used in a name gives.
+    const QString path = dir.filePath(QString(296, QLatin1Char('c')) + QStringLiteral(".png"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ImageEncoder::writeImageToFile(gradient(4, 4), path, QStringLiteral("image/png"), {}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "ERROR: could not write the image file " + path.toStdString() + ": File name too long\n");
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }

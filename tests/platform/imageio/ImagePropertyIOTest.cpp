@@ -5,6 +5,7 @@
 
 #include "platform/imageio/ImagePropertyKeys.h"
 #include "support/ExifTool.h"
+#include "support/PhotoFixtures.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -322,6 +323,72 @@ TEST(ImagePropertyIOFormats, UnreadableInputGivesFalseNotACrash)
     QVariantMap q;
     ImagePropertyIO::readData(truncated, q); // may succeed with less; must not crash
     EXPECT_FALSE(ImagePropertyIO::readFile(QStringLiteral("/nonexistent/file.jpg"), q));
+}
+
+// Some editors give one property twice within a node; the XMP parser refuses
+// such a packet whole. The rest of it must still reach the export.
+TEST(ImagePropertyIOXmp, APacketRepeatingPropertiesIsReadWithoutTheRepetitions)
+{
+    const QByteArray packet = R"(<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>
+<x:xmpmeta xmlns:x="adobe:ns:meta/">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about="" xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="4">
+   <xmp:Rating>2</xmp:Rating>
+   <xmp:Label>Red</xmp:Label>
+   <xmp:Label>Blue</xmp:Label>
+  </rdf:Description>
+  <rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/">
+   <dc:subject><rdf:Bag><rdf:li>tower</rdf:li><rdf:li>night</rdf:li></rdf:Bag></dc:subject>
+   <dc:description><rdf:Alt><rdf:li xml:lang="x-default">Evening view</rdf:li></rdf:Alt></dc:description>
+  </rdf:Description>
+  <rdf:Description rdf:about="" xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Label="Green"/>
+ </rdf:RDF>
+</x:xmpmeta>
+<?xpacket end="w"?>)";
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("edited.jpg"));
+    ASSERT_TRUE(
+        fixtures::writeFile(original, fixtures::withXmpPacket(encode(testPicture(), "JPEG"), packet)));
+
+    QVariantMap p;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(ImagePropertyIO::readFile(original, p));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "WARNING: the XMP metadata of " + original.toStdString()
+            + " gives 3 properties more than once: only the first value of each is kept\n");
+    EXPECT_EQ(
+        p.value(IP::IptcDictionary).toMap().value(IP::Iptc::CaptionAbstract).toString(), "Evening view");
+
+    QByteArray encoded = encode(testPicture(), "JPEG");
+    ASSERT_TRUE(ImagePropertyIO::writeIntoEncoded(encoded, p));
+    QVariantMap back;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(ImagePropertyIO::readData(encoded, back));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the export's packet is sound";
+    EXPECT_EQ(
+        back.value(IP::IptcDictionary).toMap().value(IP::Iptc::CaptionAbstract).toString(), "Evening view");
+    const QString exported = dir.filePath(QStringLiteral("exported.jpg"));
+    ASSERT_TRUE(fixtures::writeFile(exported, encoded));
+    const QJsonObject t = exiftoolTags(exported);
+    EXPECT_EQ(t.value("XMP:Rating").toInt(), 4);
+    EXPECT_EQ(t.value("XMP:Label").toString(), "Red");
+    EXPECT_EQ(t.value("XMP:Subject").toArray(), (QJsonArray { "tower", "night" }));
+    EXPECT_EQ(t.value("XMP:Description").toString(), "Evening view");
+}
+
+TEST(ImagePropertyIOXmp, APacketThatIsNoXmlIsLeftOutWithAWarning)
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("broken.jpg"));
+    ASSERT_TRUE(fixtures::writeFile(original,
+        fixtures::withXmpPacket(
+            encode(testPicture(), "JPEG"), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF")));
+    QVariantMap p;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ImagePropertyIO::readFile(original, p));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "WARNING: the XMP metadata of " + original.toStdString() + " cannot be read: it is left out\n");
+    EXPECT_EQ(p.value(IP::PixelWidth).toInt(), 32);
 }
 
 // A little-endian TIFF of nothing but tags: IFD0 with one entry, or with a
