@@ -1,5 +1,6 @@
 #include "engine/Image.h"
 
+#include "engine/BufferPool.h"
 #include "engine/ImageProcessor.h"
 
 #include <cstdio>
@@ -12,6 +13,19 @@ namespace {
 template <typename T> void release(T*& p)
 {
     std::free(p);
+    p = nullptr;
+}
+
+// A pixel buffer of the record: from the pool of working buffers and back to it, since
+// records of the same size follow each other run after run.
+template <typename T> T* takePixels(size_t n)
+{
+    return static_cast<T*>(GLMCPP::BufferPool::take(n * sizeof(T)));
+}
+
+template <typename T> void givePixels(T*& p, size_t n)
+{
+    GLMCPP::BufferPool::give(p, n * sizeof(T));
     p = nullptr;
 }
 
@@ -61,7 +75,7 @@ bool Image::allocateRgb()
     const size_t n = pixelCount();
     if (n == 0 && width != 0 && height != 0)
         return false;
-    rgba = static_cast<uint8_t*>(std::malloc(n > 0 ? n * 4 : 1));
+    rgba = takePixels<uint8_t>(n * 4);
     return rgba != nullptr;
 }
 
@@ -81,10 +95,9 @@ bool Image::allocateLab()
     const size_t n = pixelCount();
     if (n == 0 && width != 0 && height != 0)
         return false;
-    const size_t bytes = (n ? n : 1) * sizeof(float);
-    L = static_cast<float*>(std::malloc(bytes));
-    a = static_cast<float*>(std::malloc(bytes));
-    b = static_cast<float*>(std::malloc(bytes));
+    L = takePixels<float>(n);
+    a = takePixels<float>(n);
+    b = takePixels<float>(n);
     return L && a && b;
 }
 
@@ -99,7 +112,7 @@ bool Image::allocateLabHistograms()
 
 void Image::freeRgb()
 {
-    release(rgba);
+    givePixels(rgba, pixelCount() * 4);
     freeRgbHistograms();
 }
 
@@ -118,9 +131,10 @@ void Image::freeLab()
 
 void Image::freeLabPlanes()
 {
-    release(L);
-    release(a);
-    release(b);
+    const size_t n = pixelCount();
+    givePixels(L, n);
+    givePixels(a, n);
+    givePixels(b, n);
 }
 
 void Image::freeLabHistograms()

@@ -1,6 +1,7 @@
 #include "engine/ImageProcessor.h"
 
 #include "engine/BandRunner.h"
+#include "engine/BufferPool.h"
 #include "engine/ImageProcessorGPU.h"
 #include "engine/ImageProcessorSIMD.h"
 #include "platform/vdsp/VectorOps.h"
@@ -536,7 +537,7 @@ bool ImageProcessor::blurPlane(float* plane, unsigned radius)
     for (size_t j = 0; j < taps; ++j)
         kernel[j] = float(r + 1 - (j > r ? j - r : r - j));
     const float norm = float((r + 1) * (r + 1));
-    float* T = static_cast<float*>(std::malloc(w * h * sizeof(float)));
+    float* T = static_cast<float*>(BufferPool::take(w * h * sizeof(float)));
     if (!T)
         return false;
     std::memcpy(T, plane, w * h * sizeof(float));
@@ -557,7 +558,7 @@ bool ImageProcessor::blurPlane(float* plane, unsigned radius)
             plane[y * w + x] = sum / norm;
         }
     }
-    std::free(T);
+    BufferPool::give(T, w * h * sizeof(float));
     return true;
 }
 
@@ -568,13 +569,13 @@ bool ImageProcessor::sharpenLabL(unsigned radius, unsigned threshold, float amou
     const size_t w = destination->width;
     const size_t h = destination->height;
     float* L = destination->L;
-    float* B = static_cast<float*>(std::malloc(w * h * sizeof(float)));
+    float* B = static_cast<float*>(BufferPool::take(w * h * sizeof(float)));
     if (!B)
         return false;
     std::memcpy(B, L, w * h * sizeof(float));
     // Without its blurred copy the mask would sharpen by the plane's own values.
     if (!blurPlane(B, radius)) {
-        std::free(B);
+        BufferPool::give(B, w * h * sizeof(float));
         return false;
     }
     if (h >= 3 && w > 2) {
@@ -600,7 +601,7 @@ bool ImageProcessor::sharpenLabL(unsigned radius, unsigned threshold, float amou
             }
         }
     }
-    std::free(B);
+    BufferPool::give(B, w * h * sizeof(float));
     return true;
 }
 

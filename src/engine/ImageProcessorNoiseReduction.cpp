@@ -1,6 +1,7 @@
 // The wavelet noise reduction of one plane: five levels of the a trous hat filter
 // streamed row by row, a noise estimate per brightness band, soft thresholds.
 #include "engine/BandRunner.h"
+#include "engine/BufferPool.h"
 #include "engine/ImageProcessor.h"
 #include "platform/vdsp/VectorOps.h"
 
@@ -191,7 +192,8 @@ public:
         size_t rows = m_sourceSize[0] + m_lastSize;
         for (int k = 0; k < kLevels; ++k)
             rows += m_filteredSize[k] + (k + 1 < kLevels ? m_sourceSize[k + 1] : 0);
-        m_storage = static_cast<float*>(std::malloc(rows * width * sizeof(float)));
+        m_bytes = rows * width * sizeof(float);
+        m_storage = static_cast<float*>(BufferPool::take(m_bytes));
         if (!m_storage)
             return;
         float* next = m_storage;
@@ -203,7 +205,7 @@ public:
         }
         m_last = next;
     }
-    ~NoiseCascade() { std::free(m_storage); }
+    ~NoiseCascade() { BufferPool::give(m_storage, m_bytes); }
     NoiseCascade(const NoiseCascade&) = delete;
     NoiseCascade& operator=(const NoiseCascade&) = delete;
 
@@ -262,6 +264,7 @@ private:
     ImageProcessor& m_processor;
     size_t m_width, m_height;
     float* m_storage = nullptr;
+    size_t m_bytes = 0;
     float* m_source[kLevels] = {};
     float* m_filtered[kLevels] = {};
     float* m_last = nullptr;
@@ -311,9 +314,9 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     // pass of the rows in [first, last), added up in level order, scaled back into out.
     auto thresholdRows = [&](size_t top, size_t rows, size_t first, size_t last, float* out) {
         NoiseCascade cascade(*this, w, rows);
-        float* sums = static_cast<float*>(std::malloc(kSumRows * w * sizeof(float)));
+        float* sums = static_cast<float*>(BufferPool::take(kSumRows * w * sizeof(float)));
         if (!cascade.valid() || !sums) {
-            std::free(sums);
+            BufferPool::give(sums, kSumRows * w * sizeof(float));
             return false;
         }
         cascade.run(
@@ -331,7 +334,7 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
                 vdsp::add(rowSum, lp, rowSum, w);
                 vdsp::scale(rowSum, 100.0f, out + (top + y) * w, w);
             });
-        std::free(sums);
+        BufferPool::give(sums, kSumRows * w * sizeof(float));
         return true;
     };
     auto computeThresholds = [&](const double(*sum)[5], const uint64_t(*count)[5]) {
@@ -388,7 +391,7 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     }
     computeThresholds(sum, count);
     // The bands read the plane while others write their results, so results go to a plane of their own.
-    float* result = static_cast<float*>(std::malloc(n * sizeof(float)));
+    float* result = static_cast<float*>(BufferPool::take(n * sizeof(float)));
     if (result) {
         BandRunner::run(h, kNoiseStripRows, [&](size_t first, size_t last) {
             const size_t top = first > kReach ? first - kReach : 0;
@@ -401,7 +404,7 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
                 std::memcpy(plane + first * w, result + first * w, (last - first) * w * sizeof(float));
             });
         }
-        std::free(result);
+        BufferPool::give(result, n * sizeof(float));
         if (!failed)
             return true;
     }

@@ -1,6 +1,7 @@
 #include "engine/ImageProcessorSIMD.h"
 
 #include "engine/BandRunner.h"
+#include "engine/BufferPool.h"
 #include "platform/vdsp/VectorOps.h"
 
 #include <algorithm>
@@ -41,20 +42,44 @@ inline float labInverse(float t)
     return float(v > 6.0 / 29.0 ? v * v * v : (v - 4.0 / 29.0) * 0.12841855);
 }
 
-// out[i] = in0[i] * k[0] + out[i], then the same with in1..in3 and k[1..3] in
-// that order: four taps of the blur per pass over the output, added in tap order.
-GLM_VEC_LOOP void accumulateFourTapsLoop(const float* __restrict in0, const float* __restrict in1,
-    const float* __restrict in2, const float* __restrict in3, const float* k, float* __restrict out, size_t n)
+// out[i] = in[i] * k[0], then out[i] = in[i + j * stride] * k[j] + out[i] for each later
+// tap j in order: one pass of the blur over n outputs, along a row (stride 1) or down
+// the columns (stride the row length). A block of outputs stays in registers through
+// all the taps rather than passing through memory once per tap.
+GLM_VEC_LOOP void convolveTapsLoop(const float* __restrict in, size_t stride, const float* __restrict k,
+    size_t taps, float* __restrict out, size_t n)
 {
-    const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
-    for (size_t i = 0; i < n; ++i) {
-        float v = in0[i] * k0 + out[i];
-        v = in1[i] * k1 + v;
-        v = in2[i] * k2 + v;
-        out[i] = in3[i] * k3 + v;
+    typedef float V8 __attribute__((vector_size(32)));
+    constexpr size_t kVectors = 4;
+    constexpr size_t kLanes = 8 * kVectors;
+    size_t x = 0;
+    for (; x + kLanes <= n; x += kLanes) {
+        V8 acc[kVectors];
+        for (size_t v = 0; v < kVectors; ++v) {
+            V8 t;
+            __builtin_memcpy(&t, in + x + 8 * v, sizeof t);
+            acc[v] = t * k[0];
+        }
+        for (size_t j = 1; j < taps; ++j) {
+            const float* p = in + j * stride + x;
+            const float kj = k[j];
+            for (size_t v = 0; v < kVectors; ++v) {
+                V8 t;
+                __builtin_memcpy(&t, p + 8 * v, sizeof t);
+                acc[v] = t * kj + acc[v];
+            }
+        }
+        for (size_t v = 0; v < kVectors; ++v)
+            __builtin_memcpy(out + x + 8 * v, &acc[v], sizeof acc[v]);
+    }
+    for (; x < n; ++x) {
+        float acc = in[x] * k[0];
+        for (size_t j = 1; j < taps; ++j)
+            acc = in[x + j * stride] * k[j] + acc;
+        out[x] = acc;
     }
 }
-GLM_VEC_FORMS(accumulateFourTaps)
+GLM_VEC_FORMS(convolveTaps)
 
 // Values of p[0..n) outside -limit..limit, NaN included.
 GLM_VEC_LOOP size_t countOutsideLoop(const float* __restrict p, size_t n, float limit)
@@ -411,7 +436,7 @@ bool ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
     for (size_t j = 0; j < taps; ++j)
         kernel[j] = float(r + 1 - (j > r ? j - r : r - j));
     vdsp::divideScalar(kernel.data(), float((r + 1) * (r + 1)), kernel.data(), taps);
-    float* T = static_cast<float*>(std::malloc(w * h * sizeof(float)));
+    float* T = static_cast<float*>(BufferPool::take(w * h * sizeof(float)));
     if (!T)
         return false;
     // The column pass reads only the inner columns of T: of the top and bottom r rows
@@ -420,39 +445,23 @@ bool ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
     std::memcpy(T + (h - r) * w, plane + (h - r) * w, r * w * sizeof(float));
 
     // Each output is the sum over the taps in tap order, as a dot product with
-    // the kernel would add them; accumulating shifted rows keeps that order
-    // while every step runs along contiguous memory. Every output row depends
-    // only on the pass's input, so bands of rows may run side by side.
+    // the kernel would add them. Every output row depends only on the pass's
+    // input, so bands of rows may run side by side.
     const size_t inner = w - 2 * r;
     BandRunner::run(h - 2 * r, kBandRows, [&](size_t first, size_t last) {
         for (size_t y = r + first; y < r + last; ++y) {
-            const float* row = plane + y * w;
-            float* out = T + y * w + r;
-            vdsp::scale(row, kernel[0], out, inner);
-            size_t j = 1;
-            for (; j + 4 <= taps; j += 4)
-                accumulateFourTaps(row + j, row + j + 1, row + j + 2, row + j + 3, &kernel[j], out, inner);
-            for (; j < taps; ++j)
-                vdsp::scaleAdd(row + j, kernel[j], out, out, inner);
+            convolveTaps(plane + y * w, 1, kernel.data(), taps, T + y * w + r, inner);
         }
     });
     BandRunner::run(h - 2 * r, kBandRows, [&](size_t first, size_t last) {
         for (size_t x0 = r; x0 < w - r; x0 += kBlurTile) {
             const size_t tw = std::min(kBlurTile, w - r - x0);
             for (size_t y = r + first; y < r + last; ++y) {
-                float* out = plane + y * w + x0;
-                const float* top = T + (y - r) * w + x0;
-                vdsp::scale(top, kernel[0], out, tw);
-                size_t j = 1;
-                for (; j + 4 <= taps; j += 4)
-                    accumulateFourTaps(top + j * w, top + (j + 1) * w, top + (j + 2) * w, top + (j + 3) * w,
-                        &kernel[j], out, tw);
-                for (; j < taps; ++j)
-                    vdsp::scaleAdd(top + j * w, kernel[j], out, out, tw);
+                convolveTaps(T + (y - r) * w + x0, w, kernel.data(), taps, plane + y * w + x0, tw);
             }
         }
     });
-    std::free(T);
+    BufferPool::give(T, w * h * sizeof(float));
     return true;
 }
 
@@ -473,7 +482,7 @@ bool ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
     if (h < 3 || w <= 2)
         return true;
     float* L = destination->L;
-    float* B = static_cast<float*>(std::malloc(w * h * sizeof(float)));
+    float* B = static_cast<float*>(BufferPool::take(w * h * sizeof(float)));
     if (!B)
         return false;
     BandRunner::run(h, kBandRows, [&](size_t first, size_t last) {
@@ -481,7 +490,7 @@ bool ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
     });
     // Without its blurred copy the mask would sharpen by the plane's own values.
     if (!blurPlane(B, radius)) {
-        std::free(B);
+        BufferPool::give(B, w * h * sizeof(float));
         return false;
     }
     std::atomic<bool> outside { !mayBeIndependent };
@@ -500,7 +509,7 @@ bool ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
     } else {
         sharpenInOrder(L, B, w, h, float(threshold), amount);
     }
-    std::free(B);
+    BufferPool::give(B, w * h * sizeof(float));
     return true;
 }
 
@@ -586,13 +595,13 @@ bool ImageProcessorSIMD::smoothPlane3x3(float* plane)
     const size_t h = destination->height;
     if (w < 3 || h < 3)
         return true;
-    float* copy = static_cast<float*>(std::malloc(w * h * sizeof(float)));
+    float* copy = static_cast<float*>(BufferPool::take(w * h * sizeof(float)));
     if (!copy)
         return false;
     std::memcpy(copy, plane, w * h * sizeof(float));
     const float k[9] = { 0.1f, 0.1f, 0.1f, 0.1f, 0.2f, 0.1f, 0.1f, 0.1f, 0.1f };
     vdsp::filter3x3(copy, h, w, k, plane);
-    std::free(copy);
+    BufferPool::give(copy, w * h * sizeof(float));
     return true;
 }
 

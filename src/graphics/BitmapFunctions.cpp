@@ -1,6 +1,7 @@
 #include "graphics/BitmapFunctions.h"
 
 #include "engine/BandRunner.h"
+#include "engine/BufferPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,8 @@ uint8_t* copyPixelsInRecordOrder(const QImage& image, bool hasAlpha)
         return nullptr;
     const size_t w = size_t(image.width());
     const size_t h = size_t(image.height());
-    auto* pixels = static_cast<uint8_t*>(std::malloc(w * h * 4));
+    // From the pool of working buffers, where the record gives it back when it is released.
+    auto* pixels = static_cast<uint8_t*>(GLMCPP::BufferPool::take(w * h * 4));
     if (!pixels)
         return nullptr;
     // The cleared canvas is transparent black with alpha, opaque black without.
