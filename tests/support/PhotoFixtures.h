@@ -1,5 +1,6 @@
 #pragma once
-// Small photo files written by tests: JPEG bytes with an ICC profile or an XMP packet spliced in, a
+// Small photo files written by tests: JPEG bytes with an ICC profile or an XMP packet spliced in, a TIFF
+// holding an XMP packet, a
 // header whose size is patched, and Adobe RGB (1998) made with LittleCMS.
 
 #include <QBuffer>
@@ -118,6 +119,28 @@ inline bool writeLinearDng(const QString& path, int w, int h, int orientation = 
             for (int c = 0; c < 3; ++c)
                 pixels[(size_t(y) * w + x) * 3 + c] = x < w / 2 ? 8000 : 30000;
     const bool ok = TIFFWriteEncodedStrip(t, 0, pixels.data(), tmsize_t(pixels.size() * 2)) >= 0;
+    TIFFClose(t);
+    return ok;
+}
+
+// A small 8-bit RGB TIFF whose XMP packet stands in its XMLPacket tag.
+inline bool writeTiffWithXmpPacket(const QString& path, const QByteArray& packet)
+{
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t)
+        return false;
+    const int w = 8, h = 6;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    TIFFSetField(t, TIFFTAG_XMLPACKET, uint32_t(packet.size()), packet.constData());
+    std::vector<unsigned char> pixels(size_t(w) * h * 3, 128);
+    const bool ok = TIFFWriteEncodedStrip(t, 0, pixels.data(), tmsize_t(pixels.size())) >= 0;
     TIFFClose(t);
     return ok;
 }

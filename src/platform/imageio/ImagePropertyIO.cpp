@@ -309,12 +309,29 @@ void logWarning(const QString& message)
     Log::line(QStringLiteral("WARNING: ") + message);
 }
 
+// The image's raw XMP packet: its own block, or in TIFF-based files the
+// XMLPacket tag.
+std::string rawXmpPacket(const Exiv2::Image& image)
+{
+    if (!image.xmpPacket().empty())
+        return image.xmpPacket();
+    const Exiv2::ExifData& exif = image.exifData();
+    auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+    if (it == exif.end() || it->size() <= 0)
+        return {};
+    Exiv2::DataBuf buf(it->size());
+    it->copy(buf.pData_, Exiv2::littleEndian);
+    return std::string(reinterpret_cast<const char*>(buf.pData_), static_cast<size_t>(buf.size_));
+}
+
 // The image's XMP properties. A packet the parser refuses because it repeats
 // properties is read again without the repetitions; what is left out is told.
 Exiv2::XmpData readableXmp(const Exiv2::Image& image, const QString& what)
 {
-    const std::string& packet = image.xmpPacket();
-    if (!image.xmpData().empty() || packet.empty())
+    if (!image.xmpData().empty())
+        return image.xmpData();
+    const std::string packet = rawXmpPacket(image);
+    if (packet.empty())
         return image.xmpData();
     Exiv2::XmpData xmp;
     if (Exiv2::XmpParser::decode(xmp, packet) == 0)

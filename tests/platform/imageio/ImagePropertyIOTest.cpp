@@ -346,34 +346,38 @@ TEST(ImagePropertyIOXmp, APacketRepeatingPropertiesIsReadWithoutTheRepetitions)
 </x:xmpmeta>
 <?xpacket end="w"?>)";
     QTemporaryDir dir;
-    const QString original = dir.filePath(QStringLiteral("edited.jpg"));
-    ASSERT_TRUE(
-        fixtures::writeFile(original, fixtures::withXmpPacket(encode(testPicture(), "JPEG"), packet)));
+    const QString jpeg = dir.filePath(QStringLiteral("edited.jpg"));
+    ASSERT_TRUE(fixtures::writeFile(jpeg, fixtures::withXmpPacket(encode(testPicture(), "JPEG"), packet)));
+    const QString tiff = dir.filePath(QStringLiteral("edited.tif"));
+    ASSERT_TRUE(fixtures::writeTiffWithXmpPacket(tiff, packet));
 
-    QVariantMap p;
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(ImagePropertyIO::readFile(original, p));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-        "WARNING: the XMP metadata of " + original.toStdString()
-            + " gives 3 properties more than once: only the first value of each is kept\n");
-    EXPECT_EQ(
-        p.value(IP::IptcDictionary).toMap().value(IP::Iptc::CaptionAbstract).toString(), "Evening view");
+    for (const QString& original : { jpeg, tiff }) {
+        SCOPED_TRACE(original.toStdString());
+        QVariantMap p;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(ImagePropertyIO::readFile(original, p));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "WARNING: the XMP metadata of " + original.toStdString()
+                + " gives 3 properties more than once: only the first value of each is kept\n");
+        EXPECT_EQ(
+            p.value(IP::IptcDictionary).toMap().value(IP::Iptc::CaptionAbstract).toString(), "Evening view");
 
-    QByteArray encoded = encode(testPicture(), "JPEG");
-    ASSERT_TRUE(ImagePropertyIO::writeIntoEncoded(encoded, p));
-    QVariantMap back;
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(ImagePropertyIO::readData(encoded, back));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the export's packet is sound";
-    EXPECT_EQ(
-        back.value(IP::IptcDictionary).toMap().value(IP::Iptc::CaptionAbstract).toString(), "Evening view");
-    const QString exported = dir.filePath(QStringLiteral("exported.jpg"));
-    ASSERT_TRUE(fixtures::writeFile(exported, encoded));
-    const QJsonObject t = exiftoolTags(exported);
-    EXPECT_EQ(t.value("XMP:Rating").toInt(), 4);
-    EXPECT_EQ(t.value("XMP:Label").toString(), "Red");
-    EXPECT_EQ(t.value("XMP:Subject").toArray(), (QJsonArray { "tower", "night" }));
-    EXPECT_EQ(t.value("XMP:Description").toString(), "Evening view");
+        QByteArray encoded = encode(testPicture(), "JPEG");
+        ASSERT_TRUE(ImagePropertyIO::writeIntoEncoded(encoded, p));
+        QVariantMap back;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(ImagePropertyIO::readData(encoded, back));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the export's packet is sound";
+        EXPECT_EQ(back.value(IP::IptcDictionary).toMap().value(IP::Iptc::CaptionAbstract).toString(),
+            "Evening view");
+        const QString exported = dir.filePath(QStringLiteral("exported.jpg"));
+        ASSERT_TRUE(fixtures::writeFile(exported, encoded));
+        const QJsonObject t = exiftoolTags(exported);
+        EXPECT_EQ(t.value("XMP:Rating").toInt(), 4);
+        EXPECT_EQ(t.value("XMP:Label").toString(), "Red");
+        EXPECT_EQ(t.value("XMP:Subject").toArray(), (QJsonArray { "tower", "night" }));
+        EXPECT_EQ(t.value("XMP:Description").toString(), "Evening view");
+    }
 }
 
 TEST(ImagePropertyIOXmp, APacketThatIsNoXmlIsLeftOutWithAWarning)
