@@ -77,7 +77,8 @@ bool run(const QString& program, const QStringList& args)
 // One pipeline run over photos: its wall seconds, and when every photo had its
 // final image (which splits the time into import and processing, and the export
 // worker's writing).
-double runPipeline(const QStringList& photos, double& ready, qint64& written)
+// With limitKilobytes the export keeps each file within that many kilobytes.
+double runPipeline(const QStringList& photos, double& ready, qint64& written, int limitKilobytes = 0)
 {
     ExportEngine& engine = ExportEngine::sharedExportEngine();
     BatchProcessor* processor = BatchProcessor::sharedBatchProcessor();
@@ -85,6 +86,12 @@ double runPipeline(const QStringList& photos, double& ready, qint64& written)
     UserDefaults::standard().setValue("exportPreserveOriginalFileCreationDate", false);
     ExportPresetPtr preset = ExportEngine::defaultExportConfiguration();
     preset->setJpegQuality(Decimal(90));
+    if (limitKilobytes > 0) {
+        preset->setConstrainImageSize(true);
+        preset->setConstrainType(QStringLiteral("file size"));
+        preset->setDimensionUnit(QStringLiteral("kilobyte"));
+        preset->setDimension2(Decimal(limitKilobytes));
+    }
     QTimer wake; // wakes the waiting loop below, whose condition worker threads change
     wake.start(1);
     QTemporaryDir out;
@@ -245,6 +252,29 @@ BENCHMARK(BM_PipelineMemory)
     ->Arg(16)
     ->Arg(64)
     ->Arg(256)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The pipeline on argument 0 photos (the bench photos repeated) exporting with a
+// file-size limit of argument 1 kilobytes (0: none), where every photo's size is
+// searched by trial encodes.
+void BM_PipelineWithFileSizeLimit(benchmark::State& state)
+{
+    static QTemporaryDir copies;
+    const QStringList photos = benchBatch(int(state.range(0)), copies.path());
+    qint64 written = 0;
+    for (auto _ : state) {
+        double ready = 0;
+        const double wall = runPipeline(photos, ready, written, int(state.range(1)));
+        state.SetIterationTime(wall);
+        state.counters["export_s"] = wall - ready; // after the last final image
+    }
+    state.counters["written"] = double(written);
+}
+BENCHMARK(BM_PipelineWithFileSizeLimit)
+    ->Args({ 40, 0 })
+    ->Args({ 40, 200 })
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -13,6 +13,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -362,6 +363,9 @@ public:
     // file replaces an existing one only once it is complete. Optionally gives
     // the file the original's date. False when nothing could be written.
     bool exportImage(const QImage& image, const QString& path, const ExportPreset& preset);
+    // The bytes exportImage would write for the image, made in memory; empty
+    // when it would write nothing. The trials of the file-size search use it.
+    QByteArray encodedExportImage(const QImage& image, const ExportPreset& preset);
     // The picture the browser puts on the clipboard and drags out: the final
     // image, or the original while there is none.
     QImage generatePasteboardImage() const;
@@ -415,6 +419,11 @@ private:
     // Brings back settings of the history: the settings, the dropped final image and the
     // raised version in one step, the notifications after it.
     void restoreSettingsFromHistory(const SettingsValues& entry);
+
+    // The export write's file type for the preset, and the photo's metadata made
+    // ready for the file (upright, quality, software, compression) as its
+    // property dictionary; none when the preset's format cannot be written.
+    std::optional<QString> exportTypeAndProperties(const ExportPreset& preset, QVariantMap& dictionary);
 
     void storeImage(QImage& field, const QImage& image, bool* changed = nullptr);
     // Reads the evicted original again from its file as the load made it, with the

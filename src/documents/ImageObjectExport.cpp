@@ -28,19 +28,17 @@ QImage ImageObject::resizedExportImage(const ExportPreset& preset)
     if (image.isNull())
         return image;
     return ResizeEngine::resizedImage(
-        image, preset, [this](const QImage& trial, const QString& path, const ExportPreset& trialPreset) {
-            return exportImage(trial, path, trialPreset);
+        image, preset, [this](const QImage& trial, const ExportPreset& trialPreset) {
+            return encodedExportImage(trial, trialPreset);
         });
 }
 
-bool ImageObject::exportImage(const QImage& image, const QString& path, const ExportPreset& preset)
+std::optional<QString> ImageObject::exportTypeAndProperties(
+    const ExportPreset& preset, QVariantMap& dictionary)
 {
-    if (image.isNull())
-        return false;
-    const QString originalPath = this->path();
-    const std::optional<QString> type = preset.imageFormatUTI(originalPath);
+    const std::optional<QString> type = preset.imageFormatUTI(path());
     if (!type || !ImageEncoder::isSupportedType(*type))
-        return false;
+        return std::nullopt;
 
     // The changes stay on the photo's own metadata, as the exported files show them.
     std::shared_ptr<ImageMetadata> properties = metadata();
@@ -51,6 +49,30 @@ bool ImageObject::exportImage(const QImage& image, const QString& path, const Ex
     properties->setCompressionQuality(double(float(quality ? quality->toDouble() : 80.0) / 100.0f));
     properties->setTiffSoftware(AppIdentity::applicationName(true, true));
     properties->setTiffCompression(preset.tiffCompressionLZW() ? 5 : 1);
+    dictionary = properties->imagePropertiesDictionary();
+    return type;
+}
+
+QByteArray ImageObject::encodedExportImage(const QImage& image, const ExportPreset& preset)
+{
+    if (image.isNull())
+        return {};
+    QVariantMap properties;
+    const std::optional<QString> type = exportTypeAndProperties(preset, properties);
+    if (!type)
+        return {};
+    return ImageEncoder::encodeWithProperties(image, *type, properties);
+}
+
+bool ImageObject::exportImage(const QImage& image, const QString& path, const ExportPreset& preset)
+{
+    if (image.isNull())
+        return false;
+    const QString originalPath = this->path();
+    QVariantMap properties;
+    const std::optional<QString> type = exportTypeAndProperties(preset, properties);
+    if (!type)
+        return false;
 
     // Linux keeps no settable creation date: the exported file takes the
     // original's date as its modification time. Best effort. The date is read
@@ -63,8 +85,7 @@ bool ImageObject::exportImage(const QImage& image, const QString& path, const Ex
             originalDate = original.lastModified();
     }
 
-    const bool written
-        = ImageEncoder::writeImageToFile(image, path, *type, properties->imagePropertiesDictionary());
+    const bool written = ImageEncoder::writeImageToFile(image, path, *type, properties);
 
     if (written && originalDate.isValid()) {
         QFile file(path);

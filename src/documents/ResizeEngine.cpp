@@ -2,12 +2,12 @@
 
 #include "graphics/BitmapFunctions.h"
 #include "platform/foundation/AppIdentity.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FilePath.h"
 #include "platform/foundation/PrintResolution.h"
 #include "presets/ExportPreset.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QTemporaryDir>
 #include <cmath>
 
 namespace {
@@ -109,74 +109,60 @@ QSizeF ResizeEngine::finalSizeWithConstrainedMegapixelCountForImageSize(
 }
 
 QSizeF ResizeEngine::finalSizeWithConstrainedFileSizeForImage(
-    const QImage& image, const ImageWriter& imageObject, const ExportPreset& preset, QString* outputFilePath)
+    const QImage& image, const TrialEncoder& encoder, const ExportPreset& preset, QString* outputFilePath)
 {
     const QString folder = FilePath::appendingPathComponent(AppIdentity::temporaryDirectory(), "FileSize");
-    if (!AppIdentity::ensureDirectoryExistsAtPath(folder) || !imageObject)
+    if (!AppIdentity::ensureDirectoryExistsAtPath(folder) || !encoder)
         return { 0.0, 0.0 };
-    const QString trialPath = FilePath::appendingPathComponent(folder, "tmpimg");
-    const QString bestPath = FilePath::appendingPathComponent(folder, "bestimg");
 
     unsigned longSide = unsigned(std::max(image.width(), image.height()));
     const quint64 maxBytes = preset.maximumFileSizeInBytes();
     const float maxBytesF = float(maxBytes);
     QSizeF bestSize(0.0, 0.0);
-    quint64 bestBytes = 0;
+    QByteArray best;
     float ratio = 0.0f;
-    bool failed = false;
 
+    // Each trial is encoded in memory: its byte count is the size its file would have.
     for (int trial = 0; trial < 20; ++trial) {
         QImage trialImage = image;
         const bool isOriginal = ratio == 0.0f;
         if (!isOriginal) {
             longSide = unsigned(std::floor(std::sqrt(ratio) * float(longSide)));
-            if (longSide < 2) {
-                failed = true;
-                break;
-            }
+            if (longSide < 2)
+                return { 0.0, 0.0 };
             trialImage = CreateImageScaledToMaxSide(image, longSide, false);
         }
-        if (trialImage.isNull() || !imageObject(trialImage, trialPath, preset)) {
-            failed = true;
-            break;
-        }
-        const QFileInfo info(trialPath);
-        if (!info.exists()) {
-            failed = true;
-            break;
-        }
-        const quint64 bytes = quint64(info.size());
-        ratio = maxBytesF / float(bytes);
-        if (bytes > maxBytes)
+        const QByteArray bytes = trialImage.isNull() ? QByteArray() : encoder(trialImage, preset);
+        if (bytes.isEmpty())
+            return { 0.0, 0.0 };
+        const quint64 size = quint64(bytes.size());
+        ratio = maxBytesF / float(size);
+        if (size > maxBytes)
             continue;
-        if (bytes > bestBytes) {
-            if (QFile::exists(bestPath)) {
-                QFile::remove(bestPath);
-                bestBytes = 0;
-            }
-            if (QFile::copy(trialPath, bestPath)) {
-                bestSize = QSizeF(trialImage.width(), trialImage.height());
-                bestBytes = bytes;
-            }
+        if (size > quint64(best.size())) {
+            best = bytes;
+            bestSize = QSizeF(trialImage.width(), trialImage.height());
         }
-        if (isOriginal || ratio < 1.05f || bytes < bestBytes)
+        if (isOriginal || ratio < 1.05f || size < quint64(best.size()))
             break;
     }
-
-    QFile::remove(trialPath);
-    if (bestBytes == 0)
-        failed = true;
-    if (failed || !outputFilePath)
-        QFile::remove(bestPath);
-    if (failed)
+    if (best.isEmpty())
         return { 0.0, 0.0 };
-    if (outputFilePath)
+    if (outputFilePath) {
+        // The best file, for a caller that wants it, in a folder of this search's own,
+        // so that searches running side by side never share a file.
+        QTemporaryDir own(FilePath::appendingPathComponent(folder, "XXXXXX"));
+        own.setAutoRemove(false);
+        const QString bestPath = FilePath::appendingPathComponent(own.path(), "bestimg");
+        if (!own.isValid() || !AtomicFile::write(bestPath, best))
+            return { 0.0, 0.0 };
         *outputFilePath = bestPath;
+    }
     return bestSize;
 }
 
 QSizeF ResizeEngine::finalSizeForOriginalImage(
-    const QImage& image, const ExportPreset& preset, const ImageWriter& imageObject)
+    const QImage& image, const ExportPreset& preset, const TrialEncoder& encoder)
 {
     const QSizeF size(image.width(), image.height());
     const auto type = preset.constrainType();
@@ -191,16 +177,16 @@ QSizeF ResizeEngine::finalSizeForOriginalImage(
     if (type == QStringLiteral("megapixel count"))
         return finalSizeWithConstrainedMegapixelCountForImageSize(size, preset);
     if (type == QStringLiteral("file size"))
-        return finalSizeWithConstrainedFileSizeForImage(image, imageObject, preset);
+        return finalSizeWithConstrainedFileSizeForImage(image, encoder, preset);
     return size;
 }
 
 QImage ResizeEngine::resizedImage(
-    const QImage& image, const ExportPreset& preset, const ImageWriter& imageObject)
+    const QImage& image, const ExportPreset& preset, const TrialEncoder& encoder)
 {
     if (!preset.constrainImageSize())
         return image;
-    const QSizeF size = finalSizeForOriginalImage(image, preset, imageObject);
+    const QSizeF size = finalSizeForOriginalImage(image, preset, encoder);
     if (!(size.width() >= 1.0 && size.height() >= 1.0))
         return QImage();
     if (image.width() > size.width() || image.height() > size.height())

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Decimal.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -15,19 +16,17 @@ class ExportPreset;
 // no larger than the photo, and the photo is resized only when it is larger.
 class ResizeEngine {
 public:
-    // Writes a picture into a file at the path in the preset's format with the
-    // photo's metadata (the photo document's export write); used by the trial
-    // writes of the file-size search.
-    using ImageWriter
-        = std::function<bool(const QImage& image, const QString& path, const ExportPreset& preset)>;
+    // Encodes a picture in memory exactly as the photo document's export write
+    // would write it into a file (the preset's format, the photo's metadata);
+    // empty when it cannot. The trials of the file-size search use it.
+    using TrialEncoder = std::function<QByteArray(const QImage& image, const ExportPreset& preset)>;
 
     // The image to write: the given one, or a new one of the output size. A
     // zero output size (a failed file-size search, a limit of 0) gives a null
     // image, so the export of that photo fails instead of writing a wrong size.
-    static QImage resizedImage(
-        const QImage& image, const ExportPreset& preset, const ImageWriter& imageObject);
+    static QImage resizedImage(const QImage& image, const ExportPreset& preset, const TrialEncoder& encoder);
     static QSizeF finalSizeForOriginalImage(
-        const QImage& image, const ExportPreset& preset, const ImageWriter& imageObject);
+        const QImage& image, const ExportPreset& preset, const TrialEncoder& encoder);
 
     static QSizeF finalSizeWithConstrainedWidthAndOrHeightForImageSize(
         QSizeF size, const ExportPreset& preset);
@@ -35,11 +34,12 @@ public:
     static QSizeF finalSizeWithConstrainedLongEdgeForImageSize(QSizeF size, const ExportPreset& preset);
     static QSizeF finalSizeWithConstrainedShortEdgeForImageSize(QSizeF size, const ExportPreset& preset);
     static QSizeF finalSizeWithConstrainedMegapixelCountForImageSize(QSizeF size, const ExportPreset& preset);
-    // Finds by trial writes the largest size whose file stays within the
+    // Finds by trial encodes the largest size whose file stays within the
     // preset's limit; the zero size when none does. With outputFilePath the
-    // best trial file is kept and its path stored there.
-    static QSizeF finalSizeWithConstrainedFileSizeForImage(const QImage& image,
-        const ImageWriter& imageObject, const ExportPreset& preset, QString* outputFilePath = nullptr);
+    // best trial is written into a folder of its own, whose "bestimg" path is
+    // stored there. Searches of different photos may run side by side.
+    static QSizeF finalSizeWithConstrainedFileSizeForImage(const QImage& image, const TrialEncoder& encoder,
+        const ExportPreset& preset, QString* outputFilePath = nullptr);
 
     static QSizeF targetPixelSizeForImageSize(QSizeF size, const ExportPreset& preset);
 

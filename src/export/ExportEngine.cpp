@@ -2,12 +2,14 @@
 
 #include "export/BatchProcessor.h"
 #include "export/ExportProgressView.h"
+#include "export/ExportResizeAhead.h"
 #include "export/ExportSheet.h"
 #include "graphics/BitmapFunctions.h"
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/appkit/FileOverwriteRule.h"
 #include "platform/appkit/FilePanelPresenter.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/DispatchPools.h"
 #include "platform/dispatch/GlobalQueue.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AppIdentity.h"
@@ -525,10 +527,13 @@ void ExportEngine::performExportImages(const std::optional<QString>& directory,
     // The GUI thread reads the run's list while this worker walks it: both only read, through
     // const access, so neither makes the shared list detach under the other.
     const QList<ImageObjectPtr> images = m_imagesToExport;
+    // Searches for a file-size limit of the photos next in line run side by side meanwhile.
+    ExportResizeAhead ahead(images, *exportPreset, DispatchPools::workPool().maxThreadCount());
     for (qsizetype i = 0; i < images.size(); ++i) {
         if (m_abortOperation)
             break;
         MainQueue::async([this, i] { updateExportProgress(quint64(i)); });
+        const std::optional<QImage> madeAhead = ahead.take(i);
         const ImageObjectPtr& image = images.at(i);
         const QString originalPath = image->path();
         const QString folder = targetDirectoryForOriginalPath(originalPath, directory, replicationRoot);
@@ -537,7 +542,9 @@ void ExportEngine::performExportImages(const std::optional<QString>& directory,
             FilePath::appendingPathComponent(folder, name), &word);
         if (!path)
             continue;
-        if (image->exportImageToPath(*path, *exportPreset, forSocialMedia))
+        const bool written = madeAhead ? image->exportImage(*madeAhead, *path, *exportPreset)
+                                       : image->exportImageToPath(*path, *exportPreset, forSocialMedia);
+        if (written)
             m_outputFileMap.insert(*path, originalPath);
         else
             m_failedImages << FilePath::lastPathComponent(originalPath);

@@ -3,12 +3,15 @@
 // compression, file-size limits, the original's date, and refused formats.
 #include "documents/ImageMetadata.h"
 #include "documents/ImageObject.h"
+#include "documents/ResizeEngine.h"
+#include "graphics/BitmapFunctions.h"
 #include "platform/defaults/UserDefaults.h"
 #include "presets/ExportPreset.h"
 #include "support/ExifTool.h"
 #include "support/PhotoFixtures.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
@@ -16,7 +19,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -36,6 +41,57 @@ ExportPresetPtr preset(const char* format)
     p->setImageFormat(QString::fromLatin1(format));
     p->setJpegQuality(Decimal(80));
     return p;
+}
+
+ExportPresetPtr fileSizeLimit(int kilobytes)
+{
+    auto p = preset("JPEG");
+    p->setConstrainImageSize(true);
+    p->setConstrainType(QStringLiteral("file size"));
+    p->setDimensionUnit(QStringLiteral("kilobyte"));
+    p->setDimension2(Decimal(kilobytes));
+    return p;
+}
+
+// The file-size search as done with a file per trial, each written by the export
+// write and measured on disk: what the search in memory must find.
+QSizeF searchWithTrialFiles(
+    ImageObject& photo, const QImage& image, const ExportPreset& p, const QString& trialPath)
+{
+    unsigned longSide = unsigned(std::max(image.width(), image.height()));
+    const quint64 maxBytes = p.maximumFileSizeInBytes();
+    QSizeF bestSize(0, 0);
+    quint64 bestBytes = 0;
+    float ratio = 0.0f;
+    for (int trial = 0; trial < 20; ++trial) {
+        QImage trialImage = image;
+        const bool isOriginal = ratio == 0.0f;
+        if (!isOriginal) {
+            longSide = unsigned(std::floor(std::sqrt(ratio) * float(longSide)));
+            if (longSide < 2)
+                return { 0, 0 };
+            trialImage = CreateImageScaledToMaxSide(image, longSide, false);
+        }
+        if (!photo.exportImage(trialImage, trialPath, p))
+            return { 0, 0 };
+        const quint64 bytes = quint64(QFileInfo(trialPath).size());
+        ratio = float(maxBytes) / float(bytes);
+        if (bytes > maxBytes)
+            continue;
+        if (bytes > bestBytes) {
+            bestSize = QSizeF(trialImage.width(), trialImage.height());
+            bestBytes = bytes;
+        }
+        if (isOriginal || ratio < 1.05f || bytes < bestBytes)
+            break;
+    }
+    return bestBytes ? bestSize : QSizeF(0, 0);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class ImageObjectExportTest : public ::testing::Test {
@@ -61,6 +117,17 @@ protected:
         bool loaded = false;
         photo->loadImageFromDiskWorkerWithCompletionBlock([&](bool ok) { loaded = ok; });
         EXPECT_TRUE(loaded);
+        photo->setFinalImage(photo->originalImage());
+        return photo;
+    }
+
+    // A real photo, loaded, whose final image is its original.
+    static ImageObjectPtr realPhoto(const QString& name)
+    {
+        auto photo = ImageObject::create(QStringLiteral("/usr/share/backgrounds/mate/") + name);
+        bool loaded = false;
+        photo->loadImageFromDiskWorkerWithCompletionBlock([&](bool ok) { loaded = ok; });
+        EXPECT_TRUE(loaded) << name.toStdString();
         photo->setFinalImage(photo->originalImage());
         return photo;
     }
@@ -143,6 +210,62 @@ TEST_F(ImageObjectExportTest, FileSizeLimit)
     const QString tiny = m_dir.filePath("tiny.jpg");
     EXPECT_FALSE(photo->exportImageToPath(tiny, *limited, false));
     EXPECT_FALSE(QFileInfo::exists(tiny));
+}
+
+TEST_F(ImageObjectExportTest, FileSizeSearchInMemoryFindsWhatTrialFilesFound)
+{
+    const auto encoder = [](ImageObject& photo) {
+        return [&photo](
+                   const QImage& trial, const ExportPreset& p) { return photo.encodedExportImage(trial, p); };
+    };
+    for (const char* name : { "nature/Garden.jpg", "nature/Storm.jpg", "abstract/Elephants.jpg" }) {
+        auto photo = realPhoto(QString::fromLatin1(name));
+        const QImage image = photo->finalImage();
+        ASSERT_FALSE(image.isNull());
+        for (int kilobytes : { 60, 250, 5000 }) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(kilobytes) + " KB");
+            const auto limited = fileSizeLimit(kilobytes);
+            const QSizeF expected = searchWithTrialFiles(*photo, image, *limited, m_dir.filePath("tmpimg"));
+            ASSERT_GT(expected.width(), 0);
+            EXPECT_EQ(
+                ResizeEngine::finalSizeWithConstrainedFileSizeForImage(image, encoder(*photo), *limited),
+                expected);
+            // The exported file is the one the found size always gave.
+            const QString before = m_dir.filePath("before.jpg"), after = m_dir.filePath("after.jpg");
+            const QImage resized = expected == QSizeF(image.size())
+                ? image
+                : CreateResizedImage(expected.width(), expected.height(), image, true);
+            ASSERT_TRUE(photo->exportImage(resized, before, *limited));
+            ASSERT_TRUE(photo->exportImageToPath(after, *limited, false));
+            EXPECT_EQ(contents(after), contents(before));
+            EXPECT_LE(QFileInfo(after).size(), qint64(limited->maximumFileSizeInBytes()));
+        }
+    }
+
+    // Two photos searched at once, each keeping its best file: each finds what it
+    // finds alone, into a file of its own.
+    const auto limited = fileSizeLimit(120);
+    ImageObjectPtr photos[] = { realPhoto("nature/Dune.jpg"), realPhoto("nature/Wood.jpg") };
+    QSizeF alone[2], together[2];
+    QString bestAlone[2], bestTogether[2];
+    for (int i = 0; i < 2; ++i)
+        alone[i] = ResizeEngine::finalSizeWithConstrainedFileSizeForImage(
+            photos[i]->finalImage(), encoder(*photos[i]), *limited, &bestAlone[i]);
+    std::thread other([&] {
+        together[1] = ResizeEngine::finalSizeWithConstrainedFileSizeForImage(
+            photos[1]->finalImage(), encoder(*photos[1]), *limited, &bestTogether[1]);
+    });
+    together[0] = ResizeEngine::finalSizeWithConstrainedFileSizeForImage(
+        photos[0]->finalImage(), encoder(*photos[0]), *limited, &bestTogether[0]);
+    other.join();
+    EXPECT_NE(bestTogether[0], bestTogether[1]);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(alone[i].width(), 0);
+        EXPECT_EQ(together[i], alone[i]);
+        EXPECT_EQ(contents(bestTogether[i]), contents(bestAlone[i]));
+        for (const QString& best : { bestAlone[i], bestTogether[i] })
+            QDir(QFileInfo(best).absolutePath()).removeRecursively();
+    }
 }
 
 TEST_F(ImageObjectExportTest, OriginalDateWhenAsked)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,14 +97,10 @@ TEST(ResizeEngine, ResizeOnlyShrinks)
     EXPECT_TRUE(ResizeEngine::resizedImage(img, p, nullptr).isNull());
 }
 
-// A writer whose file holds one byte per pixel, so the search can be followed by hand.
-bool pixelCountWriter(const QImage& image, const QString& path, const ExportPreset&)
+// An encoder whose file holds one byte per pixel, so the search can be followed by hand.
+QByteArray pixelCountEncoder(const QImage& image, const ExportPreset&)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QByteArray(qsizetype(image.width()) * image.height(), 'x'));
-    return true;
+    return QByteArray(qsizetype(image.width()) * image.height(), 'x');
 }
 
 TEST(ResizeEngine, FileSizeSearch)
@@ -119,9 +116,9 @@ TEST(ResizeEngine, FileSizeSearch)
     // The full-size file already fits: one trial, the photo's own size, no work files left.
     p.setDimension2(Decimal(200000));
     int writes = 0;
-    auto counting = [&writes](const QImage& i, const QString& path, const ExportPreset& pr) {
+    auto counting = [&writes](const QImage& i, const ExportPreset& pr) {
         ++writes;
-        return pixelCountWriter(i, path, pr);
+        return pixelCountEncoder(i, pr);
     };
     EXPECT_EQ(ResizeEngine::finalSizeWithConstrainedFileSizeForImage(img, counting, p), QSizeF(400, 300));
     EXPECT_EQ(writes, 1);
@@ -132,18 +129,23 @@ TEST(ResizeEngine, FileSizeSearch)
     p.setDimension2(Decimal(30000));
     QString best;
     const QSizeF found
-        = ResizeEngine::finalSizeWithConstrainedFileSizeForImage(img, pixelCountWriter, p, &best);
+        = ResizeEngine::finalSizeWithConstrainedFileSizeForImage(img, pixelCountEncoder, p, &best);
     EXPECT_LE(found.width() * found.height(), 30000);
     EXPECT_GT(found.width() * found.height(), 30000 / 1.05 * 0.9);
-    EXPECT_TRUE(QFile::exists(best));
+    // The best file is the best trial, in a folder of its own under the work folder.
+    const QFileInfo bestFile(best);
+    EXPECT_EQ(bestFile.fileName(), "bestimg");
+    EXPECT_EQ(QFileInfo(bestFile.absolutePath()).absolutePath(), work.absolutePath());
+    EXPECT_EQ(bestFile.size(), qint64(found.width() * found.height()));
     EXPECT_FALSE(work.exists("tmpimg"));
-    QFile::remove(best);
+    QDir(bestFile.absolutePath()).removeRecursively();
 
     // A failing writer and an unreachable limit both give the zero size.
-    auto failing = [](const QImage&, const QString&, const ExportPreset&) { return false; };
+    auto failing = [](const QImage&, const ExportPreset&) { return QByteArray(); };
     EXPECT_EQ(ResizeEngine::finalSizeWithConstrainedFileSizeForImage(img, failing, p), QSizeF(0, 0));
     p.setDimension2(Decimal(0.5));
-    EXPECT_EQ(ResizeEngine::finalSizeWithConstrainedFileSizeForImage(img, pixelCountWriter, p), QSizeF(0, 0));
+    EXPECT_EQ(
+        ResizeEngine::finalSizeWithConstrainedFileSizeForImage(img, pixelCountEncoder, p), QSizeF(0, 0));
     EXPECT_FALSE(work.exists("bestimg"));
 }
 

@@ -19,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -212,6 +213,47 @@ TEST_F(ExportEngineTest, RunShowsItsProgressAndHandsOverTheWrittenFiles)
     engine().exportImages({ photos[0] }, out, recordResult());
     ASSERT_TRUE(waitFor([this] { return m_handlerCalls > 1; }));
     EXPECT_EQ(m_map.keys(), QStringList { out + "/A-1.jpg" });
+}
+
+TEST_F(ExportEngineTest, FileSizeLimitedRunWritesWhatEachPhotoWritesAlone)
+{
+    // Real photos, whose sizes take several trials each; the run makes them side by side.
+    QList<ImageObjectPtr> photos;
+    QDir().mkpath(m_dir.filePath("src"));
+    for (const char* name : { "Garden", "Storm", "Dune", "Wood", "LadyBird" }) {
+        const QString path = m_dir.filePath(QStringLiteral("src/%1.jpg").arg(name));
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/backgrounds/mate/nature/%1.jpg").arg(name), path));
+        auto image = ImageObject::create(path);
+        image->setOriginalImage(QImage(path));
+        image->setFinalImage(QImage(path));
+        photos << image;
+    }
+    photos << photos[0]; // listed twice
+    ExportPresetPtr limited = ExportEngine::defaultExportConfiguration();
+    limited->setImageFormat(QStringLiteral("JPEG"));
+    limited->setConstrainImageSize(true);
+    limited->setConstrainType(QStringLiteral("file size"));
+    limited->setDimensionUnit(QStringLiteral("kilobyte"));
+    limited->setDimension2(Decimal(80));
+    const QString out = m_dir.filePath("out");
+    engine().exportImages(
+        photos, out, std::nullopt, limited, FileOverwriteGenerateUnique | FileOverwriteDontAsk);
+    ASSERT_TRUE(waitFor([] { return !ExportEngine::sharedExportEngine().isExportInProgress(); }));
+    EXPECT_TRUE(m_alerts.shown.isEmpty());
+    EXPECT_EQ(engine().outputFileMap().size(), photos.size());
+
+    const QString alone = m_dir.filePath("alone.jpg");
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        const QString written
+            = out + "/" + photos[i]->filename() + (i == photos.size() - 1 ? "-1.jpg" : ".jpg");
+        ASSERT_TRUE(photos[i]->exportImageToPath(alone, *limited, false));
+        EXPECT_EQ(contents(written), contents(alone)) << written.toStdString();
+        EXPECT_LE(QFileInfo(written).size(), 80000);
+        EXPECT_LT(QImageReader(written).size().width(), QImage(photos[i]->path()).width());
+    }
+    EXPECT_TRUE(QDir(AppController::temporaryDirectory() + "/FileSize")
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                    .isEmpty());
 }
 
 TEST_F(ExportEngineTest, PhotosStillUnprocessedAreQueuedAgainThenListedAsFailures)

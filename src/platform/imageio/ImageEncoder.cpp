@@ -280,19 +280,28 @@ QByteArray ImageEncoder::encode(const QImage& image, const QString& type, const 
     return {};
 }
 
-bool ImageEncoder::writeImageToFile(
-    const QImage& image, const QString& path, const QString& type, const QVariantMap& properties)
+QByteArray ImageEncoder::encodeWithProperties(
+    const QImage& image, const QString& type, const QVariantMap& properties)
 {
     QByteArray bytes = encode(image, type, properties);
     if (bytes.isEmpty())
-        return false;
+        return {};
     if (type == kJpeg || type == kTiff || type == kPng) {
         QVariantMap written = properties;
         written.insert(IP::PixelWidth, image.width());
         written.insert(IP::PixelHeight, image.height());
         if (!ImagePropertyIO::writeIntoEncoded(bytes, written))
-            return false;
+            return {};
     }
+    return bytes;
+}
+
+bool ImageEncoder::writeImageToFile(
+    const QImage& image, const QString& path, const QString& type, const QVariantMap& properties)
+{
+    const QByteArray bytes = encodeWithProperties(image, type, properties);
+    if (bytes.isEmpty())
+        return false;
     const FileResult written = AtomicFile::write(path, bytes);
     if (!written) {
         logError(QStringLiteral("could not write the image file %1: %2").arg(path, written.reason));

@@ -19,8 +19,13 @@ public:
     // where the format takes one; empty when it cannot be encoded.
     static QByteArray encode(const QImage& image, const QString& type, const QVariantMap& properties);
 
-    // Encodes the picture, writes the dictionary into it (with the picture's own
-    // size; GIF and BMP carry no metadata) and replaces the file at path in one
+    // The whole file in memory: the picture encoded with the dictionary written
+    // into it (with the picture's own size; GIF and BMP carry no metadata);
+    // empty when it cannot be made.
+    static QByteArray encodeWithProperties(
+        const QImage& image, const QString& type, const QVariantMap& properties);
+
+    // Writes the file of encodeWithProperties and replaces the file at path in one
     // step: a temporary file in the same folder renamed over the target, so a
     // failed write leaves an existing file as it was.
     static bool writeImageToFile(
