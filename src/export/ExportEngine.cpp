@@ -9,7 +9,6 @@
 #include "platform/appkit/FileOverwriteRule.h"
 #include "platform/appkit/FilePanelPresenter.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/dispatch/DispatchPools.h"
 #include "platform/dispatch/GlobalQueue.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AppIdentity.h"
@@ -21,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 #include <cerrno>
 #include <utility>
 
@@ -528,7 +528,7 @@ void ExportEngine::performExportImages(const std::optional<QString>& directory,
     // const access, so neither makes the shared list detach under the other.
     const QList<ImageObjectPtr> images = m_imagesToExport;
     // Searches for a file-size limit of the photos next in line run side by side meanwhile.
-    ExportResizeAhead ahead(images, *exportPreset, DispatchPools::workPool().maxThreadCount());
+    ExportResizeAhead ahead(images, *exportPreset, QThread::idealThreadCount());
     for (qsizetype i = 0; i < images.size(); ++i) {
         if (m_abortOperation)
             break;

@@ -57,13 +57,17 @@ void ExportResizeAhead::startUpTo(qsizetype last)
             std::lock_guard lock(m_shared->mutex);
             ++m_shared->running;
         }
-        DispatchPools::workPool().start(
+        // On the blocking pool: making an evicted final image again waits for the photo's
+        // queue, which drains on the work pool.
+        DispatchPools::blockingPool().start(
             [shared = m_shared, image = m_images.at(m_started), values = m_values, index = m_started] {
                 QImage made;
                 if (!shared->stopped) {
                     ExportPreset preset; // each photo's own, read on its thread only
                     preset.setValues(values);
-                    made = image->resizedExportImage(preset);
+                    ImageMemoryCache::Hold held; // the final image, in memory while the size is searched
+                    if (!image->finalImageForExport(held).isNull())
+                        made = image->resizedExportImage(preset);
                 }
                 std::lock_guard lock(shared->mutex);
                 shared->results[index] = std::move(made);

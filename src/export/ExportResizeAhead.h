@@ -13,7 +13,7 @@ class ExportPreset;
 // The export images of a run's photos, made ahead of the run's loop. Under a
 // file-size limit each photo's size is found by up to 20 trial encodes, many times
 // the cost of its one write, so the searches of the photos next in line run side
-// by side on the work pool while the loop names and writes the photos in order.
+// by side while the loop names and writes the photos in order.
 // Under any other preset nothing is made ahead.
 class ExportResizeAhead {
 public:

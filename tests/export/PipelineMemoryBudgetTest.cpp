@@ -80,8 +80,9 @@ protected:
             && !ExportEngine::sharedExportEngine().isExportInProgress();
     }
 
-    // Imports, processes and exports the photos as PNG into the folder; the files by name.
-    QMap<QString, QByteArray> exportAll(const QStringList& paths, const QString& folder, int* evicted)
+    // Imports, processes and exports the photos with the preset into the folder; the files by name.
+    QMap<QString, QByteArray> exportAll(
+        const QStringList& paths, const ExportPresetPtr& preset, const QString& folder, int* evicted)
     {
         QList<ImageObjectPtr> images;
         for (const QString& path : paths)
@@ -94,11 +95,8 @@ protected:
         for (const ImageObjectPtr& image : images)
             *evicted += (image->isOriginalImageEvicted() || image->isFinalImageEvicted()) ? 1 : 0;
 
-        auto png = std::make_shared<ExportPreset>();
-        png->setImageFormat(QStringLiteral("PNG"));
-        png->setFilenameTokens({ QStringLiteral("filename") });
         ExportEngine& engine = ExportEngine::sharedExportEngine();
-        engine.exportImages(images, m_dir.filePath(folder), std::nullopt, png,
+        engine.exportImages(images, m_dir.filePath(folder), std::nullopt, preset,
             FileOverwriteGenerateUnique | FileOverwriteDontAsk);
         EXPECT_TRUE(QTest::qWaitFor(idle, 120000));
         QMap<QString, QByteArray> files;
@@ -121,23 +119,39 @@ TEST_F(PipelineMemoryBudgetTest, ExportsWithinASmallBudgetEqualThoseWithoutALimi
 {
     const QStringList paths = photos(20);
     ImageMemoryCache& cache = ImageMemoryCache::shared();
-    int evicted = 0;
-    cache.setCapacity(kUnlimited);
-    const QMap<QString, QByteArray> expected = exportAll(paths, "unlimited", &evicted);
-    ASSERT_EQ(expected.size(), 20);
-    EXPECT_EQ(evicted, 0);
+    auto png = std::make_shared<ExportPreset>();
+    png->setImageFormat(QStringLiteral("PNG"));
+    png->setFilenameTokens({ QStringLiteral("filename") });
+    // Under a file-size limit the photos' sizes are searched side by side ahead of the writes.
+    ExportPresetPtr fileSize = png->copy();
+    fileSize->setImageFormat(QStringLiteral("JPEG"));
+    fileSize->setConstrainImageSize(true);
+    fileSize->setConstrainType(QStringLiteral("file size"));
+    fileSize->setDimensionUnit(QStringLiteral("kilobyte"));
+    fileSize->setDimension2(Decimal(2.2));
+    for (const ExportPresetPtr& preset : { png, fileSize }) {
+        SCOPED_TRACE(preset->imageFormat().value_or(QString()).toStdString());
+        int evicted = 0;
+        cache.setCapacity(kUnlimited);
+        const QMap<QString, QByteArray> expected = exportAll(paths, preset, "unlimited", &evicted);
+        ASSERT_EQ(expected.size(), 20);
+        EXPECT_EQ(evicted, 0);
+        if (preset == fileSize) // the sizes were searched: smaller than the photos
+            EXPECT_LT(QImage::fromData(expected.first()).width(), QImage(paths.first()).width())
+                << expected.first().size();
 
-    // Room for the original and final images of about three photos at a time.
-    const uint64_t budget = 400 * 1024;
-    cache.setCapacity(budget);
-    cache.resetPeak();
-    const QMap<QString, QByteArray> limited = exportAll(paths, "limited", &evicted);
-    EXPECT_GT(evicted, 10);
-    EXPECT_LE(cache.peakResidentBytes(), budget);
-    ASSERT_EQ(limited.keys(), expected.keys());
-    for (const QString& name : expected.keys())
-        EXPECT_TRUE(limited.value(name) == expected.value(name)) << name.toStdString();
-    EXPECT_TRUE(m_alerts.alerts.isEmpty());
+        // Room for the original and final images of about three photos at a time.
+        const uint64_t budget = 400 * 1024;
+        cache.setCapacity(budget);
+        cache.resetPeak();
+        const QMap<QString, QByteArray> limited = exportAll(paths, preset, "limited", &evicted);
+        EXPECT_GT(evicted, 10);
+        EXPECT_LE(cache.peakResidentBytes(), budget);
+        ASSERT_EQ(limited.keys(), expected.keys());
+        for (const QString& name : expected.keys())
+            EXPECT_TRUE(limited.value(name) == expected.value(name)) << name.toStdString();
+        EXPECT_TRUE(m_alerts.alerts.isEmpty());
+    }
 }
 
 TEST_F(PipelineMemoryBudgetTest, BudgetHoldsWhileFortyPhotosLoadAtOnce)
