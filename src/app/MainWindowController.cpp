@@ -322,6 +322,9 @@ void MainWindowController::buildMenusAndToolbars()
     m_miRedo->setShortcut(QKeySequence::Redo);
     edit->addAction(m_miUndo);
     edit->addAction(m_miRedo);
+    edit->addSeparator();
+    // The photos themselves when the browser has the focus; a text field copies its text.
+    m_router->route(edit->addAction(QStringLiteral("Copy")), "copy")->setShortcut(QKeySequence::Copy);
 
     for (int i = 0; i < 3; ++i) {
         m_miLayout[i] = m_router->route(

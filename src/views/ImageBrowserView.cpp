@@ -1,11 +1,16 @@
 #include "views/ImageBrowserView.h"
 
+#include "graphics/BitmapFunctions.h"
 #include "graphics/CropGeometry.h"
 #include "platform/defaults/UserDefaults.h"
+#include "views/BrowserDragMimeData.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QDrag>
 #include <QDragEnterEvent>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
@@ -30,8 +35,8 @@ static void initBrowserResources()
 namespace {
 
 const QString kZoomFactorKey = QStringLiteral("imageBrowserZoomFactor");
-// The private drag type of cells moved or copied inside the browser.
-const QString kSelectionsMimeType = QStringLiteral("application/x-glimmora-GLMImageBrowserSelections");
+// The longer side of the drag image's picture.
+constexpr unsigned kDragPictureMaxSide = 92;
 // Zoom step of one wheel notch with Ctrl held.
 constexpr float kZoomPerWheelNotch = 0.05f;
 // How often the view scrolls while a drag is held past its edge.
@@ -107,6 +112,9 @@ ImageBrowserView::ImageBrowserView(QWidget* parent)
     m_autoscrollTimer = new QTimer(this);
     m_autoscrollTimer->setInterval(kAutoscrollIntervalMs);
     connect(m_autoscrollTimer, &QTimer::timeout, this, &ImageBrowserView::autoscrollStep);
+    // Copy and Move are offered; a drop on another application copies by default,
+    // one inside the browser moves unless Ctrl is held.
+    m_dragExecutor = [](QDrag& drag) { return drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction); };
 }
 
 ImageBrowserView::~ImageBrowserView() = default;
@@ -719,26 +727,209 @@ void ImageBrowserView::wheelEvent(QWheelEvent* event)
     event->ignore(); // the scroll area scrolls
 }
 
+std::optional<BrowserIndexSet> ImageBrowserView::ownDraggedIndexes(const QMimeData* data) const
+{
+    std::optional<BrowserIndexSet> indexes = BrowserDragMimeData::selectionIndexesIn(data);
+    // Indexes this browser does not have (the list changed under the drag) are no drag of its cells.
+    if (indexes && (*indexes->begin() < 0 || *indexes->rbegin() >= qint64(numberImages())))
+        return std::nullopt;
+    return indexes;
+}
+
+Qt::DropAction ImageBrowserView::internalDropAction(const QDropEvent* event) const
+{
+    if (!ownDraggedIndexes(event->mimeData()))
+        return Qt::IgnoreAction;
+    // Ctrl limits the drag to copying.
+    Qt::DropActions offered = event->possibleActions();
+    if (event->modifiers() & Qt::ControlModifier)
+        offered &= Qt::CopyAction;
+    if (offered & Qt::MoveAction)
+        return Qt::MoveAction;
+    if ((offered & Qt::CopyAction) && m_allowCopying)
+        return Qt::CopyAction;
+    return Qt::IgnoreAction;
+}
+
 void ImageBrowserView::dragEnterEvent(QDragEnterEvent* event)
 {
     // Only cells of this browser are taken here; dropped files go on to the window.
-    if (event->mimeData() && event->mimeData()->hasFormat(kSelectionsMimeType))
-        event->acceptProposedAction();
-    else
+    // The browser's own drag is followed even while its drop would be refused (Ctrl
+    // without copying), since the modifiers may change before the drop.
+    if (!ownDraggedIndexes(event->mimeData())) {
         event->ignore();
+        return;
+    }
+    event->setDropAction(internalDropAction(event));
+    event->accept();
 }
 
 void ImageBrowserView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData() && event->mimeData()->hasFormat(kSelectionsMimeType))
-        event->acceptProposedAction();
-    else
+    if (!ownDraggedIndexes(event->mimeData())) {
         event->ignore();
+        return;
+    }
+    // The bar follows the pointer, also where the drop would be refused; it goes
+    // when the drag ends.
+    const qint32 index = qint32(insertionIndexAtPoint(event->position()));
+    if (index != m_drawnInsertionIndex)
+        setDrawnInsertionIndex(index);
+    const Qt::DropAction action = internalDropAction(event);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+void ImageBrowserView::dropEvent(QDropEvent* event)
+{
+    const std::optional<BrowserIndexSet> indexes = ownDraggedIndexes(event->mimeData());
+    const Qt::DropAction action = internalDropAction(event);
+    if (!indexes || action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    const qint64 toIndex = insertionIndexAtPoint(event->position());
+    if (m_delegate) {
+        if (action == Qt::MoveAction)
+            m_delegate->imageBrowserMovedIndexes(this, *indexes, toIndex);
+        else
+            m_delegate->imageBrowserCopiedIndexes(this, *indexes, toIndex);
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+BrowserDragMimeData* ImageBrowserView::createDragMimeData()
+{
+    auto* data = new BrowserDragMimeData;
+    data->setSelectionIndexes(m_selectionIndexes);
+    // The files are written only when a destination asks for the list, into a
+    // folder of their own.
+    QPointer<ImageBrowserView> self(this);
+    data->setFileExporter([self](std::function<void(const QStringList&)> done) {
+        const QString folder = self && self->m_delegate ? BrowserDragMimeData::makeExportFolder() : QString();
+        const auto written = [folder, done](const QStringList& names) {
+            QStringList paths;
+            for (const QString& name : names)
+                paths << QDir(folder).filePath(name);
+            done(paths);
+        };
+        if (folder.isEmpty()
+            || !self->m_delegate->namesOfPromisedFilesDroppedAtDestination(folder, self, written))
+            done({});
+    });
+    if (m_delegate)
+        m_delegate->addDraggedPasteboardItemsForImageBrowser(this, data);
+    return data;
 }
 
 void ImageBrowserView::beginDraggingSelectedImages(QMouseEvent* event)
 {
     (void)event;
+    if (m_selectionIndexes.empty())
+        return;
+    QPointer<QDrag> drag = new QDrag(this);
+    drag->setMimeData(createDragMimeData());
+    const QImage picture = draggingImage();
+    if (!picture.isNull()) {
+        drag->setPixmap(QPixmap::fromImage(picture));
+        drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
+    }
+    QPointer<ImageBrowserView> self(this);
+    m_dragExecutor(*drag);
+    if (drag)
+        drag->deleteLater();
+    if (self)
+        setDrawnInsertionIndex(-1);
+}
+
+QFont ImageBrowserView::badgeFont()
+{
+    QFont font = QFontDatabase::families().contains(QStringLiteral("Helvetica"))
+        ? QFont(QStringLiteral("Helvetica"))
+        : QApplication::font();
+    font.setBold(true);
+    font.setPixelSize(18);
+    return font;
+}
+
+QImage ImageBrowserView::draggingImage() const
+{
+    const qint64 n = qint64(m_selectionIndexes.size());
+    if (n == 0)
+        return {};
+    const qint64 first = *m_selectionIndexes.begin();
+    QImage picture;
+    if (first >= 0 && first < m_images.size() && m_images[first]) {
+        picture = m_images[first]->finalThumbnail();
+        // Not processed yet: the original's thumbnail stands in.
+        if (picture.isNull())
+            picture = m_images[first]->originalThumbnail();
+    }
+    // Without any picture the card alone is dragged.
+    QSize size { int(kDragPictureMaxSide), int(kDragPictureMaxSide) };
+    if (!picture.isNull())
+        size = ImageSizeFittingMaxSide(picture, kDragPictureMaxSide).toSize().expandedTo(QSize(1, 1));
+    const int w = size.width(), h = size.height();
+    const int o = n > 1 ? 4 : 0;
+    const int bitmapHeight = h + 2 * o;
+    QImage bitmap(w + 2 * o, bitmapHeight, QImage::Format_ARGB32_Premultiplied);
+    if (bitmap.isNull())
+        return picture.isNull() ? picture
+                                : picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    bitmap.fill(Qt::transparent);
+    QPainter painter(&bitmap);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPen stroke(QColor::fromRgbF(0.1f, 0.1f, 0.1f, 1.0f));
+    stroke.setWidthF(2);
+    // Back, middle and front card; the front one at the top left, where the picture goes.
+    for (const QPoint& origin : { QPoint(2 * o, 2 * o), QPoint(o, o), QPoint(0, 0) }) {
+        const QRectF card(origin, QSizeF(w, h));
+        painter.setPen(stroke);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(card);
+        painter.fillRect(card.adjusted(2, 2, -2, -2), Qt::white);
+    }
+    if (!picture.isNull() && w > 8 && h > 8)
+        painter.drawImage(QRectF(4, 4, w - 8, h - 8), picture);
+    if (n > 1) {
+        // The count badge at the bottom left of the stack.
+        const QString text = QString::number(n);
+        const QFont font = badgeFont();
+        const double tw = QFontMetricsF(font).horizontalAdvance(text);
+        const QRectF badge(4, bitmapHeight - 4 - 24, tw + 12, 24);
+        painter.setPen(QPen(Qt::white, 4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(badge);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(1, 0, 0, 1));
+        painter.drawEllipse(badge);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(10, bitmapHeight - 10), text);
+    }
+    painter.end();
+    // The stack is shown at the picture's size.
+    if (o == 0)
+        return bitmap;
+    return bitmap.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void ImageBrowserView::copy(QObject* sender)
+{
+    if (m_delegate)
+        m_delegate->copy(sender);
+}
+
+bool ImageBrowserView::validateUserInterfaceItem(QObject* item) const
+{
+    if (item && item->property("selector").toByteArray() == "copy")
+        return !m_selectionIndexes.empty();
+    return true;
 }
 
 // ---- drawing

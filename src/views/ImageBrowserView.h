@@ -13,7 +13,12 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
+class BrowserDragMimeData;
+class QDrag;
+class QDropEvent;
+class QMimeData;
 class QNativeGestureEvent;
 class QPainter;
 class QScrollArea;
@@ -154,6 +159,30 @@ public:
     void drawProcessingOverlayInRect(QPainter& painter, const QRectF& rect);
     void drawEmptyBrowser(QPainter& painter);
 
+    // Dragging the selected photos. The drag image: a card with the first selected
+    // photo's picture (its final thumbnail, else its original one, else none),
+    // fitted into 92 pixels, on a stack of three cards with a count badge when two
+    // or more photos are selected; null without a selection.
+    QImage draggingImage() const;
+    // The font of the count badge, the size in pixels.
+    static QFont badgeFont();
+    // The data of a drag of the selected photos: the selection for this browser,
+    // files the delegate writes on request, and what the delegate adds.
+    BrowserDragMimeData* createDragMimeData();
+    // Runs the drag until it ends; QDrag::exec unless replaced (tests).
+    using DragExecutor = std::function<Qt::DropAction(QDrag& drag)>;
+    void setDragExecutor(DragExecutor executor) { m_dragExecutor = std::move(executor); }
+    // What an internal drop of the data would do here: move, or copy with Ctrl when
+    // copying is allowed; IgnoreAction for any other data.
+    Qt::DropAction internalDropAction(const QDropEvent* event) const;
+    // The cells an internal drag of this browser carries: data this process wrote,
+    // with indexes the browser has; none for anything else.
+    std::optional<BrowserIndexSet> ownDraggedIndexes(const QMimeData* data) const;
+
+    // Edit > Copy: handed to the delegate; enabled only while cells are selected.
+    Q_INVOKABLE void copy(QObject* sender);
+    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) const;
+
     // The font of file names, the size in pixels.
     QFont filenameFont() const;
     static QFont emptyBrowserFont();
@@ -177,6 +206,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void tellSelection();
@@ -238,6 +268,7 @@ private:
     QPointer<QMenu> m_contextMenu;
     QTimer* m_autoscrollTimer = nullptr;
     QPoint m_lastDragGlobalPos;
+    DragExecutor m_dragExecutor;
 
     // Scaled thumbnails by photo, picture, pixel size and pixel ratio.
     struct ThumbnailKey {

@@ -6,10 +6,17 @@
 #include "app/UndoManager.h"
 #include "app/UndoNames.h"
 #include "export/BatchProcessor.h"
+#include "export/ExportEngine.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/foundation/FilePath.h"
+#include "views/BrowserDragMimeData.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
 #include <QScrollArea>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -377,4 +384,89 @@ std::optional<quint32> ImageBrowserViewController::externalDraggingSourceOperati
 {
     Q_UNUSED(browser);
     return quint32(Qt::CopyAction);
+}
+
+bool ImageBrowserViewController::addDraggedPasteboardItemsForImageBrowser(
+    ImageBrowserView* browser, BrowserDragMimeData* data)
+{
+    Q_UNUSED(browser);
+    if (!m_appController || !data)
+        return true;
+    // Only the last selected photo's picture is offered, and made when asked for.
+    const QList<ImageObjectPtr> selected = m_appController->selectedImages();
+    if (selected.isEmpty() || !selected.last())
+        return true;
+    const ImageObjectPtr photo = selected.last();
+    data->setImageSource([photo] { return photo->generatePasteboardImage(); });
+    return true;
+}
+
+bool ImageBrowserViewController::namesOfPromisedFilesDroppedAtDestination(
+    const QString& directory, ImageBrowserView* browser, std::function<void(const QStringList& names)> done)
+{
+    Q_UNUSED(browser);
+    exportPhotosIntoDirectory(m_appController ? m_appController->selectedImages() : QList<ImageObjectPtr>(),
+        directory, std::move(done));
+    return true;
+}
+
+void ImageBrowserViewController::exportPhotosIntoDirectory(const QList<ImageObjectPtr>& photos,
+    const QString& directory, std::function<void(const QStringList& names)> done)
+{
+    ExportEngine& engine = ExportEngine::sharedExportEngine();
+    if (photos.isEmpty()) {
+        done({});
+        return;
+    }
+    // The engine runs one export at a time: during another one it refuses this one
+    // with its own alert, and the destination gets no files.
+    if (engine.isExportInProgress()) {
+        engine.exportImages(photos, directory, nullptr);
+        done({});
+        return;
+    }
+    const QStringList names = engine.uniqueOutputFilenamesForImages(photos, directory);
+    engine.exportImages(photos, directory,
+        [directory, names, done](const QMap<QString, QString>& outputFileMap, const QStringList&) {
+            QSet<QString> written;
+            for (auto it = outputFileMap.keyBegin(); it != outputFileMap.keyEnd(); ++it)
+                written.insert(QDir::cleanPath(*it));
+            QStringList delivered;
+            for (const QString& name : names)
+                if (written.contains(QDir::cleanPath(FilePath::appendingPathComponent(directory, name))))
+                    delivered << name;
+            done(delivered);
+        });
+}
+
+bool ImageBrowserViewController::copy(QObject* sender)
+{
+    Q_UNUSED(sender);
+    if (!m_appController || !m_view || m_view->selectionIndexes().empty())
+        return true;
+    const QList<ImageObjectPtr> photos = m_appController->selectedImages();
+    if (photos.isEmpty() || !photos.first())
+        return true;
+    auto* data = new BrowserDragMimeData;
+    // The picture as it is now; it is encoded only when a paste asks for it.
+    const QImage picture = photos.first()->generatePasteboardImage();
+    if (!picture.isNull())
+        data->setImageSource([picture] { return picture; });
+    if (photos.size() > 1) {
+        data->setFileExporter([photos](std::function<void(const QStringList&)> done) {
+            const QString folder = BrowserDragMimeData::makeExportFolder();
+            if (folder.isEmpty()) {
+                done({});
+                return;
+            }
+            exportPhotosIntoDirectory(photos, folder, [folder, done](const QStringList& names) {
+                QStringList paths;
+                for (const QString& name : names)
+                    paths << QDir(folder).filePath(name);
+                done(paths);
+            });
+        });
+    }
+    QGuiApplication::clipboard()->setMimeData(data);
+    return true;
 }

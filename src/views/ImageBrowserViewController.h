@@ -87,6 +87,19 @@ public:
     std::optional<bool> shouldDragPromisedFilesFromImageBrowser(ImageBrowserView* browser) override;
     std::optional<quint32> externalDraggingSourceOperationMaskForImageBrowser(
         ImageBrowserView* browser) override;
+    bool addDraggedPasteboardItemsForImageBrowser(
+        ImageBrowserView* browser, BrowserDragMimeData* data) override;
+    bool namesOfPromisedFilesDroppedAtDestination(const QString& directory, ImageBrowserView* browser,
+        std::function<void(const QStringList& names)> done) override;
+    // Edit > Copy in the browser: the first selected photo's picture on the clipboard,
+    // and for two or more photos their files, written when a paste first asks for them.
+    bool copy(QObject* sender) override;
+
+    // Exports the photos with the default configuration into the directory and calls
+    // done with the names written there, in the photos' order; at once with no names
+    // when another export is running.
+    static void exportPhotosIntoDirectory(const QList<ImageObjectPtr>& photos, const QString& directory,
+        std::function<void(const QStringList& names)> done);
 
 signals:
     void zoomInControlsEnabledChanged();

@@ -4,11 +4,12 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 #include <set>
 
+class BrowserDragMimeData;
 class ImageBrowserView;
-class QMimeData;
 class QObject;
 
 // Cell indexes of the browser, ascending.
@@ -92,13 +93,15 @@ public:
         (void)browser;
         return std::nullopt;
     }
-    // Writes the promised files into the directory; their file names.
-    virtual std::optional<QStringList> namesOfPromisedFilesDroppedAtDestination(
-        const QString& directory, ImageBrowserView* browser)
+    // Writes the dragged photos as files into the directory and calls done with the
+    // names of the files written there (empty when none were); false when not implemented.
+    virtual bool namesOfPromisedFilesDroppedAtDestination(const QString& directory, ImageBrowserView* browser,
+        std::function<void(const QStringList& names)> done)
     {
         (void)directory;
         (void)browser;
-        return std::nullopt;
+        (void)done;
+        return false;
     }
     // The drop actions (Qt::DropActions as bits) offered outside the application.
     virtual std::optional<quint32> externalDraggingSourceOperationMaskForImageBrowser(
@@ -108,7 +111,8 @@ public:
         return std::nullopt;
     }
     // Adds the picture data of the dragged photos to the drag.
-    virtual bool addDraggedPasteboardItemsForImageBrowser(ImageBrowserView* browser, QMimeData* data)
+    virtual bool addDraggedPasteboardItemsForImageBrowser(
+        ImageBrowserView* browser, BrowserDragMimeData* data)
     {
         (void)browser;
         (void)data;

@@ -1,6 +1,7 @@
 // Selection, focus, keys, mouse, rubber band and gestures of the thumbnail browser,
 // checked through its state and the calls a recording delegate received, in order.
 #include "BrowserTestSupport.h"
+#include "views/BrowserDragMimeData.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -330,8 +331,8 @@ TEST_F(SelectionTest, DragsOfOtherKindsAreLeftToTheWindow)
     QMimeData files;
     files.setUrls({ QUrl::fromLocalFile(b.path("dropped.jpg")) });
     EXPECT_FALSE(enter(files));
-    QMimeData cells;
-    cells.setData(QStringLiteral("application/x-glimmora-GLMImageBrowserSelections"), "1");
+    BrowserDragMimeData cells;
+    cells.setSelectionIndexes({ 1 });
     EXPECT_TRUE(enter(cells));
 }
 
