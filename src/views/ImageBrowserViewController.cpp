@@ -396,7 +396,7 @@ bool ImageBrowserViewController::addDraggedPasteboardItemsForImageBrowser(
     const QList<ImageObjectPtr> selected = m_appController->selectedImages();
     if (selected.isEmpty() || !selected.last())
         return true;
-    const ImageObjectPtr photo = selected.last();
+    const ImageObjectPtr& photo = selected.last();
     data->setImageSource([photo] { return photo->generatePasteboardImage(); });
     return true;
 }
