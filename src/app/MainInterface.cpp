@@ -11,6 +11,8 @@
 #include "export/StatusManager.h"
 #include "panels/PanelAdjustmentsController.h"
 #include "panels/PanelAdjustmentsManualController.h"
+#include "panels/PanelPresetsController.h"
+#include "presets/PresetsManager.h"
 #include "views/ImageViewController.h"
 
 #include <QCloseEvent>
@@ -56,7 +58,13 @@ MainInterface::MainInterface(QObject* parent)
                 controller->imagesArrayController()->removeObjects({ photo });
         });
     ExportEngine::sharedExportEngine().setProgressView(m_mainWindowController);
-    // The side panels live as long as the window.
+    // The side panels live as long as the window. Presets saved from the
+    // copy-settings dialog go into the presets panel's tree.
+    auto* presets
+        = new PanelPresetsController(PresetsManager::sharedPresetsManager(), m_mainWindowController);
+    presets->setAppController(m_appController);
+    presets->receiveNewPresetsFrom(m_appController);
+    m_mainWindowController->setPanelController(MainWindowController::PanelPresets, presets);
     auto* adjustments = new PanelAdjustmentsController(m_mainWindowController);
     adjustments->setAppController(m_appController);
     m_mainWindowController->setPanelController(MainWindowController::PanelAdjustments, adjustments);

@@ -1,5 +1,6 @@
 #include "panels/PresetsTreeModel.h"
 
+#include "panels/PanelIcons.h"
 #include "platform/appkit/ProcessToken.h"
 #include "presets/PresetsManager.h"
 
@@ -47,6 +48,9 @@ bool isWithin(const PresetGroup* group, const PresetGroup* ancestor)
 PresetsTreeModel::PresetsTreeModel(PresetsManager* store, QObject* parent)
     : QAbstractItemModel(parent)
     , m_store(store)
+    , m_groupIcon(PanelIcons::presetsGroup(kIconSize))
+    , m_presetIcon(PanelIcons::preset(kIconSize))
+    , m_defaultPresetIcon(PanelIcons::defaultPreset(kIconSize))
 {
     connect(store, &PresetsManager::userPresetsAboutToBeReset, this, &PresetsTreeModel::beginResetModel);
     connect(store, &PresetsManager::userPresetsReset, this, &PresetsTreeModel::endResetModel);
@@ -60,10 +64,23 @@ PresetsTreeModel::PresetsTreeModel(PresetsManager* store, QObject* parent)
             beginRemoveRows(indexOfGroup(group.get()), int(first), int(last));
         });
     connect(store, &PresetsManager::userPresetItemsRemoved, this, &PresetsTreeModel::endRemoveRows);
-    connect(store, &PresetsManager::presetAppliedToNewImagesChanged, this, [this] {
-        emit dataChanged(QModelIndex(), QModelIndex());
-        reload();
-    });
+    // The bold row and the icons follow the preset applied to new photos; the
+    // rows stay, and with them the views' selection and expansion.
+    connect(store, &PresetsManager::presetAppliedToNewImagesChanged, this,
+        [this] { announceAllRowsChanged(QModelIndex()); });
+}
+
+void PresetsTreeModel::announceAllRowsChanged(const QModelIndex& parent)
+{
+    const int rows = rowCount(parent);
+    if (rows == 0)
+        return;
+    emit dataChanged(index(0, 0, parent), index(rows - 1, 0, parent), { Qt::FontRole, Qt::DecorationRole });
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex child = index(row, 0, parent);
+        if (rowCount(child) > 0)
+            announceAllRowsChanged(child);
+    }
 }
 
 void PresetsTreeModel::reload()
@@ -202,13 +219,22 @@ QVariant PresetsTreeModel::data(const QModelIndex& index, int role) const
     case Qt::FontRole: {
         QFont font;
         font.setPixelSize(12);
-        const auto* preset = std::get_if<XMLPresetPtr>(&*item);
-        font.setBold(preset && *preset && m_store->presetAppliedToNewImages().get() == preset->get());
+        font.setBold(isPresetAppliedToNewImages(*item));
         return font;
     }
+    case Qt::DecorationRole:
+        if (asGroup(*item))
+            return m_groupIcon;
+        return isPresetAppliedToNewImages(*item) ? m_defaultPresetIcon : m_presetIcon;
     default:
         return QVariant();
     }
+}
+
+bool PresetsTreeModel::isPresetAppliedToNewImages(const PresetItem& item) const
+{
+    const auto* preset = std::get_if<XMLPresetPtr>(&item);
+    return preset && *preset && m_store && m_store->presetAppliedToNewImages().get() == preset->get();
 }
 
 bool PresetsTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)

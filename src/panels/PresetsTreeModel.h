@@ -4,6 +4,7 @@
 #include "presets/UserPreset.h"
 
 #include <QAbstractItemModel>
+#include <QPixmap>
 #include <QPointer>
 #include <optional>
 
@@ -23,6 +24,8 @@ class PresetsTreeModel : public QAbstractItemModel {
 
 public:
     static const QString kMimeType;
+    // The side of the rows' pictures.
+    static constexpr int kIconSize = 12;
 
     explicit PresetsTreeModel(PresetsManager* store, QObject* parent = nullptr);
 
@@ -45,6 +48,8 @@ public:
     bool moveItems(const PresetsTree& items, const PresetGroupPtr& group, int row);
     // Tells views to read everything again.
     void reload();
+    // Whether the item is the store's preset for new photos (bold, starred).
+    bool isPresetAppliedToNewImages(const PresetItem& item) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -65,6 +70,7 @@ public:
         const QModelIndex& parent) override;
 
 private:
+    void announceAllRowsChanged(const QModelIndex& parent);
     // The dragged items of a payload, or none when it is not this process's or
     // names an item that is no longer in the tree.
     std::optional<PresetsTree> draggedItems(const QMimeData* data) const;
@@ -73,4 +79,7 @@ private:
     bool acceptsMove(const PresetsTree& items, const PresetGroupPtr& group) const;
 
     QPointer<PresetsManager> m_store;
+    QPixmap m_groupIcon;
+    QPixmap m_presetIcon;
+    QPixmap m_defaultPresetIcon;
 };

@@ -7,6 +7,7 @@
 #include "app/MainWindowController.h"
 #include "documents/ImageObject.h"
 #include "export/BatchProcessor.h"
+#include "panels/PanelPresetsController.h"
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/defaults/UserDefaults.h"
 
@@ -46,6 +47,8 @@ TEST(MainInterface, LinksTheApplicationsObjects)
         EXPECT_EQ(ui.appController()->mainWindowController(), ui.mainWindowController());
         EXPECT_EQ(ui.appController()->statusManager(), ui.statusManager());
         EXPECT_EQ(ui.mainWindowController()->statusManager(), ui.statusManager());
+        EXPECT_TRUE(
+            dynamic_cast<PanelPresetsController*>(ui.mainWindowController()->panelPresetsController()));
         ActionRouter* router = ui.mainWindowController()->actionRouter();
         EXPECT_EQ(router->targetForSelector("terminate"), ui.appDelegate());
         EXPECT_EQ(router->targetForSelector("checkForUpdates"), ui.appController());
