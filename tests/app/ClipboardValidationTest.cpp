@@ -193,11 +193,13 @@ TEST_F(ClipboardTest, PasteOnThreePhotosIsOneUndoStepAndUsesTheChoicesOfTheCopy)
     const QStringList before = fixtures::settingsFields(*targets[2]);
     m_app.imagesArrayController()->setSelectedObjects(targets);
     m_app.pasteImageSettings(nullptr);
+    // Read before the event loop runs: the thumbnail timer starts the new analysis soon after.
+    for (const ImageObjectPtr& p : targets)
+        EXPECT_TRUE(p->needToAnalyzeOriginalImage()) << "a pasted crop is analysed again";
     QCoreApplication::processEvents();
     for (const ImageObjectPtr& p : targets) {
         EXPECT_EQ(exposure(p), 40);
         EXPECT_TRUE(p->settingsObject()->cropRectIsDefined()) << "the copy's crop choice holds";
-        EXPECT_TRUE(p->needToAnalyzeOriginalImage()) << "a pasted crop is analysed again";
     }
     EXPECT_EQ(m_controller.undoManager()->undoText(), "Paste Settings");
     m_controller.undoManager()->undo();
