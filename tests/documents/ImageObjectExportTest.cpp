@@ -222,7 +222,7 @@ TEST_F(ImageObjectExportTest, FileSizeSearchInMemoryFindsWhatTrialFilesFound)
         auto photo = realPhoto(QString::fromLatin1(name));
         const QImage image = photo->finalImage();
         ASSERT_FALSE(image.isNull());
-        for (int kilobytes : { 60, 250, 5000 }) {
+        for (int kilobytes : { 60, 100, 250, 5000 }) {
             SCOPED_TRACE(std::string(name) + " " + std::to_string(kilobytes) + " KB");
             const auto limited = fileSizeLimit(kilobytes);
             const QSizeF expected = searchWithTrialFiles(*photo, image, *limited, m_dir.filePath("tmpimg"));
