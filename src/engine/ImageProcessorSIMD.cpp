@@ -50,11 +50,12 @@ GLM_VEC_LOOP void convolveTapsLoop(const float* __restrict in, size_t stride, co
     size_t taps, float* __restrict out, size_t n)
 {
     typedef float V8 __attribute__((vector_size(32)));
-    constexpr size_t kVectors = 4;
+    constexpr size_t kVectors = 8;
     constexpr size_t kLanes = 8 * kVectors;
     size_t x = 0;
     for (; x + kLanes <= n; x += kLanes) {
         V8 acc[kVectors];
+#pragma GCC unroll 8
         for (size_t v = 0; v < kVectors; ++v) {
             V8 t;
             __builtin_memcpy(&t, in + x + 8 * v, sizeof t);
@@ -63,12 +64,14 @@ GLM_VEC_LOOP void convolveTapsLoop(const float* __restrict in, size_t stride, co
         for (size_t j = 1; j < taps; ++j) {
             const float* p = in + j * stride + x;
             const float kj = k[j];
+#pragma GCC unroll 8
             for (size_t v = 0; v < kVectors; ++v) {
                 V8 t;
                 __builtin_memcpy(&t, p + 8 * v, sizeof t);
                 acc[v] = t * kj + acc[v];
             }
         }
+#pragma GCC unroll 8
         for (size_t v = 0; v < kVectors; ++v)
             __builtin_memcpy(out + x + 8 * v, &acc[v], sizeof acc[v]);
     }
@@ -123,32 +126,42 @@ GLM_VEC_LOOP void sharpenRowPassingEdgeTestLoop(
 }
 GLM_VEC_FORMS(sharpenRowPassingEdgeTest)
 
-// r = the segment's polynomial at each of the block's values v.
-inline void evaluateSegmentBlock(const SplineSegment& s, const float* __restrict v, float* __restrict r)
-{
-    for (size_t k = 0; k < kBlock; ++k) {
-        const float t = v[k] - s.x;
-        const float t2 = t * t;
-        const float t3 = t2 * t;
-        float p = s.b * t + s.a;
-        p = s.c * t2 + p;
-        r[k] = s.d * t3 + p;
-    }
-}
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef int32_t Ints8 __attribute__((vector_size(32)));
 
-// r = the segment's polynomial where the value lies at or above its knot.
-inline void selectSegmentBlock(const SplineSegment& s, const float* __restrict v, float* __restrict r)
+// A tone curve of at most eight segments as lanes of its knots and coefficients, so that
+// the segment of each value is picked by a lane shuffle instead of evaluating them all.
+struct CurveLanes {
+    Floats8 x, a, b, c, d;
+    size_t segments;
+};
+constexpr size_t kLaneSegments = 8;
+
+// Each of the n values (a multiple of 8) through the curves in order, each result clamped
+// to 0..100: the segment is the last one whose knot is at or below the value (the first
+// for values below the second knot and for NaN), evaluated with the per-pixel arithmetic.
+GLM_VEC_LOOP void applyCurveLanesLoop(float* __restrict v, size_t n, const CurveLanes* curves, size_t count)
 {
-    for (size_t k = 0; k < kBlock; ++k) {
-        const float t = v[k] - s.x;
-        const float t2 = t * t;
-        const float t3 = t2 * t;
-        float p = s.b * t + s.a;
-        p = s.c * t2 + p;
-        p = s.d * t3 + p;
-        r[k] = v[k] >= s.x ? p : r[k];
+    for (size_t i = 0; i < n; i += 8) {
+        Floats8 value;
+        __builtin_memcpy(&value, v + i, sizeof value);
+        for (size_t k = 0; k < count; ++k) {
+            const CurveLanes& c = curves[k];
+            Ints8 segment = {};
+            for (size_t j = 1; j < c.segments; ++j)
+                segment -= value >= c.x[j]; // true lanes are -1
+            const Floats8 t = value - __builtin_shuffle(c.x, segment);
+            const Floats8 t2 = t * t;
+            const Floats8 t3 = t2 * t;
+            Floats8 p = __builtin_shuffle(c.b, segment) * t + __builtin_shuffle(c.a, segment);
+            p = __builtin_shuffle(c.c, segment) * t2 + p;
+            p = __builtin_shuffle(c.d, segment) * t3 + p;
+            value = p < 0.0f ? 0.0f : (p > 100.0f ? 100.0f : p);
+        }
+        __builtin_memcpy(v + i, &value, sizeof value);
     }
 }
+GLM_VEC_FORMS(applyCurveLanes)
 
 // Applies block(offset) to each whole block of [0, n), in bands where allowed, and then
 // pixel(i) to the remainder.
@@ -322,24 +335,27 @@ bool ImageProcessorSIMD::applyCurvesToLabL(const CurveList& curves)
 {
     if (!ensureLabPlanes())
         return false;
+    std::vector<CurveLanes> lanes;
+    for (const Curve& curve : curves) {
+        if (curve.empty())
+            continue;
+        if (curve.size() > kLaneSegments)
+            return ImageProcessor::applyCurvesToLabL(curves);
+        CurveLanes c {};
+        c.segments = curve.size();
+        for (size_t j = 0; j < curve.size(); ++j) {
+            c.x[j] = curve[j].x;
+            c.a[j] = curve[j].a;
+            c.b[j] = curve[j].b;
+            c.c[j] = curve[j].c;
+            c.d[j] = curve[j].d;
+        }
+        lanes.push_back(c);
+    }
     float* L = destination->L;
     forBlocks(
         destination->pixelCount(),
-        [&](size_t i) {
-            float* v = L + i;
-            float r[kBlock];
-            for (const Curve& curve : curves) {
-                if (curve.empty())
-                    continue;
-                // Every segment is evaluated and the last one whose knot is at or
-                // below the value is kept: the segment the per-pixel rule picks,
-                // with the same arithmetic, without gathering coefficients.
-                evaluateSegmentBlock(curve[0], v, r);
-                for (size_t j = 1; j < curve.size(); ++j)
-                    selectSegmentBlock(curve[j], v, r);
-                vdsp::clip(r, 0.0f, 100.0f, v, kBlock);
-            }
-        },
+        [&](size_t i) { applyCurveLanes(L + i, kBlock, lanes.data(), lanes.size()); },
         [&](size_t i) {
             float v = L[i];
             for (const Curve& curve : curves) {
