@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -14,6 +15,21 @@ namespace {
 
 thread_local bool t_allowed = false;
 
+// The processor count, shared by the threads of photo work and the helpers: a thread in
+// an outermost Scope counts as running, as does a helper while it works on bands, and a
+// helper takes bands only while fewer than this many run. So photos side by side keep the
+// cores to themselves, and a core that a photo leaves idle (its run waits, ends, or waits
+// for the memory budget outside a Scope) goes to the bands of the photos still running.
+unsigned processorCount()
+{
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return cores;
+}
+
+std::atomic<unsigned> g_running { 0 };
+// Whether the calling thread is counted in g_running.
+thread_local bool t_running = false;
+
 // One call of run: its bands are claimed one at a time by whoever works on it.
 struct Job {
     const std::function<void(size_t, size_t)>* body = nullptr;
@@ -25,10 +41,13 @@ struct Job {
     std::mutex mutex;
     std::condition_variable allFinished;
 
-    // Works through the bands that nobody has claimed yet.
-    void work()
+    // Works through the bands that nobody has claimed yet; a helper stops once more
+    // threads run than there are processors.
+    void work(bool helper)
     {
         for (;;) {
+            if (helper && g_running.load(std::memory_order_relaxed) > processorCount())
+                return;
             const size_t k = next.fetch_add(1);
             if (k >= bands)
                 return;
@@ -72,10 +91,13 @@ public:
             m_jobs.erase(it);
     }
 
+    // Wakes a helper that waits for a processor to become free.
+    void processorFreed() { m_wake.notify_one(); }
+
 private:
     Helpers()
     {
-        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned cores = processorCount();
         m_count = cores > 1 ? cores - 1 : 0;
         for (unsigned i = 0; i < m_count; ++i)
             std::thread([this] { loop(); }).detach();
@@ -92,13 +114,23 @@ private:
                 for (;;) {
                     while (!m_jobs.empty() && m_jobs.front()->exhausted())
                         m_jobs.pop_front();
-                    if (!m_jobs.empty())
-                        break;
+                    if (!m_jobs.empty()) {
+                        if (g_running.fetch_add(1) < processorCount())
+                            break;
+                        // Every processor runs: look again when one is freed, or soon.
+                        g_running.fetch_sub(1);
+                        m_wake.wait_for(lock, std::chrono::milliseconds(2));
+                        continue;
+                    }
                     m_wake.wait(lock);
                 }
                 job = m_jobs.front();
             }
-            job->work();
+            t_running = true;
+            job->work(true);
+            t_running = false;
+            g_running.fetch_sub(1);
+            m_wake.notify_one();
         }
     }
 
@@ -112,13 +144,23 @@ private:
 
 BandRunner::Scope::Scope()
     : m_previous(t_allowed)
+    , m_counted(!t_running)
 {
     t_allowed = true;
+    if (m_counted) {
+        t_running = true;
+        g_running.fetch_add(1);
+    }
 }
 
 BandRunner::Scope::~Scope()
 {
     t_allowed = m_previous;
+    if (m_counted) {
+        t_running = false;
+        g_running.fetch_sub(1);
+        Helpers::shared().processorFreed();
+    }
 }
 
 bool BandRunner::isAllowed()
@@ -163,10 +205,19 @@ void BandRunner::run(size_t count, size_t minBand, const std::function<void(size
     job->band = band;
     job->bands = (count + band - 1) / band;
     Helpers::shared().offer(job);
-    job->work();
-    {
-        std::unique_lock lock(job->mutex);
-        job->allFinished.wait(lock, [&] { return job->finished.load() == job->bands; });
+    job->work(false);
+    if (job->finished.load() != job->bands) {
+        // While it waits for the helpers' last bands, the caller's processor is free.
+        if (t_running) {
+            g_running.fetch_sub(1);
+            Helpers::shared().processorFreed();
+        }
+        {
+            std::unique_lock lock(job->mutex);
+            job->allFinished.wait(lock, [&] { return job->finished.load() == job->bands; });
+        }
+        if (t_running)
+            g_running.fetch_add(1);
     }
     Helpers::shared().withdraw(job);
 }

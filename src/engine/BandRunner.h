@@ -8,8 +8,16 @@ namespace GLMCPP {
 // Runs the independent bands of one operation (runs of rows, blocks or pixels) on the
 // calling thread together with the engine's shared helper threads. The helpers, one fewer
 // than the processor count, start on first use. A caller never waits for a helper to be
-// free: it works through the bands itself, and helpers that are idle take some of them, so
-// a large photo finishes sooner while smaller ones beside it still run at full speed.
+// free: it works through the bands itself, and helpers take some of them while processors
+// are free, so a large photo finishes sooner while smaller ones beside it still run at full
+// speed.
+//
+// Photo work and helpers share one count of the processors: every thread inside an
+// outermost Scope counts as running, except while it waits for its bands, and a helper
+// works on bands only while fewer threads run than there are processors. Photos side by
+// side thus keep the processors to themselves; once they thin out at the end of a batch,
+// or while a run waits (for the memory budget, outside its Scope), the helpers fill the
+// free processors with the bands of the photos still running.
 //
 // Bands are used only where a thread allows it (see Scope), so the engine's own
 // one-thread measurements and every other caller keep running on their own thread.
@@ -25,6 +33,7 @@ public:
 
     private:
         bool m_previous;
+        bool m_counted;
     };
 
     // True when the calling thread allows bands and there are helpers to run them.

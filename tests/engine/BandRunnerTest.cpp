@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +56,50 @@ TEST(BandRunner, CoversEveryIndexOnceFromManyThreadsAtOnce)
             t.join();
         EXPECT_EQ(failures.load(), 0) << (allowed ? "with bands" : "on one thread");
     }
+}
+
+// While as many threads of photo work run as there are processors, the helpers take no
+// bands: the caller runs them all. Once those threads end, helpers take bands again.
+TEST(BandRunner, HelpersTakeOnlyProcessorsThatPhotoWorkLeavesFree)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (cores < 2)
+        GTEST_SKIP() << "no helpers on one processor";
+    // Threads on which bands ran, in one operation of many short bands from this thread.
+    auto bandThreads = [] {
+        std::mutex mutex;
+        std::vector<std::thread::id> ids;
+        BandRunner::run(64, 1, [&](size_t, size_t) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::lock_guard lock(mutex);
+            if (std::find(ids.begin(), ids.end(), std::this_thread::get_id()) == ids.end())
+                ids.push_back(std::this_thread::get_id());
+        });
+        return ids;
+    };
+    BandRunner::Scope scope;
+    std::atomic<bool> release { false };
+    std::atomic<unsigned> holding { 0 };
+    std::vector<std::thread> photos;
+    for (unsigned i = 0; i + 1 < cores; ++i) {
+        photos.emplace_back([&] {
+            BandRunner::Scope busy;
+            ++holding;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    while (holding < cores - 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int round = 0; round < 5; ++round)
+        EXPECT_EQ(bandThreads(), std::vector<std::thread::id> { std::this_thread::get_id() });
+    release = true;
+    for (std::thread& t : photos)
+        t.join();
+    bool helped = false;
+    for (int round = 0; round < 50 && !helped; ++round)
+        helped = bandThreads().size() > 1;
+    EXPECT_TRUE(helped);
 }
 
 // A photo-like record: gradients, noise and skin-coloured patches.
