@@ -137,6 +137,24 @@ struct CurveLanes {
 };
 constexpr size_t kLaneSegments = 8;
 
+// The lanes of table that lane picks (0..7 each): one lane permutation on AVX2. Tools that
+// read the engine with clang, which has no shuffle by variable lanes, get a lane-by-lane form.
+#if defined(__clang__)
+inline void pickLanesInto(const Floats8& table, const Ints8& lane, Floats8& picked)
+{
+    for (int k = 0; k < 8; ++k)
+        picked[k] = table[lane[k] & 7];
+}
+#define GLM_PICK_LANES(table, lane)                                                                          \
+    ({                                                                                                       \
+        Floats8 picked_;                                                                                     \
+        pickLanesInto(table, lane, picked_);                                                                 \
+        picked_;                                                                                             \
+    })
+#else
+#define GLM_PICK_LANES(table, lane) __builtin_shuffle(table, lane)
+#endif
+
 // Each of the n values (a multiple of 8) through the curves in order, each result clamped
 // to 0..100: the segment is the last one whose knot is at or below the value (the first
 // for values below the second knot and for NaN), evaluated with the per-pixel arithmetic.
@@ -150,12 +168,12 @@ GLM_VEC_LOOP void applyCurveLanesLoop(float* __restrict v, size_t n, const Curve
             Ints8 segment = {};
             for (size_t j = 1; j < c.segments; ++j)
                 segment -= value >= c.x[j]; // true lanes are -1
-            const Floats8 t = value - __builtin_shuffle(c.x, segment);
+            const Floats8 t = value - GLM_PICK_LANES(c.x, segment);
             const Floats8 t2 = t * t;
             const Floats8 t3 = t2 * t;
-            Floats8 p = __builtin_shuffle(c.b, segment) * t + __builtin_shuffle(c.a, segment);
-            p = __builtin_shuffle(c.c, segment) * t2 + p;
-            p = __builtin_shuffle(c.d, segment) * t3 + p;
+            Floats8 p = GLM_PICK_LANES(c.b, segment) * t + GLM_PICK_LANES(c.a, segment);
+            p = GLM_PICK_LANES(c.c, segment) * t2 + p;
+            p = GLM_PICK_LANES(c.d, segment) * t3 + p;
             value = p < 0.0f ? 0.0f : (p > 100.0f ? 100.0f : p);
         }
         __builtin_memcpy(v + i, &value, sizeof value);
@@ -181,6 +199,12 @@ template <typename Block, typename Pixel> void forBlocks(size_t n, Block&& block
 GLM_VEC_LOOP void rgbToLabBlocksLoop(const uint8_t* src, size_t whole, float* Lp, float* ap, float* bp,
     uint32_t* histL, uint32_t* histA, uint32_t* histB, const LabTables& tables, const float* M)
 {
+    // Neighbouring pixels often fall into the same bin; counting them into four sets of
+    // bins in turn keeps each increment from waiting for the one before it.
+    constexpr size_t kSets = 4;
+    uint32_t countsL[kSets][Image::kLBins] = {};
+    uint32_t countsA[kSets][Image::kABBins] = {};
+    uint32_t countsB[kSets][Image::kABBins] = {};
     for (size_t i = 0; i < whole; i += kBlock) {
         float r[kBlock], g[kBlock], bl[kBlock], X[kBlock], Y[kBlock], Z[kBlock], fy[kBlock], f[kBlock];
         int32_t idx[kBlock];
@@ -210,7 +234,7 @@ GLM_VEC_LOOP void rgbToLabBlocksLoop(const uint8_t* src, size_t whole, float* Lp
         vdsp::clip(L, 0.0f, 100.0f, L, kBlock);
         vdsp::truncToInt32(L, idx, kBlock);
         for (size_t k = 0; k < kBlock; ++k)
-            ++histL[idx[k]];
+            ++countsL[k % kSets][idx[k]];
 
         vdsp::divideScalar(X, 0.000950456f, f, kBlock);
         vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
@@ -222,7 +246,7 @@ GLM_VEC_LOOP void rgbToLabBlocksLoop(const uint8_t* src, size_t whole, float* Lp
         vdsp::clip(a, -128.0f, 127.0f, a, kBlock);
         vdsp::truncToInt32(a, idx, kBlock);
         for (size_t k = 0; k < kBlock; ++k)
-            ++histA[idx[k] + 128];
+            ++countsA[k % kSets][idx[k] + 128];
 
         vdsp::divideScalar(Z, 0.001088754f, f, kBlock);
         vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
@@ -234,9 +258,18 @@ GLM_VEC_LOOP void rgbToLabBlocksLoop(const uint8_t* src, size_t whole, float* Lp
         vdsp::clip(b, -128.0f, 127.0f, b, kBlock);
         vdsp::truncToInt32(b, idx, kBlock);
         for (size_t k = 0; k < kBlock; ++k)
-            ++histB[idx[k] + 128];
+            ++countsB[k % kSets][idx[k] + 128];
+    }
+    for (size_t set = 0; set < kSets; ++set) {
+        for (size_t k = 0; k < Image::kLBins; ++k)
+            histL[k] += countsL[set][k];
+        for (size_t k = 0; k < Image::kABBins; ++k) {
+            histA[k] += countsA[set][k];
+            histB[k] += countsB[set][k];
+        }
     }
 }
+
 GLM_VEC_FORMS(rgbToLabBlocks)
 
 // count <= kBlock pixels of the Lab to RGB conversion. A function of its own
@@ -273,6 +306,68 @@ GLM_VEC_LOOP void labToRgbBlockLoop(const float* Lp, const float* ap, const floa
 GLM_VEC_FORMS(labToRgbBlock)
 
 } // namespace
+
+// Row y's pass of the base's in-order sharpening, every pixel reading its left neighbour as
+// it was before the pass: the result wherever that neighbour keeps its value. The row's
+// values before the pass are in row; the row above is done, the row below untouched.
+GLM_VEC_LOOP void sharpenRowAssumingLeftKeptLoop(float* __restrict L, const float* __restrict row,
+    const float* __restrict above, const float* __restrict below, const float* __restrict B, size_t w,
+    float limit, float amount)
+{
+    for (size_t x = 1; x + 1 < w; ++x) {
+        const float v = row[x];
+        const float difference = v - B[x];
+        const bool dead = difference > -1.0f && difference < 1.0f;
+        const bool kept = dead && v >= 0.0f && v <= 100.0f;
+        const float gx = row[x - 1] - row[x + 1];
+        const float gy = above[x] - below[x];
+        const bool edge = gx * gx + gy * gy >= limit;
+        const float d = dead ? 0.0f : difference;
+        const float sharpened = clampf(v + amount * d, 0.0f, 100.0f);
+        L[x] = !kept && edge ? sharpened : v;
+    }
+}
+GLM_VEC_FORMS(sharpenRowAssumingLeftKept)
+
+inline bool sameBits(float x, float y)
+{
+    uint32_t a, b;
+    std::memcpy(&a, &x, sizeof a);
+    std::memcpy(&b, &y, sizeof b);
+    return a == b;
+}
+
+// The base's edge pass over rows 1..h-2 of L with the blur B, in its order, on the calling
+// thread: each row is first done in vector code as if every left neighbour kept its value,
+// then, from left to right, a pixel whose left neighbour did change is done again from the
+// neighbour's new value, as the pass in order reads it. row holds w values.
+void sharpenInOrderAlone(float* L, const float* B, size_t w, size_t h, float limit, float amount, float* row)
+{
+    for (size_t y = 1; y + 1 < h; ++y) {
+        float* Ly = L + y * w;
+        const float* By = B + y * w;
+        std::memcpy(row, Ly, w * sizeof(float));
+        sharpenRowAssumingLeftKept(Ly, row, Ly - w, Ly + w, By, w, limit, amount);
+        for (size_t x = 1; x + 1 < w; ++x) {
+            if (sameBits(Ly[x - 1], row[x - 1]))
+                continue;
+            const float v = row[x];
+            const float difference = v - By[x];
+            if (difference > -1.0f && difference < 1.0f && v >= 0.0f && v <= 100.0f)
+                continue;
+            const float gx = Ly[x - 1] - row[x + 1];
+            const float gy = Ly[x - w] - Ly[x + w];
+            float result = v;
+            if (gx * gx + gy * gy >= limit) {
+                float d = difference;
+                if (d > -1.0f && d < 1.0f)
+                    d = 0.0f;
+                result = clampf(v + amount * d, 0.0f, 100.0f);
+            }
+            Ly[x] = result;
+        }
+    }
+}
 
 namespace {
 
@@ -489,16 +584,16 @@ bool ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
     // passes the test: its result then depends on its own value and blur alone, and rows
     // run side by side as vector code. Otherwise the pass goes pixel by pixel in order.
     const bool mayBeIndependent = threshold == 0 && std::isfinite(amount);
-    if (!ensureLabPlanes()
-        || (!mayBeIndependent && BandRunner::bandCount(destination->height, kWavefrontRows) < 2)) {
-        return ImageProcessor::sharpenLabL(radius, threshold, amount);
-    }
+    if (!ensureLabPlanes())
+        return false;
     const size_t w = destination->width;
     const size_t h = destination->height;
     if (h < 3 || w <= 2)
         return true;
     float* L = destination->L;
-    float* B = static_cast<float*>(BufferPool::take(w * h * sizeof(float)));
+    // The blurred copy, and one row more for the pass in order on this thread.
+    const size_t bytes = (w * h + w) * sizeof(float);
+    float* B = static_cast<float*>(BufferPool::take(bytes));
     if (!B)
         return false;
     BandRunner::run(h, kBandRows, [&](size_t first, size_t last) {
@@ -506,7 +601,7 @@ bool ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
     });
     // Without its blurred copy the mask would sharpen by the plane's own values.
     if (!blurPlane(B, radius)) {
-        BufferPool::give(B, w * h * sizeof(float));
+        BufferPool::give(B, bytes);
         return false;
     }
     std::atomic<bool> outside { !mayBeIndependent };
@@ -522,10 +617,12 @@ bool ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
             for (size_t y = 1 + first; y < 1 + last; ++y)
                 sharpenRowPassingEdgeTest(L + y * w + 1, B + y * w + 1, w - 2, amount);
         });
+    } else if (BandRunner::bandCount(h, kWavefrontRows) < 2) {
+        sharpenInOrderAlone(L, B, w, h, float(threshold), amount, B + w * h);
     } else {
         sharpenInOrder(L, B, w, h, float(threshold), amount);
     }
-    BufferPool::give(B, w * h * sizeof(float));
+    BufferPool::give(B, bytes);
     return true;
 }
 
