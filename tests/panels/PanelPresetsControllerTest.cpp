@@ -275,6 +275,27 @@ TEST_F(PanelPresetsTest, AClickAppliesThePresetToTheSelectionAndTheRowActsAsABut
     EXPECT_NE(m_photos[1]->metadata()->iptcTitle(), std::optional<QString>("Dawn"));
 }
 
+TEST_F(PanelPresetsTest, ARowDraggedOverCountsOnceWhenTheButtonIsReleased)
+{
+    view()->expand(indexOf(m_mine));
+    selectPhotos({ 0, 1 });
+    const QList<QStringList> before
+        = { fixtures::settingsFields(*m_photos[0]), fixtures::settingsFields(*m_photos[1]) };
+    const QModelIndex first = indexOf(m_exposure);
+    const QModelIndex last = m_panel->model()->index(2, 0, indexOf(m_mine));
+    QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(first).center());
+    QTest::mouseMove(view()->viewport(), view()->visualRect(last).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_undo.count(), 0) << "nothing while the button is down";
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(last).center());
+    QTest::qWait(20);
+    // The last row passed over ("3", which defines nothing) was the click.
+    EXPECT_EQ(m_undo.count(), 0);
+    EXPECT_EQ(fixtures::settingsFields(*m_photos[0]), before[0]);
+    EXPECT_EQ(fixtures::settingsFields(*m_photos[1]), before[1]);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view()->selectionModel()->selectedRows().isEmpty(); }, 3000));
+}
+
 TEST_F(PanelPresetsTest, ManagementModeKeepsTheSelectionAndLeavingItClearsIt)
 {
     selectPhotos({ 0, 1, 2 });
