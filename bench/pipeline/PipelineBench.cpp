@@ -214,7 +214,7 @@ void resetPeakResident()
 
 struct MemoryRun {
     int photos = 0;
-    double wall = 0, floor = 0, peakMB = 0;
+    double wall = 0, floor = 0, peakMB = 0, cachePeakMB = 0;
 };
 std::vector<MemoryRun>& memoryRuns()
 {
@@ -232,16 +232,18 @@ void BM_PipelineMemory(benchmark::State& state)
     const QStringList photos = memoryBatch(count, copies.path());
     for (auto _ : state) {
         resetPeakResident();
+        ImageMemoryCache::shared().resetPeak();
         double ready = 0;
         qint64 written = 0;
         const double wall = runPipeline(photos, ready, written);
         const double peak = peakResidentMegabytes();
+        const double cachePeak = double(ImageMemoryCache::shared().peakResidentBytes()) / double(1 << 20);
         QTemporaryDir floorOut;
         bool failed = false;
         const double floor = parallelDecodeEncodeFloor(photos, floorOut.path(), failed);
         if (failed || written != photos.size())
             state.SkipWithError("not every photo was written");
-        memoryRuns().push_back({ count, wall, floor, peak });
+        memoryRuns().push_back({ count, wall, floor, peak, cachePeak });
         state.SetIterationTime(wall);
         state.counters["peak_rss_MB"] = peak;
         state.counters["floor_s"] = floor;
@@ -353,8 +355,8 @@ int main(int argc, char** argv)
             double(ImageMemoryCache::shared().capacity()) / double(1 << 20), QThread::idealThreadCount());
         for (const MemoryRun& r : memoryRuns())
             std::printf("  %d photos: pipeline %.2f s (%.3f s per photo), parallel floor %.2f s, ratio %.2f, "
-                        "peak resident %.0f MB\n",
-                r.photos, r.wall, r.wall / r.photos, r.floor, r.wall / r.floor, r.peakMB);
+                        "peak resident %.0f MB (of it decoded pictures %.0f MB)\n",
+                r.photos, r.wall, r.wall / r.photos, r.floor, r.wall / r.floor, r.peakMB, r.cachePeakMB);
     }
     const auto& t = wallSeconds();
     if (t.count("pipeline") && t.count("floor") && t.count("imagemagick")) {

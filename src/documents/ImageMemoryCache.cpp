@@ -309,6 +309,12 @@ bool ImageMemoryCache::Slot::restore(const QImage& image, uint64_t generation)
     return true;
 }
 
+void ImageMemoryCache::Slot::demote()
+{
+    std::lock_guard lock(m_cache->m_mutex);
+    m_lastUse = 0;
+}
+
 void ImageMemoryCache::Slot::markEvicted(QSize size, uint64_t bytes)
 {
     std::vector<QImage> freed;

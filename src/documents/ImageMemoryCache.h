@@ -60,6 +60,8 @@ public:
         // Stores the picture made again for an evicted slot, unless the slot was stored,
         // cleared or handed a picture since the generation was read.
         bool restore(const QImage& image, uint64_t generation);
+        // Counts the picture as the least recently used: work that is done with it for now.
+        void demote();
         // Gives the slot a state without pixels: evicted with the size (as a copy of an evicted photo).
         void markEvicted(QSize size, uint64_t bytes);
         uint64_t generation() const;

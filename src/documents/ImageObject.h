@@ -147,9 +147,10 @@ public:
     ImageMemoryCache::Hold holdImages() const;
     // Keeps the pictures in memory from eviction without waiting: the photo the preview shows.
     ImageMemoryCache::Hold keepImagesInMemory() const;
-    // Makes evicted pictures again on the photo's queue, for the preview: the original
-    // read from its file, the final image by full processing. Nothing when none is evicted.
-    void restoreEvictedImages();
+    // Makes evicted pictures again on the photo's queue, for the preview (and for an
+    // export, only the final image): the original read from its file, the final image by
+    // full processing. Nothing when none is evicted.
+    void restoreEvictedImages(bool original = true);
     // The final image held for an export: made again by full processing (on the photo's
     // queue, waiting for it) when it was evicted. Null when the photo has no final image
     // or the processing's result was discarded.
@@ -358,6 +359,7 @@ public:
     // itself when it need not shrink; null without a final image or when the
     // constraint gives no size (the export of the photo then fails).
     QImage resizedExportImage(const ExportPreset& preset);
+    QImage resizedExportImage(const QImage& image, const ExportPreset& preset);
     // Writes the image in the preset's format with the photo's metadata, upright
     // (orientation 1), with the preset's quality and TIFF compression; the
     // file replaces an existing one only once it is complete. Optionally gives

@@ -17,14 +17,22 @@ bool ImageObject::exportImageToPath(const QString& path, const ExportPreset& pre
     Q_UNUSED(forSocialMedia); // the social-media limit is part of the preset the engine made
     // Held in memory while it is written; made again first when it was evicted.
     ImageMemoryCache::Hold held;
-    if (finalImageForExport(held).isNull())
+    const QImage image = finalImageForExport(held);
+    if (image.isNull())
         return false;
-    return exportImage(resizedExportImage(preset), path, preset);
+    const bool written = exportImage(resizedExportImage(image, preset), path, preset);
+    // Written: the first to leave memory when the run's next photos need room.
+    m_finalSlot->demote();
+    return written;
 }
 
 QImage ImageObject::resizedExportImage(const ExportPreset& preset)
 {
-    const QImage image = finalImage();
+    return resizedExportImage(finalImage(), preset);
+}
+
+QImage ImageObject::resizedExportImage(const QImage& image, const ExportPreset& preset)
+{
     if (image.isNull())
         return image;
     return ResizeEngine::resizedImage(

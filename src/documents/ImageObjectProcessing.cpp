@@ -116,6 +116,10 @@ void ImageObject::processImageKeepingFinal(ImageMemoryCache::Hold* keep)
                 CreateImageScaledToMaxSide(image, unsigned(imageBrowserThumbnailSize()), true));
         }
     }
+    // Of a processed photo the final image is what an export needs next; its original is the
+    // first to leave memory when room is needed.
+    if (stored)
+        m_originalSlot->demote();
     // Handed on held (this adds nothing to the budget while the run holds it).
     if (keep && stored)
         *keep = ImageMemoryCache::shared().hold({ { m_finalSlot, 0 } });
@@ -129,10 +133,12 @@ QImage ImageObject::finalImageForExport(ImageMemoryCache::Hold& hold)
 {
     hold = ImageMemoryCache::shared().hold({ { m_finalSlot, 0 } });
     QImage image = finalImage();
-    if (!image.isNull() || !isFinalImageEvicted())
+    if (!image.isNull())
         return image;
-    // Evicted: made again by full processing. The export's hold goes first, so that the
-    // processing never waits for it; the processing hands its final image on held.
+    // Not in memory: after the work queued on the photo's queue (a processing asked for
+    // ahead of the export may be running), made again by full processing when it is
+    // evicted. The export's hold goes first, so that the processing never waits for it;
+    // the processing hands its final image on held.
     hold.release();
     auto remake = [this, &hold] {
         if (isFinalImageEvicted())
@@ -147,15 +153,16 @@ QImage ImageObject::finalImageForExport(ImageMemoryCache::Hold& hold)
     return finalImage();
 }
 
-void ImageObject::restoreEvictedImages()
+void ImageObject::restoreEvictedImages(bool original)
 {
     ImageObjectPtr self = weak_from_this().lock();
-    if (!self || !m_processingSerialQueue || (!isOriginalImageEvicted() && !isFinalImageEvicted()))
+    if (!self || !m_processingSerialQueue
+        || (!(original && isOriginalImageEvicted()) && !isFinalImageEvicted()))
         return;
-    m_processingSerialQueue->async([self] {
+    m_processingSerialQueue->async([self, original] {
         if (self->isFinalImageEvicted()) {
             self->processImageKeepingFinal(nullptr);
-        } else if (self->isOriginalImageEvicted()) {
+        } else if (original && self->isOriginalImageEvicted()) {
             // Announced as full-image work, which the preview follows.
             self->setIsProcessingFullImage(true);
             {
@@ -298,8 +305,12 @@ void ImageObject::reprocessPreviewThumbnail()
         processor->destination->freeLab();
         processor->process();
         processor->destination->computeRgbHistograms();
-        // Readers on other threads get a copy: the next run frees and rewrites the record.
-        auto published = std::make_shared<const Image>(*processor->destination, true);
+        // Readers on other threads get a copy (the next run frees and rewrites the record) of
+        // what they read: the pixels and their RGB histograms, not the Lab planes, which
+        // every photo would otherwise keep a second time.
+        auto copy = std::make_shared<Image>(*processor->destination, false);
+        copy->copyRgbFrom(*processor->destination);
+        std::shared_ptr<const Image> published = std::move(copy);
         {
             std::lock_guard lock(m_mutex);
             m_finalThumbnailRecord = std::move(published);
