@@ -317,6 +317,8 @@ void ImageObject::reprocessPreviewThumbnail()
         }
         processor->preset = nullptr;
         QImage image = CreateCGImageFromImageRecord(processor->destination);
+        // The Lab planes are made anew by every run: between runs every photo would keep them.
+        processor->destination->freeLab();
         if (!image.isNull() && settings->definesEffects)
             image = imageWithAppliedEffects(image, scale, *settings);
         setFlippedFinalThumbnail(image);

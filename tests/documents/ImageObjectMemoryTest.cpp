@@ -100,6 +100,8 @@ TEST_F(ImageObjectMemoryTest, TurnedAndCroppedPhotoEvictedAndReadAgainExportsThe
     EXPECT_TRUE(photo->hasFinalImage());
     EXPECT_EQ(photo->originalImageSize(), QSizeF(kept.size()));
     cache().setCapacity(kUnlimited);
+    // A copy of the evicted photo reads the same file in the same way.
+    EXPECT_EQ(photo->copy()->originalImage(), kept);
 
     // The final image is made again from the original read again.
     EXPECT_EQ(exportPng(photo, "reloaded.png"), expected);
