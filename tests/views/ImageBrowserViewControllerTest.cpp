@@ -3,6 +3,7 @@
 // the file-name item across a restart.
 #include "views/ImageBrowserViewController.h"
 
+#include "app/ActionRouter.h"
 #include "app/AppController.h"
 #include "app/ImagesArrayController.h"
 #include "app/MainWindowController.h"
@@ -256,3 +257,23 @@ TEST_F(ControllerTest, ReturnAndDoubleClickShowTheFinalPreviewDeleteRemoves)
 }
 
 } // namespace
+
+TEST_F(ControllerTest, EditCopyReachesTheFocusedBrowserOnlyWithASelection)
+{
+    importPhotos(2);
+    QAction* copy = nullptr;
+    for (QAction* action : window->window()->findChildren<QAction*>())
+        if (ActionRouter::selectorOf(action) == "copy")
+            copy = action;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->shortcut(), QKeySequence(QKeySequence::Copy));
+    window->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+    window->assignFirstResponder();
+    settle();
+    view()->selectNone();
+    EXPECT_FALSE(window->actionRouter()->validate(copy));
+    view()->selectIndex(1);
+    EXPECT_TRUE(window->actionRouter()->validate(copy));
+    EXPECT_EQ(window->actionRouter()->targetForSelector("copy"), view());
+}
