@@ -503,7 +503,12 @@ bool ImageProcessor::applySaturationPreservingSkin(float mainFactor, float skinF
 {
     if (!hasLabPlanes())
         return false;
-    saturateProtectingSkin(destination->a, destination->b, destination->pixelCount(), mainFactor, skinFactor);
+    // Each pixel on its own, so runs of pixels may go side by side where the thread allows bands.
+    float* a = destination->a;
+    float* b = destination->b;
+    BandRunner::run(destination->pixelCount(), size_t(1) << 14, [&](size_t begin, size_t end) {
+        saturateProtectingSkin(a + begin, b + begin, end - begin, mainFactor, skinFactor);
+    });
     return true;
 }
 
