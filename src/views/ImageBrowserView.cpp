@@ -832,7 +832,9 @@ void ImageBrowserView::beginDraggingSelectedImages(QMouseEvent* event)
     (void)event;
     if (m_selectionIndexes.empty())
         return;
-    QPointer<QDrag> drag = new QDrag(this);
+    // Parented to the view; once run, the drag belongs to the platform, which keeps it
+    // (and its data) for a destination that asks for the data after the drop.
+    auto* drag = new QDrag(this);
     drag->setMimeData(createDragMimeData());
     const QImage picture = draggingImage();
     if (!picture.isNull()) {
@@ -841,8 +843,6 @@ void ImageBrowserView::beginDraggingSelectedImages(QMouseEvent* event)
     }
     QPointer<ImageBrowserView> self(this);
     m_dragExecutor(*drag);
-    if (drag)
-        drag->deleteLater();
     if (self)
         setDrawnInsertionIndex(-1);
 }

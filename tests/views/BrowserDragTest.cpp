@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -305,7 +306,9 @@ TEST_F(BrowserDragTest, DraggedOutPhotosBecomeJpegFilesOnFirstRequest)
     const QStringList foldersBefore = photoFolders();
     QStringList files, again, folderAfterFirst, folderAfterSecond;
     QImage image;
+    QPointer<QMimeData> dragData;
     b.view->setDragExecutor([&](QDrag& drag) {
+        dragData = drag.mimeData();
         EXPECT_EQ(photoFolders(), foldersBefore) << "nothing is written before a destination asks";
         image = qvariant_cast<QImage>(drag.mimeData()->imageData());
         files = localFiles(drag.mimeData());
@@ -317,6 +320,10 @@ TEST_F(BrowserDragTest, DraggedOutPhotosBecomeJpegFilesOnFirstRequest)
         return Qt::CopyAction;
     });
     startDrag(0);
+    // A destination may ask only after the drop: the data outlives the drag.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(dragData.isNull());
+    EXPECT_EQ(localFiles(dragData), files);
     // The picture is the last selected photo's final image.
     EXPECT_EQ(image.size(), second.size());
     ASSERT_EQ(files.size(), 2);
