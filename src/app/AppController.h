@@ -249,6 +249,8 @@ public:
     Q_INVOKABLE void showUserGuide(QObject* sender);
     // The tip page of the sender's tag, forced; nothing without a sender.
     Q_INVOKABLE void showTip(QObject* sender);
+    // The quick-start guide, over any open overlay.
+    Q_INVOKABLE void showQuickStartGuide(QObject* sender);
     // The product web page, the support page (sender tagged 0) or the feedback
     // page (any other tag, or none), and a new support e-mail, each through
     // the URL opener.

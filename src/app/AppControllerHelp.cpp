@@ -4,6 +4,7 @@
 #include "app/EULA.h"
 #include "app/PreferencesWindowController.h"
 #include "app/SupportRequest.h"
+#include "help/QuickStartWizard.h"
 #include "help/TipPage.h"
 #include "platform/appkit/UrlOpener.h"
 #include "platform/foundation/AppIdentity.h"
@@ -75,6 +76,12 @@ void AppController::showTip(QObject* sender)
     if (!sender)
         return;
     TipPage::showPage(qint32(ActionRouter::tagOf(sender)), true, 0.0);
+}
+
+void AppController::showQuickStartGuide(QObject* sender)
+{
+    Q_UNUSED(sender);
+    QuickStartWizard::showWizardForced(true);
 }
 
 void AppController::openWebpage(QObject* sender)

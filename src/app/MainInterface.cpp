@@ -9,6 +9,7 @@
 #include "export/BatchProcessor.h"
 #include "export/ExportEngine.h"
 #include "export/StatusManager.h"
+#include "help/QuickStartWizard.h"
 #include "panels/PanelAdjustmentsController.h"
 #include "panels/PanelAdjustmentsManualController.h"
 #include "panels/PanelPresetsController.h"
@@ -74,6 +75,8 @@ MainInterface::MainInterface(QObject* parent)
     preview->setGrayPointPickerTarget(manual);
     m_mainWindowController->setPanelController(MainWindowController::PanelAdjustmentsManual, manual);
     ModelConnections::connectAll(m_mainWindowController);
+    // The guide is offered once the window has loaded, until the user has closed it.
+    m_mainWindowController->setQuickStartHook([] { QuickStartWizard::showWizardForced(false); });
     m_mainWindowController->setUp();
 
     m_mainWindowController->window()->installEventFilter(this);

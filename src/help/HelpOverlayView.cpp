@@ -21,6 +21,7 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 QPointer<HelpOverlayView> HelpOverlayView::s_current;
 
@@ -29,6 +30,7 @@ namespace {
 constexpr int kFadeMilliseconds = 1000;
 constexpr int kRestoreMilliseconds = 10;
 constexpr int kRemovalMilliseconds = 1000;
+constexpr double kCaptionMargin = 8;
 
 std::function<MainWindowController*()>& mainWindowSource()
 {
@@ -285,12 +287,17 @@ void HelpOverlayView::drawRect(
 {
     painter.save();
     const QFontMetricsF metrics(textFont());
-    const double h
-        = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, description).height();
+    const QSizeF size
+        = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, description).size();
+    const double h = size.height();
     // y grows downwards here: "below" is a larger y.
     const double top
         = distanceBelow > 0 ? rect.bottom() + double(distanceBelow) : rect.top() + double(distanceBelow) - h;
-    drawText(painter, description, QRectF(rect.x(), top, 0, 0), 0, false);
+    // Left-aligned with the rectangle, but never cut off by the window's edges.
+    double x = rect.x();
+    if (width() > size.width() + 2 * kCaptionMargin)
+        x = std::clamp(x, kCaptionMargin, width() - size.width() - kCaptionMargin);
+    drawText(painter, description, QRectF(x, top, 0, 0), 0, false);
     const double cx = rect.center().x();
     if (distanceBelow > 0)
         painter.drawLine(QPointF(cx, rect.bottom()), QPointF(cx, top - 10));

@@ -7,6 +7,7 @@
 #include "app/MainWindowController.h"
 #include "documents/ImageObject.h"
 #include "export/BatchProcessor.h"
+#include "help/QuickStartWizard.h"
 #include "panels/PanelPresetsController.h"
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/defaults/UserDefaults.h"
@@ -32,7 +33,8 @@ struct AnsweringAlerts : AlertPresenter {
 
 // The objects find each other the way the rest of the application looks for
 // them, the quit and update items reach their handlers, files handed over are
-// imported and a photo that fails to load leaves the document.
+// imported, a photo that fails to load leaves the document and the
+// quick-start guide is offered.
 TEST(MainInterface, LinksTheApplicationsObjects)
 {
     QTemporaryDir dir;
@@ -68,6 +70,12 @@ TEST(MainInterface, LinksTheApplicationsObjects)
 
         emit BatchProcessor::sharedBatchProcessor()->imageLoadFailed(photo);
         EXPECT_TRUE(ui.appController()->images().isEmpty());
+
+        // A first launch offers the quick-start guide.
+        while (!QuickStartWizard::openWizard() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_NE(QuickStartWizard::openWizard(), nullptr);
+        QuickStartWizard::openWizard()->closeOverlay();
     }
     EXPECT_EQ(AppDelegate::shared(), nullptr);
     AlertPresenter::install(previous);

@@ -1,14 +1,17 @@
 // The real glimmora executable on a virtual X display: it starts with real
 // photos, shows its window, loads and processes every photo, takes more from
-// a second start, and leaves no temporary directory when it is told to end.
+// a second start, grabs its window with the processed photos, and leaves no
+// temporary directory when it is told to end.
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -29,6 +32,7 @@ struct AppState {
     qint64 pid = 0;
     QString temporaryDirectory;
     bool windowShown = false;
+    int grabbedPhotos = 0;
     QList<Photo> photos;
 
     bool allDone(qsizetype count) const
@@ -55,6 +59,7 @@ std::optional<AppState> readState(const QString& path)
     state.pid = o.value("pid").toInteger();
     state.temporaryDirectory = o.value("temporaryDirectory").toString();
     state.windowShown = o.value("windowShown").toBool();
+    state.grabbedPhotos = o.value("grabbedPhotos").toInt();
     for (const QJsonValue& v : o.value("photos").toArray()) {
         const QJsonObject p = v.toObject();
         state.photos.append(
@@ -108,6 +113,14 @@ TEST(EndToEnd, ImportsLoadsAndProcessesRealPhotosAndCleansUpWhenEnded)
         ASSERT_TRUE(QFile::copy(QString(kPhotos) + "/" + name, copies.last()));
     }
     const QString statusFile = dir.filePath("status.json");
+    const QString grabFile = dir.filePath("window.png");
+    // A user who has seen the guide and the tips: nothing veils the window.
+    {
+        ASSERT_TRUE(dir.mkpath("config/Orvane"));
+        QFile defaults(dir.filePath("config/Orvane/Glimmora.conf"));
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+        defaults.write("[General]\nshowQuickStartGuide=false\ntipPagesToHide=2047\n");
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", dir.filePath("tmp"));
@@ -115,6 +128,7 @@ TEST(EndToEnd, ImportsLoadsAndProcessesRealPhotosAndCleansUpWhenEnded)
     env.insert("XDG_DATA_HOME", dir.filePath("data"));
     env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
     env.insert("GLIMMORA_STATUS_FILE", statusFile);
+    env.insert("GLIMMORA_GRAB_FILE", grabFile);
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.remove("DISPLAY");
 
@@ -149,6 +163,23 @@ TEST(EndToEnd, ImportsLoadsAndProcessesRealPhotosAndCleansUpWhenEnded)
         statusFile, [](const AppState& s) { return s.allDone(3); }, 180000);
     EXPECT_EQ(sortedPaths(state), QStringList(copies));
     EXPECT_TRUE(state.allDone(3));
+
+    // The grab of the window with the three processed photos: a real picture,
+    // kept beside the test for the README.
+    state = waitForState(
+        statusFile, [](const AppState& s) { return s.grabbedPhotos == 3; }, 30000);
+    ASSERT_EQ(state.grabbedPhotos, 3);
+    const QImage grab(grabFile);
+    ASSERT_FALSE(grab.isNull());
+    EXPECT_GE(grab.width(), 800);
+    EXPECT_GE(grab.height(), 500);
+    QSet<QRgb> colours;
+    for (int y = 0; y < grab.height(); y += 7)
+        for (int x = 0; x < grab.width(); x += 7)
+            colours.insert(grab.pixel(x, y));
+    EXPECT_GT(colours.size(), 1000); // photos, not a blank or uniform window
+    QFile::remove("main-window.png");
+    EXPECT_TRUE(QFile::copy(grabFile, "main-window.png"));
 
     // Told to end: no alert, presets saved, nothing left in the temporary directory.
     ASSERT_EQ(::kill(pid_t(state.pid), SIGTERM), 0);

@@ -3,6 +3,7 @@
 #include "app/MainWindowController.h"
 #include "documents/ImageObject.h"
 #include "help/HelpOverlayView.h"
+#include "help/OverlayWindowFixture.h"
 #include "help/TipPage.h"
 #include "panels/SidePanel.h"
 #include "platform/defaults/UserDefaults.h"
@@ -30,59 +31,7 @@ protected:
     void keyDown(QKeyEvent* event) override { m_eventHasBeenHandled = event->key() == Qt::Key_Right; }
 };
 
-// A shown main window at 1200 x 800 over its own controller and defaults, in
-// which overlays open; beeps are counted and the tip clock is the test's.
-class HelpOverlayTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        UserDefaults::standard().setStorageFile(m_dir.filePath(QStringLiteral("defaults.ini")));
-        UserDefaults::standard().setValue(QStringLiteral("tipPagesToHide"), 0);
-        m_app.setPhotoSinks([](const QList<ImageObjectPtr>&) {}, [](const QList<ImageObjectPtr>&) {});
-        m_window.setAppController(&m_app);
-        m_app.setMainWindowController(&m_window);
-        m_window.window()->resize(1200, 800);
-        m_window.showWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.window()));
-        m_window.setUp();
-        HelpOverlayView::setMainWindowControllerSource([this] { return &m_window; });
-        HelpOverlayView::setBeeper([this] { ++m_beeps; });
-        TipPage::setClock([this] { return m_now; });
-        TipPage::resetSession();
-        settle();
-    }
-    void TearDown() override
-    {
-        TipPage::resetSession();
-        settle();
-        HelpOverlayView::setBeeper(nullptr);
-        TipPage::setClock(nullptr);
-        m_app.setMainWindowController(nullptr);
-    }
-    // Lets closed overlays finish their restore and removal.
-    static void settle() { QTest::qWait(1100); }
-    static void key(QWidget* w, Qt::Key k, const QString& text)
-    {
-        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
-        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
-        QApplication::sendEvent(w, &press);
-        QApplication::sendEvent(w, &release);
-    }
-    void focusPhoto()
-    {
-        auto photo = ImageObject::create(QStringLiteral("/p/a.jpg"));
-        m_app.imagesArrayController()->addObject(photo);
-        QApplication::processEvents();
-        m_app.setFocusImage(photo);
-    }
-
-    QTemporaryDir m_dir;
-    AppController m_app;
-    MW m_window;
-    int m_beeps = 0;
-    double m_now = 1000.0;
-};
+using HelpOverlayTest = OverlayWindowTest;
 
 TEST_F(HelpOverlayTest, OneOverlayOpensReplacesAndIsRemovedASecondAfterItsClose)
 {
@@ -166,6 +115,50 @@ TEST_F(HelpOverlayTest, TextRectanglesGrowAroundTheTextAndCentre)
     const QRectF kept = overlay.drawText(painter, QStringLiteral("Hello"), QRectF(0, 0, 300, 40), -1, true);
     EXPECT_EQ(kept, QRectF(0, 0, 300, 40));
     EXPECT_EQ(painter.pen().color(), overlay.textColor()); // the outline's grey stays for the lines after
+}
+
+TEST_F(HelpOverlayTest, CaptionsSitBelowOrAboveTheirRectangleWithALineToIt)
+{
+    PlainOverlay overlay;
+    const QRectF target(20, 200, 400, 50); // centre column 220, right of the short caption
+    const QString caption = QStringLiteral("Caption");
+    const double h = QFontMetricsF(overlay.textFont())
+                         .boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, caption)
+                         .height();
+    struct Case {
+        qint64 distance;
+        double captionTop;
+        double lineFrom, lineTo;
+    };
+    for (const Case& c : { Case { 40, 250 + 40, 250, 250 + 40 - 10 }, Case { 0, 200 - h, 200, 200 + 10 } }) {
+        SCOPED_TRACE(c.distance);
+        QImage image(500, 500, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setPen(QPen(Qt::white, 1));
+            overlay.drawRect(painter, target, caption, c.distance);
+        }
+        // The caption's ink: left of the line's column.
+        int first = -1;
+        int last = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < 200; ++x) {
+                if (qAlpha(image.pixel(x, y)) > 0) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(first, 0);
+        EXPECT_GE(first, c.captionTop - 1);
+        EXPECT_LE(last, c.captionTop + h + 1);
+        // The line runs down the rectangle's centre between its ends, and no further.
+        EXPECT_GT(qAlpha(image.pixel(220, int((c.lineFrom + c.lineTo) / 2))), 0);
+        EXPECT_EQ(qAlpha(image.pixel(220, int(std::max(c.lineFrom, c.lineTo)) + 3)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(220, int(std::min(c.lineFrom, c.lineTo)) - 3)), 0);
+    }
 }
 
 TEST_F(HelpOverlayTest, TipPageGeometryIn1200By800)
