@@ -13,7 +13,6 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPainter>
@@ -91,10 +90,9 @@ HelpOverlayView::HelpOverlayView()
     }
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
-    m_opacity = new QGraphicsOpacityEffect(this);
-    m_opacity->setOpacity(0.0);
-    setGraphicsEffect(m_opacity);
-    m_fade = new QPropertyAnimation(m_opacity, "opacity", this);
+    // The fade is painted with the painter's opacity: no off-screen pass of
+    // the whole window per frame.
+    m_fade = new QPropertyAnimation(this, "overlayOpacity", this);
     m_fade->setDuration(kFadeMilliseconds);
 }
 
@@ -128,9 +126,33 @@ void HelpOverlayView::open()
         setFocus(Qt::OtherFocusReason);
     }
     m_fade->stop();
-    m_fade->setStartValue(m_opacity->opacity());
+    m_fade->setStartValue(m_overlayOpacity);
     m_fade->setEndValue(1.0);
     m_fade->start();
+}
+
+void HelpOverlayView::setOverlayOpacity(double opacity)
+{
+    if (opacity == m_overlayOpacity)
+        return;
+    m_overlayOpacity = opacity;
+    update();
+}
+
+void HelpOverlayView::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    if (m_overlayOpacity <= 0.0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_overlayOpacity);
+    drawPage(painter);
+}
+
+void HelpOverlayView::drawPage(QPainter& painter)
+{
+    Q_UNUSED(painter);
 }
 
 void HelpOverlayView::followParent()
@@ -174,7 +196,7 @@ void HelpOverlayView::closeOverlay()
         }
     }
     m_fade->stop();
-    m_fade->setStartValue(m_opacity->opacity());
+    m_fade->setStartValue(m_overlayOpacity);
     m_fade->setEndValue(0.0);
     m_fade->start();
     QTimer::singleShot(kRemovalMilliseconds, this, [this] {

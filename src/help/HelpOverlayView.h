@@ -8,7 +8,6 @@
 #include <functional>
 
 class MainWindowController;
-class QGraphicsOpacityEffect;
 class QPainter;
 class QPropertyAnimation;
 class SidePanel;
@@ -24,6 +23,8 @@ class SidePanel;
 // window's controls are mapped into them.
 class HelpOverlayView : public QWidget {
     Q_OBJECT
+    // The fade: 0 draws nothing, 1 the whole page.
+    Q_PROPERTY(double overlayOpacity READ overlayOpacity WRITE setOverlayOpacity)
 
 public:
     ~HelpOverlayView() override;
@@ -51,6 +52,8 @@ public:
     // second close does nothing.
     virtual void closeOverlay();
     bool isClosing() const { return m_closing; }
+    double overlayOpacity() const { return m_overlayOpacity; }
+    void setOverlayOpacity(double opacity);
 
     MainWindowController* mainWindowController() const { return m_mainWindowController; }
     qint32 layoutBeforeOverlay() const { return m_layoutBeforeOverlay; }
@@ -92,6 +95,11 @@ public:
 protected:
     HelpOverlayView();
 
+    // Subclasses draw their page here, at full strength: the painter carries
+    // the fade's opacity and antialiasing. The base draws nothing.
+    virtual void drawPage(QPainter& painter);
+    void paintEvent(QPaintEvent* event) override;
+
     // Subclasses handle their keys here and set eventHasBeenHandled.
     virtual void keyDown(QKeyEvent* event);
     bool m_eventHasBeenHandled = false;
@@ -118,6 +126,6 @@ private:
     double m_strokeGrayLevel = 0.9;
     int m_textFontSize = 14;
     bool m_closing = false;
-    QGraphicsOpacityEffect* m_opacity = nullptr;
+    double m_overlayOpacity = 0.0;
     QPropertyAnimation* m_fade = nullptr;
 };

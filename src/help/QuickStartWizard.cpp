@@ -130,11 +130,8 @@ bool QuickStartWizard::closeSidePanelFirst()
     return true;
 }
 
-void QuickStartWizard::paintEvent(QPaintEvent* event)
+void QuickStartWizard::drawPage(QPainter& painter)
 {
-    Q_UNUSED(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     // Lines and curves are drawn light grey on the veil, as the outlines are.
     painter.setPen(QPen(textColor(), 1));
     if (m_currentPage == 1)

@@ -42,7 +42,7 @@ public:
     static QString pageTitle(quint64 page);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void drawPage(QPainter& painter) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyDown(QKeyEvent* event) override;
 

@@ -73,6 +73,10 @@ QRectF unite(const QRectF& a, const QRectF& b)
 
 } // namespace
 
+TipPage::TipPage() = default;
+
+TipPage::~TipPage() = default;
+
 void TipPage::setClock(std::function<double()> clock)
 {
     clockFunction() = std::move(clock);
@@ -148,11 +152,8 @@ void TipPage::computeGeometryWithMessageBoxX(double x)
     m_remindLaterButtonRect = QRectF(x + 130, y + h - 50, 180, 30);
 }
 
-void TipPage::paintEvent(QPaintEvent* event)
+void TipPage::drawPage(QPainter& painter)
 {
-    Q_UNUSED(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     MainWindowController* mwc = mainWindowController();
     switch (m_page) {
     case TipPageCustomize:
@@ -220,19 +221,22 @@ void TipPage::drawMessageBoxWithText(QPainter& painter, const QString& resource)
 
     const QRectF textRect(
         m_messageBoxRect.x() + 130, m_messageBoxRect.y() + 20, 400, m_messageBoxRect.height() - 40);
-    QFile file(resource);
-    if (file.open(QIODevice::ReadOnly)) {
-        QTextDocument document;
-        document.setDocumentMargin(0);
+    // Read and laid out once: the page repaints with every frame of its fade.
+    if (!m_document || m_documentResource != resource) {
+        m_documentResource = resource;
+        m_document = std::make_unique<QTextDocument>();
+        m_document->setDocumentMargin(0);
         QFont font = textFont();
         font.setPixelSize(13);
-        document.setDefaultFont(font);
-        document.setDefaultStyleSheet(QStringLiteral("body { color: #e6e6e6; } h1 { color: #ffffff; }"));
-        document.setHtml(QString::fromUtf8(file.readAll()));
-        document.setTextWidth(textRect.width());
-        painter.translate(textRect.topLeft());
-        document.drawContents(&painter, QRectF(QPointF(0, 0), textRect.size()));
+        m_document->setDefaultFont(font);
+        m_document->setDefaultStyleSheet(QStringLiteral("body { color: #e6e6e6; } h1 { color: #ffffff; }"));
+        QFile file(resource);
+        if (file.open(QIODevice::ReadOnly))
+            m_document->setHtml(QString::fromUtf8(file.readAll()));
     }
+    m_document->setTextWidth(textRect.width());
+    painter.translate(textRect.topLeft());
+    m_document->drawContents(&painter, QRectF(QPointF(0, 0), textRect.size()));
     painter.restore();
 
     painter.setPen(QPen(textColor(), 1));

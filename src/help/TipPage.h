@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
+
+class QTextDocument;
 
 // The bit of one tip page; the seven side panels are identified by the bits
 // of their own pages (2 to 128).
@@ -37,6 +40,7 @@ public:
     // Opens the page unless the rules above hold it back; returns the open
     // page or nullptr. A forced request replaces any open overlay.
     static TipPage* showPage(qint32 page, bool forced, double minDelay);
+    ~TipPage() override;
     // The open tip page, or nullptr.
     static TipPage* openPage();
     // Mask of the pages shown since launch.
@@ -64,12 +68,12 @@ public:
     QRectF dontRemindButtonRect() const { return m_dontRemindButtonRect; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void drawPage(QPainter& painter) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     friend class HelpOverlayView;
-    TipPage() = default;
+    TipPage();
 
     void drawMessageBoxWithText(QPainter& painter, const QString& resource);
     void drawHelpForSidePanel(QPainter& painter, SidePanel* panel, const QString& resource);
@@ -83,4 +87,6 @@ private:
     QRectF m_remindLaterButtonRect;
     QRectF m_dontRemindButtonRect;
     bool m_panelRequestPending = false;
+    QString m_documentResource;
+    std::unique_ptr<QTextDocument> m_document;
 };
