@@ -1,7 +1,7 @@
 // Photos dragged out of the browser: the time from a destination's first request
 // for the file list to the answer, for 1 and 10 processed photos of the real batch,
-// beside the export engine's own directory export of the same photos in the same
-// run. Prints each drag's ratio to its export.
+// beside the export engine's own directory export of the same photos, timed in the
+// same iterations. Prints each drag's ratio to its export.
 #include "app/AppController.h"
 #include "app/ImagesArrayController.h"
 #include "documents/ImageObject.h"
@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -69,13 +70,59 @@ struct Browser {
     }
 };
 
+// Milliseconds per iteration of the drag and of the export, by photo count.
+std::map<int, std::pair<double, double>>& results()
+{
+    static std::map<int, std::pair<double, double>> r;
+    return r;
+}
+
 Browser& browser()
 {
     static Browser b;
     return b;
 }
 
-void BM_DragOutFileList(benchmark::State& state)
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The time from the first request for the file list of a drag of the photos to the answer.
+double dragOutSeconds(Browser& b, int n, bool* complete)
+{
+    std::unique_ptr<BrowserDragMimeData> data(b.controller.view()->createDragMimeData());
+    const auto start = std::chrono::steady_clock::now();
+    const QList<QUrl> files = data->urls();
+    const double seconds = secondsSince(start);
+    *complete = files.size() == n;
+    if (!files.isEmpty())
+        QDir(QFileInfo(files.first().toLocalFile()).path()).removeRecursively();
+    return seconds;
+}
+
+// The engine's own export of the photos into a directory, until its completion handler.
+double directoryExportSeconds(const QList<ImageObjectPtr>& photos, bool* complete)
+{
+    QTemporaryDir out;
+    bool done = false;
+    qsizetype written = 0;
+    const auto start = std::chrono::steady_clock::now();
+    ExportEngine::sharedExportEngine().exportImages(
+        photos, out.path(), [&](const QMap<QString, QString>& map, const QStringList&) {
+            written = map.size();
+            done = true;
+        });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double seconds = secondsSince(start);
+    *complete = written == photos.size();
+    return seconds;
+}
+
+// Each iteration times both, in turns first, so that a drifting machine load weighs on
+// both alike; the reported time is the drag's, the counters hold both and their ratio.
+void BM_DragOutBesideDirectoryExport(benchmark::State& state)
 {
     const int n = int(state.range(0));
     Browser& b = browser();
@@ -84,70 +131,42 @@ void BM_DragOutFileList(benchmark::State& state)
         return;
     }
     b.select(n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<BrowserDragMimeData> data(b.controller.view()->createDragMimeData());
-        state.ResumeTiming();
-        const QList<QUrl> files = data->urls();
-        state.PauseTiming();
-        if (files.size() != n)
-            state.SkipWithError("not every photo was written");
-        if (!files.isEmpty())
-            QDir(QFileInfo(files.first().toLocalFile()).path()).removeRecursively();
-        state.ResumeTiming();
-    }
-    state.counters["photos"] = n;
-}
-BENCHMARK(BM_DragOutFileList)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DragOutFileList)->Arg(kMostPhotos)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_EngineDirectoryExport(benchmark::State& state)
-{
-    const int n = int(state.range(0));
-    Browser& b = browser();
-    if (!b.ready) {
-        state.SkipWithError("the photo batch is missing");
-        return;
-    }
     const QList<ImageObjectPtr> photos = b.photos.mid(0, n);
-    ExportEngine& engine = ExportEngine::sharedExportEngine();
+    double drag = 0, exported = 0;
+    bool dragFirst = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto out = std::make_unique<QTemporaryDir>();
-        bool done = false;
-        qsizetype written = 0;
-        state.ResumeTiming();
-        engine.exportImages(photos, out->path(), [&](const QMap<QString, QString>& map, const QStringList&) {
-            written = map.size();
-            done = true;
-        });
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        state.PauseTiming();
-        if (written != n)
+        bool complete = true, exportComplete = true;
+        double d = 0, e = 0;
+        if (dragFirst) {
+            d = dragOutSeconds(b, n, &complete);
+            e = directoryExportSeconds(photos, &exportComplete);
+        } else {
+            e = directoryExportSeconds(photos, &exportComplete);
+            d = dragOutSeconds(b, n, &complete);
+        }
+        dragFirst = !dragFirst;
+        if (!complete || !exportComplete)
             state.SkipWithError("not every photo was written");
-        out.reset();
-        state.ResumeTiming();
+        state.SetIterationTime(d);
+        drag += d;
+        exported += e;
     }
-    state.counters["photos"] = n;
+    const double iterations = double(state.iterations());
+    state.counters["drag_ms"] = 1000 * drag / iterations;
+    state.counters["export_ms"] = 1000 * exported / iterations;
+    state.counters["ratio"] = exported > 0 ? drag / exported : 0;
+    results()[n] = { 1000 * drag / iterations, 1000 * exported / iterations };
 }
-BENCHMARK(BM_EngineDirectoryExport)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EngineDirectoryExport)
-    ->Arg(kMostPhotos)
-    ->Iterations(10)
+BENCHMARK(BM_DragOutBesideDirectoryExport)
+    ->Arg(1)
+    ->Iterations(40)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times; // milliseconds of real time per iteration, by name and count
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+    ->UseManualTime();
+BENCHMARK(BM_DragOutBesideDirectoryExport)
+    ->Arg(kMostPhotos)
+    ->Iterations(12)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 } // namespace
 
@@ -158,17 +177,11 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     UserDefaults::standard().setStorageFile(dir.filePath("defaults.conf"));
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const int n : { 1, kMostPhotos }) {
-        const std::string suffix = "/" + std::to_string(n);
-        const auto drag = reporter.times.find("BM_DragOutFileList" + suffix);
-        const auto engine = reporter.times.find("BM_EngineDirectoryExport" + suffix);
-        if (drag != reporter.times.end() && engine != reporter.times.end() && engine->second > 0)
-            std::printf(
-                "%d photo(s): drag-out %.1f ms, directory export %.1f ms, ratio %.3f (target at most 1.1)\n",
-                n, drag->second, engine->second, drag->second / engine->second);
-    }
+    benchmark::RunSpecifiedBenchmarks();
+    for (const auto& [n, times] : results())
+        std::printf(
+            "%d photo(s): drag-out %.1f ms, directory export %.1f ms, ratio %.3f (target at most 1.1)\n", n,
+            times.first, times.second, times.second > 0 ? times.first / times.second : 0.0);
     benchmark::Shutdown();
     QEventLoop settle;
     QTimer::singleShot(1000, &settle, &QEventLoop::quit);
