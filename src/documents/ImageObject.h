@@ -368,6 +368,12 @@ public:
     // The bytes exportImage would write for the image, made in memory; empty
     // when it would write nothing. The trials of the file-size search use it.
     QByteArray encodedExportImage(const QImage& image, const ExportPreset& preset);
+    // The bytes exportImageToPath would write for the preset, made in memory (the
+    // final image made again first when evicted); empty when it would write nothing.
+    QByteArray encodedExportFile(const ExportPreset& preset);
+    // Writes such bytes as exportImage writes its file: replacing an existing one
+    // only once complete, optionally with the original's date. False for none.
+    bool writeEncodedExportFile(const QByteArray& bytes, const QString& path);
     // The picture the browser puts on the clipboard and drags out: the final
     // image, or the original while there is none.
     QImage generatePasteboardImage() const;

@@ -12,6 +12,31 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+// Linux keeps no settable creation date: the exported file takes the original's
+// date as its modification time. Best effort. The date is read before the
+// write, as the export may replace the original.
+QDateTime originalDateToKeep(const QString& originalPath)
+{
+    if (originalPath.isEmpty()
+        || !UserDefaults::standard().boolValue(QStringLiteral("exportPreserveOriginalFileCreationDate")))
+        return {};
+    const QFileInfo original(originalPath);
+    return original.exists() ? original.lastModified() : QDateTime();
+}
+
+void keepDate(const QString& path, const QDateTime& date)
+{
+    if (!date.isValid())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(date, QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
 bool ImageObject::exportImageToPath(const QString& path, const ExportPreset& preset, bool forSocialMedia)
 {
     Q_UNUSED(forSocialMedia); // the social-media limit is part of the preset the engine made
@@ -82,24 +107,33 @@ bool ImageObject::exportImage(const QImage& image, const QString& path, const Ex
     if (!type)
         return false;
 
-    // Linux keeps no settable creation date: the exported file takes the
-    // original's date as its modification time. Best effort. The date is read
-    // first, as the export may replace the original.
-    QDateTime originalDate;
-    if (!originalPath.isEmpty()
-        && UserDefaults::standard().boolValue(QStringLiteral("exportPreserveOriginalFileCreationDate"))) {
-        const QFileInfo original(originalPath);
-        if (original.exists())
-            originalDate = original.lastModified();
-    }
-
+    const QDateTime originalDate = originalDateToKeep(originalPath);
     const bool written = ImageEncoder::writeImageToFile(image, path, *type, properties);
+    if (written)
+        keepDate(path, originalDate);
+    return written;
+}
 
-    if (written && originalDate.isValid()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadWrite))
-            file.setFileTime(originalDate, QFileDevice::FileModificationTime);
-    }
+QByteArray ImageObject::encodedExportFile(const ExportPreset& preset)
+{
+    ImageMemoryCache::Hold held;
+    const QImage image = finalImageForExport(held);
+    if (image.isNull())
+        return {};
+    const QByteArray bytes = encodedExportImage(resizedExportImage(image, preset), preset);
+    // Made: the first to leave memory when the run's next photos need room.
+    m_finalSlot->demote();
+    return bytes;
+}
+
+bool ImageObject::writeEncodedExportFile(const QByteArray& bytes, const QString& path)
+{
+    if (bytes.isEmpty())
+        return false;
+    const QDateTime originalDate = originalDateToKeep(this->path());
+    const bool written = ImageEncoder::writeEncodedFile(bytes, path);
+    if (written)
+        keepDate(path, originalDate);
     return written;
 }
 

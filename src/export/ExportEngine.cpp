@@ -2,8 +2,8 @@
 
 #include "documents/ImageMemoryCache.h"
 #include "export/BatchProcessor.h"
+#include "export/ExportEncodeAhead.h"
 #include "export/ExportProgressView.h"
-#include "export/ExportResizeAhead.h"
 #include "export/ExportSheet.h"
 #include "graphics/BitmapFunctions.h"
 #include "platform/appkit/AlertPresenter.h"
@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -528,8 +529,9 @@ void ExportEngine::performExportImages(const std::optional<QString>& directory,
     // The GUI thread reads the run's list while this worker walks it: both only read, through
     // const access, so neither makes the shared list detach under the other.
     const QList<ImageObjectPtr> images = m_imagesToExport;
-    // Searches for a file-size limit of the photos next in line run side by side meanwhile.
-    ExportResizeAhead ahead(images, *exportPreset, QThread::idealThreadCount());
+    // The files of the photos next in line are made side by side meanwhile, one photo
+    // per core with the one the loop waits for.
+    ExportEncodeAhead ahead(images, *exportPreset, std::max(1, QThread::idealThreadCount() - 1));
     // Final images evicted from memory are made again a few photos ahead of the writing, side
     // by side on the photos' queues, so that the writes find them made; the photos ahead
     // keep to half the budget of pictures, and each is asked for once.
@@ -555,7 +557,7 @@ void ExportEngine::performExportImages(const std::optional<QString>& directory,
             break;
         remakeAhead(i);
         MainQueue::async([this, i] { updateExportProgress(quint64(i)); });
-        const std::optional<QImage> madeAhead = ahead.take(i);
+        const std::optional<QByteArray> madeAhead = ahead.take(i);
         const ImageObjectPtr& image = images.at(i);
         const QString originalPath = image->path();
         const QString folder = targetDirectoryForOriginalPath(originalPath, directory, replicationRoot);
@@ -564,7 +566,7 @@ void ExportEngine::performExportImages(const std::optional<QString>& directory,
             FilePath::appendingPathComponent(folder, name), &word);
         if (!path)
             continue;
-        const bool written = madeAhead ? image->exportImage(*madeAhead, *path, *exportPreset)
+        const bool written = madeAhead ? image->writeEncodedExportFile(*madeAhead, *path)
                                        : image->exportImageToPath(*path, *exportPreset, forSocialMedia);
         if (written)
             m_outputFileMap.insert(*path, originalPath);

@@ -16,6 +16,7 @@
 #include "presets/ExportPreset.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -254,6 +256,47 @@ TEST_F(ExportEngineTest, FileSizeLimitedRunWritesWhatEachPhotoWritesAlone)
     EXPECT_TRUE(QDir(AppController::temporaryDirectory() + "/FileSize")
                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
                     .isEmpty());
+}
+
+TEST_F(ExportEngineTest, RunWritesInEachFormatWhatEachPhotoWritesAlone)
+{
+    // Real photos with their metadata, scaled down; the run encodes them side by side.
+    UserDefaults::standard().setValue("exportPreserveOriginalFileCreationDate", true);
+    QList<ImageObjectPtr> photos;
+    QDir().mkpath(m_dir.filePath("src"));
+    for (const char* name : { "Garden", "Storm", "Dune", "Wood", "LadyBird", "Aqua" }) {
+        const QString path = m_dir.filePath(QStringLiteral("src/%1.jpg").arg(name));
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/backgrounds/mate/nature/%1.jpg").arg(name), path));
+        QFile(path).setFileTime(
+            QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9)), QFileDevice::FileModificationTime);
+        auto image = ImageObject::create(path);
+        const QImage scaled = QImage(path).scaledToWidth(320, Qt::SmoothTransformation);
+        image->setOriginalImage(scaled);
+        image->setFinalImage(scaled);
+        photos << image;
+    }
+    photos << photos[1]; // listed twice
+    for (const char* format : { "JPEG", "PNG", "TIFF" }) {
+        SCOPED_TRACE(format);
+        ExportPresetPtr preset = ExportEngine::defaultExportConfiguration();
+        preset->setImageFormat(QString::fromLatin1(format));
+        const QString out = m_dir.filePath(QStringLiteral("out-%1").arg(format));
+        engine().exportImages(
+            photos, out, std::nullopt, preset, FileOverwriteGenerateUnique | FileOverwriteDontAsk);
+        ASSERT_TRUE(waitFor([] { return !ExportEngine::sharedExportEngine().isExportInProgress(); }));
+        EXPECT_TRUE(m_alerts.shown.isEmpty());
+        const QMap<QString, QString> written = engine().outputFileMap();
+        ASSERT_EQ(written.size(), photos.size());
+        for (auto it = written.begin(); it != written.end(); ++it) {
+            const auto photo = std::find_if(photos.begin(), photos.end(),
+                [&](const ImageObjectPtr& p) { return p->path() == it.value(); });
+            ASSERT_NE(photo, photos.end());
+            const QString alone = m_dir.filePath("alone." + QFileInfo(it.key()).suffix());
+            ASSERT_TRUE((*photo)->exportImageToPath(alone, *preset, false));
+            EXPECT_EQ(contents(it.key()), contents(alone)) << it.key().toStdString();
+            EXPECT_EQ(QFileInfo(it.key()).lastModified(), QFileInfo(it.value()).lastModified());
+        }
+    }
 }
 
 TEST_F(ExportEngineTest, PhotosStillUnprocessedAreQueuedAgainThenListedAsFailures)

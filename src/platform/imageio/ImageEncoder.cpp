@@ -299,7 +299,11 @@ QByteArray ImageEncoder::encodeWithProperties(
 bool ImageEncoder::writeImageToFile(
     const QImage& image, const QString& path, const QString& type, const QVariantMap& properties)
 {
-    const QByteArray bytes = encodeWithProperties(image, type, properties);
+    return writeEncodedFile(encodeWithProperties(image, type, properties), path);
+}
+
+bool ImageEncoder::writeEncodedFile(const QByteArray& bytes, const QString& path)
+{
     if (bytes.isEmpty())
         return false;
     const FileResult written = AtomicFile::write(path, bytes);

@@ -30,6 +30,8 @@ public:
     // failed write leaves an existing file as it was.
     static bool writeImageToFile(
         const QImage& image, const QString& path, const QString& type, const QVariantMap& properties);
+    // The same write for bytes encodeWithProperties made earlier; false for none.
+    static bool writeEncodedFile(const QByteArray& bytes, const QString& path);
 
     // The sRGB profile embedded in exported files.
     static const QByteArray& srgbProfile();

@@ -1,4 +1,4 @@
-#include "export/ExportResizeAhead.h"
+#include "export/ExportEncodeAhead.h"
 
 #include "platform/dispatch/DispatchPools.h"
 #include "presets/ExportPreset.h"
@@ -9,46 +9,39 @@
 #include <condition_variable>
 #include <mutex>
 
-struct ExportResizeAhead::Shared {
+struct ExportEncodeAhead::Shared {
     std::mutex mutex;
     std::condition_variable changed;
-    QList<std::optional<QImage>> results; // under mutex; set once the photo's image is made
+    QList<std::optional<QByteArray>> results; // under mutex; set once the photo's file is made
     int running = 0; // started and not done, under mutex
     std::atomic<bool> stopped { false };
 };
 
-bool ExportResizeAhead::isWorthMakingAhead(const ExportPreset& preset)
-{
-    return preset.constrainImageSize() && preset.constrainType() == QStringLiteral("file size");
-}
-
-ExportResizeAhead::ExportResizeAhead(
+ExportEncodeAhead::ExportEncodeAhead(
     const QList<ImageObjectPtr>& images, const ExportPreset& preset, int window)
     : m_images(images)
     , m_values(preset.values())
     , m_shared(std::make_shared<Shared>())
     , m_window(std::max(1, window))
 {
-    const bool worth = isWorthMakingAhead(preset);
     m_shared->results.resize(images.size());
-    // A photo listed twice is made by the loop the second time: two makings of one
-    // photo at once would both change its metadata.
+    // A photo listed twice is exported by the loop the second time: two makings of
+    // one photo at once would both change its metadata.
     QSet<const ImageObject*> seen;
     for (const ImageObjectPtr& image : images) {
-        const bool first = image && !seen.contains(image.get());
+        m_ahead << (image && !seen.contains(image.get()));
         seen.insert(image.get());
-        m_ahead << (worth && first);
     }
 }
 
-ExportResizeAhead::~ExportResizeAhead()
+ExportEncodeAhead::~ExportEncodeAhead()
 {
     m_shared->stopped = true;
     std::unique_lock lock(m_shared->mutex);
     m_shared->changed.wait(lock, [this] { return m_shared->running == 0; });
 }
 
-void ExportResizeAhead::startUpTo(qsizetype last)
+void ExportEncodeAhead::startUpTo(qsizetype last)
 {
     for (; m_started <= last && m_started < m_images.size(); ++m_started) {
         if (!m_ahead.at(m_started))
@@ -61,13 +54,11 @@ void ExportResizeAhead::startUpTo(qsizetype last)
         // queue, which drains on the work pool.
         DispatchPools::blockingPool().start(
             [shared = m_shared, image = m_images.at(m_started), values = m_values, index = m_started] {
-                QImage made;
+                QByteArray made;
                 if (!shared->stopped) {
                     ExportPreset preset; // each photo's own, read on its thread only
                     preset.setValues(values);
-                    ImageMemoryCache::Hold held; // the final image, in memory while the size is searched
-                    if (!image->finalImageForExport(held).isNull())
-                        made = image->resizedExportImage(preset);
+                    made = image->encodedExportFile(preset);
                 }
                 std::lock_guard lock(shared->mutex);
                 shared->results[index] = std::move(made);
@@ -77,7 +68,7 @@ void ExportResizeAhead::startUpTo(qsizetype last)
     }
 }
 
-std::optional<QImage> ExportResizeAhead::take(qsizetype index)
+std::optional<QByteArray> ExportEncodeAhead::take(qsizetype index)
 {
     if (index < 0 || index >= m_images.size())
         return std::nullopt;
@@ -86,7 +77,7 @@ std::optional<QImage> ExportResizeAhead::take(qsizetype index)
         return std::nullopt;
     std::unique_lock lock(m_shared->mutex);
     m_shared->changed.wait(lock, [&] { return m_shared->results.at(index).has_value(); });
-    std::optional<QImage> made = std::move(m_shared->results[index]);
+    std::optional<QByteArray> made = std::move(m_shared->results[index]);
     m_shared->results[index].reset();
     return made;
 }
