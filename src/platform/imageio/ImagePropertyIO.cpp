@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <cmath>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -324,10 +325,25 @@ std::string rawXmpPacket(const Exiv2::Image& image)
     return std::string(reinterpret_cast<const char*>(buf.pData_), static_cast<size_t>(buf.size_));
 }
 
-// The image's XMP properties. A packet the parser refuses because it repeats
-// properties is read again without the repetitions; what is left out is told.
-Exiv2::XmpData readableXmp(const Exiv2::Image& image, const QString& what)
+// Whether a warning about a file's metadata is still to be given: a file's
+// metadata is read at its load and again at each export, and the user is told once.
+bool firstWarningAbout(const QString& path)
 {
+    static std::mutex mutex;
+    static std::set<QString> warned;
+    std::lock_guard lock(mutex);
+    return warned.insert(path).second;
+}
+
+// The image's XMP properties. A packet the parser refuses because it repeats
+// properties is read again without the repetitions; what is left out is told,
+// once per file (path) or at every read of data in memory (no path).
+Exiv2::XmpData readableXmp(const Exiv2::Image& image, const QString& what, bool isFile)
+{
+    const auto warn = [&](const QString& message) {
+        if (!isFile || firstWarningAbout(what))
+            logWarning(message);
+    };
     if (!image.xmpData().empty())
         return image.xmpData();
     const std::string packet = rawXmpPacket(image);
@@ -339,16 +355,17 @@ Exiv2::XmpData readableXmp(const Exiv2::Image& image, const QString& what)
     const std::optional<XmpPacketRepair::Result> repaired
         = XmpPacketRepair::withoutRepeatedProperties(packet);
     if (repaired && repaired->removed > 0 && Exiv2::XmpParser::decode(xmp, repaired->packet) == 0) {
-        logWarning(QStringLiteral("the XMP metadata of %1 gives %2 properties more than once: only the first "
-                                  "value of each is kept")
-                       .arg(what, QString::number(repaired->removed)));
+        warn(QStringLiteral("the XMP metadata of %1 gives %2 properties more than once: only the first "
+                            "value of each is kept")
+                 .arg(what, QString::number(repaired->removed)));
         return xmp;
     }
-    logWarning(QStringLiteral("the XMP metadata of %1 cannot be read: it is left out").arg(what));
+    warn(QStringLiteral("the XMP metadata of %1 cannot be read: it is left out").arg(what));
     return {};
 }
 
-bool readBytes(const unsigned char* data, size_t size, const QString& what, QVariantMap& properties)
+bool readBytes(
+    const unsigned char* data, size_t size, const QString& what, bool isFile, QVariantMap& properties)
 {
     ensureExiv2();
     Groups groups;
@@ -378,7 +395,7 @@ bool readBytes(const unsigned char* data, size_t size, const QString& what, QVar
         readPictureProperties(data, size, *image, groups);
         readExif(image->exifData(), groups);
         readIptc(image->iptcData(), groups);
-        readXmp(readableXmp(*image, what), groups);
+        readXmp(readableXmp(*image, what, isFile), groups);
     } catch (const std::exception& e) {
         logError(QStringLiteral("could not read the image properties of %1: %2")
                      .arg(what, QString::fromLocal8Bit(e.what())));
@@ -596,13 +613,13 @@ bool ImagePropertyIO::readFile(const QString& path, QVariantMap& properties)
     // Mapped, not read: only the headers and metadata blocks are touched.
     const uchar* mapped = file.map(0, size);
     if (mapped != nullptr) {
-        const bool ok = readBytes(mapped, static_cast<size_t>(size), path, properties);
+        const bool ok = readBytes(mapped, static_cast<size_t>(size), path, true, properties);
         file.unmap(const_cast<uchar*>(mapped));
         return ok;
     }
     const QByteArray bytes = file.readAll();
     return readBytes(reinterpret_cast<const unsigned char*>(bytes.constData()),
-        static_cast<size_t>(bytes.size()), path, properties);
+        static_cast<size_t>(bytes.size()), path, true, properties);
 }
 
 bool ImagePropertyIO::readData(const QByteArray& data, QVariantMap& properties)
@@ -612,7 +629,7 @@ bool ImagePropertyIO::readData(const QByteArray& data, QVariantMap& properties)
         return false;
     }
     return readBytes(reinterpret_cast<const unsigned char*>(data.constData()),
-        static_cast<size_t>(data.size()), QStringLiteral("the image data"), properties);
+        static_cast<size_t>(data.size()), QStringLiteral("the image data"), false, properties);
 }
 
 bool ImagePropertyIO::writeIntoEncoded(QByteArray& encoded, const QVariantMap& properties)

@@ -361,6 +361,11 @@ TEST(ImagePropertyIOXmp, APacketRepeatingPropertiesIsReadWithoutTheRepetitions)
                 + " gives 3 properties more than once: only the first value of each is kept\n");
         EXPECT_EQ(
             p.value(IP::IptcDictionary).toMap().value(IP::Iptc::CaptionAbstract).toString(), "Evening view");
+        testing::internal::CaptureStderr();
+        QVariantMap again;
+        ASSERT_TRUE(ImagePropertyIO::readFile(original, again));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a file's loss is told once";
+        EXPECT_EQ(again, p);
 
         QByteArray encoded = encode(testPicture(), "JPEG");
         ASSERT_TRUE(ImagePropertyIO::writeIntoEncoded(encoded, p));
