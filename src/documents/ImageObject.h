@@ -352,8 +352,8 @@ public:
 
     // ---- Export (ImageObjectExport.cpp) ----
 
-    // Writes one exported file: the final image resized for the preset, then
-    // written by exportImage. The social-media limit reaches it through the preset.
+    // Writes one exported file: the bytes of encodedExportFile, written by
+    // writeEncodedExportFile. The social-media limit reaches it through the preset.
     bool exportImageToPath(const QString& path, const ExportPreset& preset, bool forSocialMedia);
     // The final image (taken under the lock) sized for the preset's constraint:
     // itself when it need not shrink; null without a final image or when the

@@ -40,15 +40,7 @@ void keepDate(const QString& path, const QDateTime& date)
 bool ImageObject::exportImageToPath(const QString& path, const ExportPreset& preset, bool forSocialMedia)
 {
     Q_UNUSED(forSocialMedia); // the social-media limit is part of the preset the engine made
-    // Held in memory while it is written; made again first when it was evicted.
-    ImageMemoryCache::Hold held;
-    const QImage image = finalImageForExport(held);
-    if (image.isNull())
-        return false;
-    const bool written = exportImage(resizedExportImage(image, preset), path, preset);
-    // Written: the first to leave memory when the run's next photos need room.
-    m_finalSlot->demote();
-    return written;
+    return writeEncodedExportFile(encodedExportFile(preset), path);
 }
 
 QImage ImageObject::resizedExportImage(const ExportPreset& preset)
@@ -99,19 +91,7 @@ QByteArray ImageObject::encodedExportImage(const QImage& image, const ExportPres
 
 bool ImageObject::exportImage(const QImage& image, const QString& path, const ExportPreset& preset)
 {
-    if (image.isNull())
-        return false;
-    const QString originalPath = this->path();
-    QVariantMap properties;
-    const std::optional<QString> type = exportTypeAndProperties(preset, properties);
-    if (!type)
-        return false;
-
-    const QDateTime originalDate = originalDateToKeep(originalPath);
-    const bool written = ImageEncoder::writeImageToFile(image, path, *type, properties);
-    if (written)
-        keepDate(path, originalDate);
-    return written;
+    return writeEncodedExportFile(encodedExportImage(image, preset), path);
 }
 
 QByteArray ImageObject::encodedExportFile(const ExportPreset& preset)
