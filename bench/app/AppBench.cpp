@@ -10,6 +10,7 @@
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/defaults/UserDefaults.h"
 #include "support/BenchPhotos.h"
+#include "support/OffscreenBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -179,16 +180,10 @@ BENCHMARK(BM_PanelSlideFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    UserDefaults::standard().setStorageFile(dir.filePath("defaults.conf"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+    OffscreenBenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    QEventLoop settle;
-    QTimer::singleShot(1000, &settle, &QEventLoop::quit);
-    settle.exec();
+    OffscreenBenchApplication::settle();
     return 0;
 }

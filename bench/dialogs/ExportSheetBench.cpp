@@ -7,6 +7,7 @@
 #include "dialogs/ExportFilePanel.h"
 #include "platform/defaults/UserDefaults.h"
 #include "presets/PresetsManager.h"
+#include "support/OffscreenBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -145,11 +146,7 @@ BENCHMARK(BM_MainWindowRelayout)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    UserDefaults::standard().setStorageFile(dir.filePath("defaults.conf"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+    OffscreenBenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

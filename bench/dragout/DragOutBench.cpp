@@ -9,6 +9,7 @@
 #include "export/ExportEngine.h"
 #include "platform/defaults/UserDefaults.h"
 #include "support/BenchPhotos.h"
+#include "support/OffscreenBench.h"
 #include "views/BrowserDragMimeData.h"
 #include "views/ImageBrowserView.h"
 #include "views/ImageBrowserViewController.h"
@@ -172,10 +173,7 @@ BENCHMARK(BM_DragOutBesideDirectoryExport)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    UserDefaults::standard().setStorageFile(dir.filePath("defaults.conf"));
+    OffscreenBenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     for (const auto& [n, times] : results())
@@ -183,8 +181,6 @@ int main(int argc, char** argv)
             "%d photo(s): drag-out %.1f ms, directory export %.1f ms, ratio %.3f (target at most 1.1)\n", n,
             times.first, times.second, times.second > 0 ? times.first / times.second : 0.0);
     benchmark::Shutdown();
-    QEventLoop settle;
-    QTimer::singleShot(1000, &settle, &QEventLoop::quit);
-    settle.exec();
+    OffscreenBenchApplication::settle();
     return 0;
 }

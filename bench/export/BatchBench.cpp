@@ -6,6 +6,7 @@
 #include "export/ThreadSafeMutableArray.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "support/OffscreenBench.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -82,16 +83,10 @@ BENCHMARK(BM_BatchOfNoOpLoads)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    UserDefaults::standard().setStorageFile(dir.filePath("defaults.conf"));
+    OffscreenBenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // Let the batch processor's last delayed passes report before the application goes.
-    QEventLoop settle;
-    QTimer::singleShot(1000, &settle, &QEventLoop::quit);
-    settle.exec();
+    OffscreenBenchApplication::settle();
     return 0;
 }

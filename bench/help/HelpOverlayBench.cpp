@@ -8,6 +8,7 @@
 #include "help/HelpOverlayView.h"
 #include "help/TipPage.h"
 #include "platform/defaults/UserDefaults.h"
+#include "support/OffscreenBench.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -66,10 +67,7 @@ BENCHMARK(BM_MainWindowRepaint)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    UserDefaults::standard().setStorageFile(dir.filePath("defaults.conf"));
+    OffscreenBenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

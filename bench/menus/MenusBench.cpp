@@ -9,6 +9,7 @@
 #include "documents/ImageObject.h"
 #include "platform/appkit/SharingServiceRegistry.h"
 #include "platform/defaults/UserDefaults.h"
+#include "support/OffscreenBench.h"
 #include "views/ImageBrowserView.h"
 
 #include <QAction>
@@ -131,10 +132,7 @@ BENCHMARK(BM_GenerateShareMenus)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    UserDefaults::standard().setStorageFile(dir.filePath("defaults.conf"));
+    OffscreenBenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -19,6 +19,7 @@
 #include "presets/ImageSettings.h"
 #include "presets/ProcessingPreset.h"
 #include "support/BenchPhotos.h"
+#include "support/OffscreenBench.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -317,10 +318,7 @@ BENCHMARK(BM_ImageMagickAutoLevelGamma)->Iterations(1)->UseRealTime()->Unit(benc
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    UserDefaults::standard().setStorageFile(dir.filePath("defaults.conf"));
+    OffscreenBenchApplication app(argc, argv);
     // The budget of pictures may be given in megabytes (on a shared machine, for example).
     if (const int mb = qEnvironmentVariableIntValue("GLM_BENCH_IMAGE_MEMORY_MB"); mb > 0)
         ImageMemoryCache::shared().setCapacity(uint64_t(mb) << 20);
@@ -371,9 +369,6 @@ int main(int argc, char** argv)
         std::printf(
             "pipeline / ImageMagick: %.2f (target at most 0.25)\n", t.at("pipeline") / t.at("imagemagick"));
     }
-    // Let the batch processor's last delayed passes report before the application goes.
-    QEventLoop settle;
-    QTimer::singleShot(1000, &settle, &QEventLoop::quit);
-    settle.exec();
+    OffscreenBenchApplication::settle();
     return 0;
 }
