@@ -1,6 +1,5 @@
 #include "export/ExportEngine.h"
 
-#include "documents/ImageMemoryCache.h"
 #include "export/BatchProcessor.h"
 #include "export/ExportEncodeAhead.h"
 #include "export/ExportProgressView.h"
@@ -532,30 +531,9 @@ void ExportEngine::performExportImages(const std::optional<QString>& directory,
     // The files of the photos next in line are made side by side meanwhile, one photo
     // per core with the one the loop waits for.
     ExportEncodeAhead ahead(images, *exportPreset, std::max(1, QThread::idealThreadCount() - 1));
-    // Final images evicted from memory are made again a few photos ahead of the writing, side
-    // by side on the photos' queues, so that the writes find them made; the photos ahead
-    // keep to half the budget of pictures, and each is asked for once.
-    QSet<const ImageObject*> askedAgain;
-    const auto remakeAhead = [&](qsizetype from) {
-        const qsizetype window = qsizetype(BatchProcessor::operationLimit());
-        const uint64_t room = ImageMemoryCache::shared().capacity() / 2;
-        uint64_t bytes = 0;
-        for (qsizetype j = from; j < images.size() && j < from + window; ++j) {
-            const ImageObjectPtr& next = images.at(j);
-            const QSizeF size = next->finalImageSize();
-            bytes += uint64_t(size.width()) * uint64_t(size.height()) * 4;
-            if (bytes > room && j > from)
-                break;
-            if (next->isFinalImageEvicted() && !askedAgain.contains(next.get())) {
-                askedAgain.insert(next.get());
-                next->restoreEvictedImages(false);
-            }
-        }
-    };
     for (qsizetype i = 0; i < images.size(); ++i) {
         if (m_abortOperation)
             break;
-        remakeAhead(i);
         MainQueue::async([this, i] { updateExportProgress(quint64(i)); });
         const std::optional<QByteArray> madeAhead = ahead.take(i);
         const ImageObjectPtr& image = images.at(i);
