@@ -347,6 +347,11 @@ TEST_F(ExportEngineTest, TheBatchProcessorsDrainWakesTheWaitingExport)
     engine().exportImages({ unfinished }, m_dir.filePath("out"), recordResult());
     ASSERT_TRUE(
         waitFor([this] { return m_progress.messages.contains("Processing images, please wait..."); }));
+    // The message is posted just before the worker goes to sleep: let it get there first, or
+    // it would find the final image below at its first look and rightly not sleep at all.
+    QDeadlineTimer asleep(200);
+    while (!asleep.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     // The processing ends; the export sleeps on until the processor says its queue drained.
     unfinished->setFinalImage(picture(64, 48));
     m_processing = false;
