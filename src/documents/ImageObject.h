@@ -354,7 +354,9 @@ public:
 
     // Writes one exported file: the bytes of encodedExportFile, written by
     // writeEncodedExportFile. The social-media limit reaches it through the preset.
-    bool exportImageToPath(const QString& path, const ExportPreset& preset, bool forSocialMedia);
+    // A write that fails gives the system's reason in reason when it has one.
+    bool exportImageToPath(
+        const QString& path, const ExportPreset& preset, bool forSocialMedia, QString* reason = nullptr);
     // The final image (taken under the lock) sized for the preset's constraint:
     // itself when it need not shrink; null without a final image or when the
     // constraint gives no size (the export of the photo then fails).
@@ -373,7 +375,7 @@ public:
     QByteArray encodedExportFile(const ExportPreset& preset);
     // Writes such bytes as exportImage writes its file: replacing an existing one
     // only once complete, optionally with the original's date. False for none.
-    bool writeEncodedExportFile(const QByteArray& bytes, const QString& path);
+    bool writeEncodedExportFile(const QByteArray& bytes, const QString& path, QString* reason = nullptr);
     // The picture the browser puts on the clipboard and drags out: the final
     // image, or the original while there is none.
     QImage generatePasteboardImage() const;

@@ -37,10 +37,11 @@ void keepDate(const QString& path, const QDateTime& date)
 
 } // namespace
 
-bool ImageObject::exportImageToPath(const QString& path, const ExportPreset& preset, bool forSocialMedia)
+bool ImageObject::exportImageToPath(
+    const QString& path, const ExportPreset& preset, bool forSocialMedia, QString* reason)
 {
     Q_UNUSED(forSocialMedia); // the social-media limit is part of the preset the engine made
-    return writeEncodedExportFile(encodedExportFile(preset), path);
+    return writeEncodedExportFile(encodedExportFile(preset), path, reason);
 }
 
 QImage ImageObject::resizedExportImage(const ExportPreset& preset)
@@ -106,12 +107,12 @@ QByteArray ImageObject::encodedExportFile(const ExportPreset& preset)
     return bytes;
 }
 
-bool ImageObject::writeEncodedExportFile(const QByteArray& bytes, const QString& path)
+bool ImageObject::writeEncodedExportFile(const QByteArray& bytes, const QString& path, QString* reason)
 {
     if (bytes.isEmpty())
         return false;
     const QDateTime originalDate = originalDateToKeep(this->path());
-    const bool written = ImageEncoder::writeEncodedFile(bytes, path);
+    const bool written = ImageEncoder::writeEncodedFile(bytes, path, reason);
     if (written)
         keepDate(path, originalDate);
     return written;

@@ -449,6 +449,7 @@ void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, const std::
     m_isExportInProgress = true;
     m_abortOperation = false;
     m_failedImages.clear();
+    m_failureReasons.clear();
     m_outputFileMap.clear();
     GlobalQueue::async(
         [this, directory, replicationRoot, values = exportPreset->values(), fileOverwriteCode] {
@@ -544,12 +545,16 @@ void ExportEngine::performExportImages(const std::optional<QString>& directory,
             FilePath::appendingPathComponent(folder, name), &word);
         if (!path)
             continue;
-        const bool written = madeAhead ? image->writeEncodedExportFile(*madeAhead, *path)
-                                       : image->exportImageToPath(*path, *exportPreset, forSocialMedia);
-        if (written)
+        QString reason;
+        const bool written = madeAhead
+            ? image->writeEncodedExportFile(*madeAhead, *path, &reason)
+            : image->exportImageToPath(*path, *exportPreset, forSocialMedia, &reason);
+        if (written) {
             m_outputFileMap.insert(*path, originalPath);
-        else
+        } else {
             m_failedImages << FilePath::lastPathComponent(originalPath);
+            m_failureReasons << reason;
+        }
     }
     MainQueue::async([this] { finishedExport(); });
 }
@@ -617,9 +622,18 @@ void ExportEngine::finishedExport()
         Alert alert;
         alert.style = Alert::Style::Critical;
         alert.messageText = failedExportMessageText(failures);
-        alert.informativeText = failedExportInformativeText(m_failedImages);
+        // Each name says why its file could not be written where the system told, since the
+        // alert's guess (format or permissions) is often not what happened.
+        QStringList listed;
+        for (qsizetype i = 0; i < failures; ++i) {
+            const QString reason = m_failureReasons.value(i);
+            listed << (reason.isEmpty() ? m_failedImages.at(i)
+                                        : m_failedImages.at(i) + QStringLiteral(": ") + reason);
+        }
+        alert.informativeText = failedExportInformativeText(listed);
         AlertPresenter::run(alert);
         m_failedImages.clear();
+        m_failureReasons.clear();
     }
     const CompletionHandler handler = m_exportCompletionHandler;
     if (handler)

@@ -162,6 +162,7 @@ private:
     QList<ImageObjectPtr> m_imagesToExport;
     QMap<QString, QString> m_outputFileMap;
     QStringList m_failedImages;
+    QStringList m_failureReasons; // beside m_failedImages: the system's reason, or empty
     std::unique_ptr<ExportSheet> m_exportFilePanel;
     std::atomic<bool> m_abortOperation { false };
     bool m_exportForSocialMedia = false;

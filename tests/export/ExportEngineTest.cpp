@@ -330,6 +330,21 @@ TEST_F(ExportEngineTest, PhotosStillUnprocessedAreQueuedAgainThenListedAsFailure
     EXPECT_TRUE(ExportEngine::failedExportInformativeText(ten).endsWith(":\n" + ten.join('\n')));
 }
 
+TEST_F(ExportEngineTest, FailedWriteIsListedWithTheSystemsReason)
+{
+    // A name token longer than a file name may be: the encoding succeeds, the write cannot.
+    ExportPresetPtr preset = ExportEngine::defaultExportConfiguration();
+    preset->setFilenameTokens({ QStringLiteral("filename"), QString(300, QLatin1Char('n')) });
+    engine().exportImages({ photo("A.jpg"), photo("B.jpg") }, m_dir.filePath("out"), std::nullopt, preset,
+        FileOverwriteGenerateUnique | FileOverwriteDontAsk);
+    ASSERT_TRUE(waitFor([] { return !ExportEngine::sharedExportEngine().isExportInProgress(); }));
+    ASSERT_EQ(m_alerts.shown.size(), 1);
+    EXPECT_EQ(m_alerts.shown[0].messageText, "Failed to export 2 image(s)!");
+    EXPECT_TRUE(
+        m_alerts.shown[0].informativeText.endsWith(":\nA.jpg: File name too long\nB.jpg: File name too long"))
+        << m_alerts.shown[0].informativeText.toStdString();
+}
+
 TEST_F(ExportEngineTest, QueuedAgainPhotosAreExported)
 {
     m_processingMakesFinalImages = true;

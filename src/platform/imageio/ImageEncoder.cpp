@@ -302,13 +302,15 @@ bool ImageEncoder::writeImageToFile(
     return writeEncodedFile(encodeWithProperties(image, type, properties), path);
 }
 
-bool ImageEncoder::writeEncodedFile(const QByteArray& bytes, const QString& path)
+bool ImageEncoder::writeEncodedFile(const QByteArray& bytes, const QString& path, QString* reason)
 {
     if (bytes.isEmpty())
         return false;
     const FileResult written = AtomicFile::write(path, bytes);
     if (!written) {
         logError(QStringLiteral("could not write the image file %1: %2").arg(path, written.reason));
+        if (reason)
+            *reason = written.reason;
         return false;
     }
     return true;

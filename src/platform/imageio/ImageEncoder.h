@@ -31,7 +31,8 @@ public:
     static bool writeImageToFile(
         const QImage& image, const QString& path, const QString& type, const QVariantMap& properties);
     // The same write for bytes encodeWithProperties made earlier; false for none.
-    static bool writeEncodedFile(const QByteArray& bytes, const QString& path);
+    // A failed write logs the system's reason and, with reason, gives it to the caller.
+    static bool writeEncodedFile(const QByteArray& bytes, const QString& path, QString* reason = nullptr);
 
     // The sRGB profile embedded in exported files.
     static const QByteArray& srgbProfile();
