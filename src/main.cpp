@@ -5,6 +5,7 @@
 #include "app/MainInterface.h"
 #include "app/MainWindowController.h"
 #include "app/StatusFileReporter.h"
+#include "engine/BufferPool.h"
 #include "platform/appkit/SingleInstance.h"
 #include "platform/appkit/TerminationSignals.h"
 #include "platform/foundation/AppIdentity.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv)
 {
+    GLMCPP::BufferPool::mapLargeBlocksOnTheirOwn();
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(AppIdentity::infoValue(QStringLiteral("CFBundleShortVersionString")));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,7 +2,8 @@
 
 // The frame of the benchmarks of windows and documents: a QApplication on the
 // offscreen platform whose user defaults and data live in a temporary folder, never
-// in the user's.
+// in the user's, and the allocator set up as the application's.
+#include "engine/BufferPool.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ public:
 private:
     static bool useOffscreenPlatform()
     {
+        GLMCPP::BufferPool::mapLargeBlocksOnTheirOwn();
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return true;
     }

@@ -1,5 +1,6 @@
 #include "documents/ImageMemoryCache.h"
 
+#include "engine/BufferPool.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <algorithm>
@@ -24,7 +25,13 @@ ImageMemoryCache::ImageMemoryCache(uint64_t capacityBytes)
 ImageMemoryCache& ImageMemoryCache::shared()
 {
     // Never destroyed: photos may release their slots during the process's exit.
-    static ImageMemoryCache* cache = new ImageMemoryCache(defaultCapacity());
+    static ImageMemoryCache* cache = [] {
+        auto* shared = new ImageMemoryCache(defaultCapacity());
+        std::lock_guard lock(shared->m_mutex);
+        shared->m_lendsRoomToBufferPool = true;
+        shared->lendRoomLocked();
+        return shared;
+    }();
     return *cache;
 }
 
@@ -105,6 +112,7 @@ void ImageMemoryCache::unregister(Slot* slot)
             m_resident -= slot->m_bytes;
         freed = std::move(slot->m_image);
         slot->m_image = QImage();
+        lendRoomLocked();
     }
 }
 
@@ -115,6 +123,27 @@ uint64_t ImageMemoryCache::keptBytesLocked() const
         if (s->m_keeps > 0 && s->m_holds == 0 && !s->m_image.isNull())
             kept += s->m_bytes;
     return kept;
+}
+
+uint64_t ImageMemoryCache::promisedBytesLocked() const
+{
+    uint64_t unprotected = 0;
+    for (const Slot* s : m_slots)
+        if (!s->m_image.isNull() && s->m_holds == 0 && s->m_keeps == 0)
+            unprotected += s->m_bytes;
+    return unprotected + m_held + keptBytesLocked();
+}
+
+void ImageMemoryCache::lendRoomLocked()
+{
+    if (!m_lendsRoomToBufferPool)
+        return;
+    // A floor of a quarter of the pool's most: room for the runs side by side to hand their
+    // planes on to each other, which spares the kernel's zeroing of fresh pages.
+    const uint64_t promised = promisedBytesLocked();
+    const uint64_t room = m_capacity > promised ? m_capacity - promised : 0;
+    const uint64_t floor = GLMCPP::BufferPool::maximumCapacity() / 4;
+    GLMCPP::BufferPool::setCapacity(size_t(std::min<uint64_t>(std::max(room, floor), SIZE_MAX)));
 }
 
 void ImageMemoryCache::evictLocked(std::vector<QImage>& freed)
@@ -139,6 +168,7 @@ void ImageMemoryCache::evictLocked(std::vector<QImage>& freed)
         m_resident -= oldest->m_bytes;
     }
     m_peak = std::max(m_peak, m_resident);
+    lendRoomLocked();
 }
 
 void ImageMemoryCache::claimLocked(Slot& slot)
@@ -263,6 +293,7 @@ void ImageMemoryCache::Hold::release()
                 m_cache->unclaimLocked(*slot);
             }
         }
+        m_cache->lendRoomLocked();
     }
     m_slots.clear();
     m_cache->m_released.notify_all();

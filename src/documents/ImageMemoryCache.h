@@ -20,6 +20,10 @@
 // that cannot fit at all is granted when no other hold exists, so that it runs alone
 // instead of never); holding a picture that is in memory already never waits. A keep
 // (the photo the preview shows) only protects what is in memory, without waiting.
+//
+// The shared cache lends what its budget does not use to the engine's pool of idle
+// working buffers (BufferPool): while the pictures fill the budget the pool keeps only a
+// floor, so that the buffers the runs hand on to each other do not come on top of it.
 class ImageMemoryCache {
 public:
     class Slot;
@@ -131,6 +135,10 @@ private:
     void unclaimLocked(Slot& slot);
     uint64_t keptBytesLocked() const;
     void touchLocked(Slot& slot) { slot.m_lastUse = ++m_clock; }
+    // What the pictures, the holds' claims and the kept pictures take of the budget.
+    uint64_t promisedBytesLocked() const;
+    // The shared cache: gives the buffer pool the room the budget leaves.
+    void lendRoomLocked();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
@@ -140,4 +148,5 @@ private:
     uint64_t m_held = 0;
     uint64_t m_clock = 0;
     std::vector<Slot*> m_slots;
+    bool m_lendsRoomToBufferPool = false;
 };

@@ -1,7 +1,9 @@
 #include "engine/BufferPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <malloc.h>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -23,7 +25,8 @@ struct Pool {
     std::vector<Block> blocks;
     size_t held = 0;
     uint64_t clock = 0;
-    size_t capacity = 0;
+    size_t maximum = 0;
+    std::atomic<size_t> capacity { 0 };
 
     Pool()
     {
@@ -34,7 +37,8 @@ struct Pool {
         const long pageSize = sysconf(_SC_PAGESIZE);
         const uint64_t physical
             = (pages > 0 && pageSize > 0) ? uint64_t(pages) * uint64_t(pageSize) : (uint64_t(4) << 30);
-        capacity = size_t(std::min<uint64_t>(physical / 8, SIZE_MAX / 2));
+        maximum = size_t(std::min<uint64_t>(physical / 8, SIZE_MAX / 2));
+        capacity = maximum;
     }
 };
 
@@ -80,7 +84,8 @@ void BufferPool::give(void* block, size_t bytes)
     if (!block)
         return;
     Pool& p = pool();
-    if (bytes < kMinBytes || bytes > p.capacity) {
+    const size_t capacity = p.capacity.load(std::memory_order_relaxed);
+    if (bytes < kMinBytes || bytes > capacity) {
         std::free(block);
         return;
     }
@@ -89,7 +94,7 @@ void BufferPool::give(void* block, size_t bytes)
         std::lock_guard lock(p.mutex);
         p.blocks.push_back({ block, bytes, ++p.clock });
         p.held += bytes;
-        while (p.held > p.capacity) {
+        while (p.held > capacity) {
             auto oldest = std::min_element(p.blocks.begin(), p.blocks.end(),
                 [](const Block& x, const Block& y) { return x.stamp < y.stamp; });
             freed.push_back(oldest->data);
@@ -125,7 +130,25 @@ size_t BufferPool::heldBytes()
 
 size_t BufferPool::capacity()
 {
-    return pool().capacity;
+    return pool().capacity.load(std::memory_order_relaxed);
+}
+
+size_t BufferPool::maximumCapacity()
+{
+    return pool().maximum;
+}
+
+void BufferPool::setCapacity(size_t bytes)
+{
+    Pool& p = pool();
+    p.capacity.store(std::min(bytes, p.maximum), std::memory_order_relaxed);
+}
+
+void BufferPool::mapLargeBlocksOnTheirOwn()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, int(kMinBytes));
+#endif
 }
 
 } // namespace GLMCPP

@@ -9,7 +9,8 @@ namespace GLMCPP {
 // copies its operations make. A fresh large block costs the kernel's zeroing of every
 // page the first time it is touched; a block given back here is handed to the next run
 // that asks for about the same size, its pages already in place. The pool holds a
-// bounded number of bytes and frees the longest unused blocks beyond that.
+// bounded number of bytes and frees the longest unused blocks beyond that; the bound
+// may change at any time (the photos' pictures leave it what their budget does not use).
 //
 // Blocks are plain malloc blocks: one taken here may be released with std::free, and
 // any malloc block may be given back. Their contents are undefined, as malloc's are.
@@ -27,8 +28,18 @@ public:
     static void clear();
     // Bytes of the kept blocks.
     static size_t heldBytes();
-    // Most bytes the pool keeps.
+    // Most bytes the pool keeps: an eighth of the physical memory unless set lower.
     static size_t capacity();
+    static size_t maximumCapacity();
+    // A new bound (at most the maximum), applied from the next block given back.
+    static void setCapacity(size_t bytes);
+
+    // Makes the process's allocator map every block of kMinBytes or more on its own and
+    // unmap it when freed. By default it adapts that threshold upwards to the blocks freed
+    // (up to 32 MB), and the planes and pictures below it then stay in its per-thread
+    // arenas after they are freed, between smaller blocks that keep the pages resident:
+    // with many worker threads gigabytes that no one uses. Called once at the process's start.
+    static void mapLargeBlocksOnTheirOwn();
 };
 
 // A buffer of count elements from the pool, given back when it goes out of scope.

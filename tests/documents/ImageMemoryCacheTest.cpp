@@ -2,6 +2,8 @@
 // budget, holds that wait for room and protect what they hold, keeps that only protect.
 #include "documents/ImageMemoryCache.h"
 
+#include "engine/BufferPool.h"
+
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -95,6 +97,34 @@ TEST(ImageMemoryCache, HoldWaitsForRoomUnlessItIsAloneOrBringsNothingNew)
     // Alone, a hold larger than the whole budget is granted.
     ImageMemoryCache::Hold alone = cache.hold({ { huge, 10000 } });
     EXPECT_EQ(cache.heldBytes(), 10000u);
+}
+
+// The shared cache lends the pool of idle working buffers what its budget leaves, down to
+// the pool's floor while pictures fill the budget; other caches leave the pool alone.
+TEST(ImageMemoryCache, SharedCacheLendsItsRoomToTheBufferPool)
+{
+    using GLMCPP::BufferPool;
+    ImageMemoryCache& shared = ImageMemoryCache::shared();
+    const uint64_t before = shared.capacity();
+    const size_t floor = BufferPool::maximumCapacity() / 4;
+    QImage large(1024, 1024, QImage::Format_ARGB32); // 4 MB
+    large.fill(Qt::red);
+    const uint64_t bytes = uint64_t(large.sizeInBytes());
+    shared.setCapacity(floor + bytes);
+    EXPECT_EQ(BufferPool::capacity(), floor + bytes);
+    {
+        auto slot = shared.createSlot();
+        slot->store(large);
+        EXPECT_EQ(BufferPool::capacity(), floor);
+        ImageMemoryCache own(1);
+        own.createSlot()->store(picture());
+        EXPECT_EQ(BufferPool::capacity(), floor);
+    }
+    // The photo gone, its room is lent again.
+    EXPECT_EQ(BufferPool::capacity(), floor + bytes);
+    shared.setCapacity(uint64_t(1) << 50);
+    EXPECT_EQ(BufferPool::capacity(), BufferPool::maximumCapacity());
+    shared.setCapacity(before);
 }
 
 } // namespace

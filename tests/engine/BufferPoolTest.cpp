@@ -69,4 +69,31 @@ TEST(BufferPool, FreesTheLongestUnusedBeyondItsCapacity)
     EXPECT_EQ(BufferPool::heldBytes(), 0u);
 }
 
+// A lowered bound frees what is beyond it at the next block given back, and a block larger
+// than the bound is not kept at all; the bound never exceeds the maximum.
+TEST(BufferPool, KeepsWithinALoweredCapacity)
+{
+    BufferPool::clear();
+    const size_t bytes = 4 * BufferPool::kMinBytes;
+    void* first = BufferPool::take(bytes);
+    void* second = BufferPool::take(bytes);
+    void* large = BufferPool::take(3 * bytes);
+    ASSERT_TRUE(first && second && large);
+    BufferPool::give(first, bytes);
+    BufferPool::setCapacity(2 * bytes);
+    EXPECT_EQ(BufferPool::capacity(), 2 * bytes);
+    BufferPool::give(large, 3 * bytes);
+    EXPECT_EQ(BufferPool::heldBytes(), bytes);
+    BufferPool::setCapacity(bytes);
+    BufferPool::give(second, bytes);
+    EXPECT_EQ(BufferPool::heldBytes(), bytes);
+    void* again = BufferPool::take(bytes);
+    EXPECT_EQ(again, second);
+    std::free(again);
+
+    BufferPool::setCapacity(SIZE_MAX);
+    EXPECT_EQ(BufferPool::capacity(), BufferPool::maximumCapacity());
+    BufferPool::clear();
+}
+
 } // namespace
