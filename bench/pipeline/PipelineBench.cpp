@@ -4,6 +4,7 @@
 // the bench photos and on a batch of 64 (the bench photos repeated), each run
 // followed by the parallel floor on the same photos (djpeg | cjpeg -quality 90,
 // one process per core); prints both, the ratio and how busy the cores were.
+// One 24 MP photo alone, all cores, beside its own decode plus encode.
 // On batches of 16, 64 and 256 photos with every eighth of them enlarged to 24 MP, the
 // same with the process's peak resident memory, within the budget of decoded pictures.
 // Beside it, on the bench photos, the floor of decoding and encoding each photo
@@ -119,9 +120,52 @@ double runPipeline(const QStringList& photos, double& ready, qint64& written, in
     return wall;
 }
 
+// A copy of a bench photo enlarged to 6000 x 4000 (24 MP) in folder, made once.
+QString enlargedPhoto(const QString& source, const QString& folder)
+{
+    const QString large = QStringLiteral("%1/24mp-%2.jpg").arg(folder, QFileInfo(source).completeBaseName());
+    if (!QFile::exists(large))
+        QImage(source)
+            .scaled(6000, 4000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .save(large, "JPEG", 90);
+    return large;
+}
+
+// One run of the pipeline over photos and then of the floor on the same photos
+// (floorProcesses pipelines at once, one per core when 0), noted in runs. Cores busy
+// is the process's user plus system time over the wall time and the cores; kernel
+// share is the system part of that time. Returns the pipeline's wall seconds and
+// sets ready to when every photo had its final image.
+double measurePipeline(benchmark::State& state, const QStringList& photos, BatchRuns& runs, qint64& written,
+    double& ready, int floorProcesses = 0)
+{
+    rusage before {}, after {};
+    getrusage(RUSAGE_SELF, &before);
+    const double wall = runPipeline(photos, ready, written);
+    getrusage(RUSAGE_SELF, &after);
+    const double user = cpuSeconds(after.ru_utime) - cpuSeconds(before.ru_utime);
+    const double sys = cpuSeconds(after.ru_stime) - cpuSeconds(before.ru_stime);
+    QTemporaryDir floorOut;
+    bool failed = false;
+    const double floor = parallelDecodeEncodeFloor(photos, floorOut.path(), failed, floorProcesses);
+    if (failed)
+        state.SkipWithError("djpeg | cjpeg failed");
+    if (written != photos.size())
+        state.SkipWithError("not every photo was written");
+    runs.pipeline.push_back(wall);
+    runs.floor.push_back(floor);
+    runs.coresBusy.push_back((user + sys) / wall / QThread::idealThreadCount());
+    runs.kernelShare.push_back(user + sys > 0 ? sys / (user + sys) : 0);
+    state.SetIterationTime(wall);
+    state.counters["floor_s"] = floor;
+    state.counters["ratio"] = wall / floor;
+    state.counters["cores_busy"] = runs.coresBusy.back();
+    state.counters["kernel_share"] = runs.kernelShare.back();
+    return wall;
+}
+
 // The pipeline on a batch of argument 0 photos, then the parallel floor on the
-// same photos. The time reported is the pipeline's alone. Cores busy is the process's user plus system time
-// over the wall time and the cores; kernel share is the system part of that time.
+// same photos. The time reported is the pipeline's alone.
 void BM_Pipeline(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -129,32 +173,12 @@ void BM_Pipeline(benchmark::State& state)
     const QStringList photos = benchBatch(count, copies.path());
     qint64 written = 0;
     for (auto _ : state) {
-        rusage before {}, after {};
-        getrusage(RUSAGE_SELF, &before);
         double ready = 0;
-        const double wall = runPipeline(photos, ready, written);
-        getrusage(RUSAGE_SELF, &after);
-        const double user = cpuSeconds(after.ru_utime) - cpuSeconds(before.ru_utime);
-        const double sys = cpuSeconds(after.ru_stime) - cpuSeconds(before.ru_stime);
-        QTemporaryDir floorOut;
-        bool failed = false;
-        const double floor = parallelDecodeEncodeFloor(photos, floorOut.path(), failed);
-        if (failed)
-            state.SkipWithError("djpeg | cjpeg failed");
-        BatchRuns& runs = batchRuns()[count];
-        runs.pipeline.push_back(wall);
-        runs.floor.push_back(floor);
-        runs.coresBusy.push_back((user + sys) / wall / QThread::idealThreadCount());
-        runs.kernelShare.push_back(user + sys > 0 ? sys / (user + sys) : 0);
+        const double wall = measurePipeline(state, photos, batchRuns()[count], written, ready);
         if (count == benchPhotos().size()) {
             wallSeconds()["pipeline"] = wall;
             wallSeconds()["processed"] = ready;
         }
-        state.SetIterationTime(wall);
-        state.counters["floor_s"] = floor;
-        state.counters["ratio"] = wall / floor;
-        state.counters["cores_busy"] = runs.coresBusy.back();
-        state.counters["kernel_share"] = runs.kernelShare.back();
     }
     state.counters["photos"] = double(photos.size());
     state.counters["written"] = double(written);
@@ -166,6 +190,32 @@ BENCHMARK(BM_Pipeline)
     ->Repetitions(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+BatchRuns& onePhotoRuns()
+{
+    static BatchRuns runs;
+    return runs;
+}
+
+// One 24 MP photo alone through the pipeline on all cores (a bench photo enlarged to
+// 6000 x 4000, as in the memory runs), then its own decode plus encode
+// (djpeg | cjpeg -quality 90, one pipeline).
+void BM_PipelineOnePhoto(benchmark::State& state)
+{
+    static QTemporaryDir copies;
+    if (benchPhotos().isEmpty()) {
+        state.SkipWithError("no bench photos");
+        return;
+    }
+    const QStringList photos { enlargedPhoto(benchPhotos().first(), copies.path()) };
+    qint64 written = 0;
+    for (auto _ : state) {
+        double ready = 0;
+        measurePipeline(state, photos, onePhotoRuns(), written, ready, 1);
+        state.counters["export_s"] = onePhotoRuns().pipeline.back() - ready;
+    }
+}
+BENCHMARK(BM_PipelineOnePhoto)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 // A batch for the memory runs: the bench photos repeated, every eighth of them a copy
 // enlarged to 6000 x 4000 (24 MP). The enlarged pictures are made once per bench photo.
@@ -179,12 +229,7 @@ QStringList memoryBatch(int count, const QString& folder)
         const QString target = QStringLiteral("%1/%2-%3.jpg").arg(folder).arg(i, 3, 10, QChar('0')).arg(name);
         if (!QFile::exists(target)) {
             if (i % 8 == 7) {
-                const QString large = QStringLiteral("%1/24mp-%2.jpg").arg(folder, name);
-                if (!QFile::exists(large))
-                    QImage(source)
-                        .scaled(6000, 4000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                        .save(large, "JPEG", 90);
-                QFile::copy(large, target);
+                QFile::copy(enlargedPhoto(source, folder), target);
             } else {
                 QFile::copy(source, target);
             }
@@ -326,27 +371,44 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // Minimum and median of a batch's runs.
-    auto minMedian = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return std::pair { v.front(), v[v.size() / 2] };
+    // Minimum and median of each figure of a batch's runs.
+    struct Figures {
+        std::pair<double, double> pipeline, floor, ratio, coresBusy, kernelShare;
     };
-    for (const auto& [count, runs] : batchRuns()) {
+    auto figures = [](const BatchRuns& runs) {
+        auto minMedian = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return std::pair { v.front(), v[v.size() / 2] };
+        };
         std::vector<double> ratios;
         for (size_t i = 0; i < runs.pipeline.size(); ++i)
             ratios.push_back(runs.pipeline[i] / runs.floor[i]);
-        const auto [pMin, pMed] = minMedian(runs.pipeline);
-        const auto [fMin, fMed] = minMedian(runs.floor);
-        const auto [rMin, rMed] = minMedian(ratios);
-        const auto [cMin, cMed] = minMedian(runs.coresBusy);
-        const auto [kMin, kMed] = minMedian(runs.kernelShare);
+        return Figures { minMedian(runs.pipeline), minMedian(runs.floor), minMedian(ratios),
+            minMedian(runs.coresBusy), minMedian(runs.kernelShare) };
+    };
+    for (const auto& [count, runs] : batchRuns()) {
+        const Figures f = figures(runs);
         std::printf("%d photos, min / median of %zu runs: pipeline %.2f / %.2f s, parallel floor "
                     "(djpeg | cjpeg -quality 90, %d processes at once) %.2f / %.2f s\n",
-            count, runs.pipeline.size(), pMin, pMed, QThread::idealThreadCount(), fMin, fMed);
+            count, runs.pipeline.size(), f.pipeline.first, f.pipeline.second, QThread::idealThreadCount(),
+            f.floor.first, f.floor.second);
         std::printf(
             "  pipeline / parallel floor: %.2f / %.2f (target at most 2.0); cores busy %.0f / %.0f %% "
             "(target at least 90); kernel share %.1f / %.1f %% (target under 5)\n",
-            rMin, rMed, 100 * cMin, 100 * cMed, 100 * kMin, 100 * kMed);
+            f.ratio.first, f.ratio.second, 100 * f.coresBusy.first, 100 * f.coresBusy.second,
+            100 * f.kernelShare.first, 100 * f.kernelShare.second);
+    }
+    if (const BatchRuns& runs = onePhotoRuns(); !runs.pipeline.empty()) {
+        const Figures f = figures(runs);
+        std::printf(
+            "one 24 MP photo alone, min / median of %zu runs: pipeline %.2f / %.2f s, its decode plus "
+            "encode (djpeg | cjpeg -quality 90) %.2f / %.2f s\n",
+            runs.pipeline.size(), f.pipeline.first, f.pipeline.second, f.floor.first, f.floor.second);
+        std::printf(
+            "  pipeline / decode plus encode: %.2f / %.2f (target at most 3.0); cores busy %.0f / %.0f "
+            "%%; kernel share %.1f / %.1f %%\n",
+            f.ratio.first, f.ratio.second, 100 * f.coresBusy.first, 100 * f.coresBusy.second,
+            100 * f.kernelShare.first, 100 * f.kernelShare.second);
     }
     if (!memoryRuns().empty()) {
         std::printf("memory budget of pictures %.0f MB, %d workers; every eighth photo 24 MP:\n",
