@@ -177,6 +177,7 @@ void BatchProcessor::finishOperation(const BatchOperation& operation, bool succe
     }
     countFinishedOperation(operation);
     rearmOrDrain();
+    emit operationFinished();
 }
 
 void BatchProcessor::countFinishedOperation(const BatchOperation& operation)

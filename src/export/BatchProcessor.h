@@ -64,6 +64,8 @@ signals:
     // Nothing waits any more: the toolbar controls that are disabled while
     // the batch processor works may come back.
     void queueDrained();
+    // A job has finished and was counted (on the GUI thread).
+    void operationFinished();
     // A batch of full processing has finished (on the GUI thread); the
     // application asks for its tip pages half a second later.
     void processingBatchFinished();

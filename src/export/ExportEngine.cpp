@@ -63,6 +63,9 @@ ExportEngine::ExportEngine()
     // each drain of its queue wakes it to look again.
     connect(BatchProcessor::sharedBatchProcessor(), &BatchProcessor::queueDrained, this,
         &ExportEngine::wakeWaitingWorker);
+    // Each finished job wakes it too: the photos processed by then are made meanwhile.
+    connect(BatchProcessor::sharedBatchProcessor(), &BatchProcessor::operationFinished, this,
+        &ExportEngine::wakeWaitingWorker);
 }
 
 ExportEngine::~ExportEngine() = default;
@@ -453,29 +456,43 @@ void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, const std::
     m_outputFileMap.clear();
     GlobalQueue::async(
         [this, directory, replicationRoot, values = exportPreset->values(), fileOverwriteCode] {
-            waitUntilFinalImagesAreReady();
-            performExportImages(directory, replicationRoot, values, fileOverwriteCode);
+            ExportPreset preset;
+            preset.setValues(values);
+            // The files of the photos next in line are made side by side, one photo per core
+            // with the one the loop waits for; those whose final images are ready already
+            // while the run waits for the others.
+            ExportEncodeAhead ahead(m_imagesToExport, preset, std::max(1, QThread::idealThreadCount() - 1));
+            waitUntilFinalImagesAreReady(ahead);
+            performExportImages(ahead, directory, replicationRoot, values, fileOverwriteCode);
         });
 }
 
 void ExportEngine::wakeWaitingWorker()
 {
-    // Taken so that a wake between the worker's look and its sleep is not lost.
+    // Counted under the mutex so that a wake between the worker's look and its sleep is not lost.
     std::lock_guard lock(m_waitMutex);
+    ++m_wakes;
     m_waitCondition.notify_all();
 }
 
-bool ExportEngine::waitWhileProcessing()
+bool ExportEngine::waitWhileProcessing(ExportEncodeAhead& ahead)
 {
     std::unique_lock lock(m_waitMutex);
-    m_waitCondition.wait(lock, [this] {
-        return m_abortOperation || !m_isProcessing || !m_isProcessing()
-            || unfinishedImagesWithinImages(m_imagesToExport).isEmpty();
-    });
+    for (;;) {
+        const quint64 seen = m_wakes;
+        if (m_abortOperation || !m_isProcessing || !m_isProcessing()
+            || unfinishedImagesWithinImages(m_imagesToExport).isEmpty())
+            break;
+        // The photos whose final images are ready meanwhile are made while the others process.
+        lock.unlock();
+        ahead.startReady();
+        lock.lock();
+        m_waitCondition.wait(lock, [&] { return m_wakes != seen; });
+    }
     return !m_abortOperation;
 }
 
-void ExportEngine::waitUntilFinalImagesAreReady()
+void ExportEngine::waitUntilFinalImagesAreReady(ExportEncodeAhead& ahead)
 {
     bool waiting = false;
     const auto showWaiting = [this, &waiting] {
@@ -492,7 +509,7 @@ void ExportEngine::waitUntilFinalImagesAreReady()
     const bool processing = m_isProcessing && m_isProcessing();
     if (!unfinishedImagesWithinImages(m_imagesToExport).isEmpty() && processing) {
         showWaiting();
-        waitWhileProcessing();
+        waitWhileProcessing(ahead);
     }
     // Photos still without a final image once the processor is idle (their
     // processing was dropped or never asked for) are queued once more and
@@ -507,7 +524,7 @@ void ExportEngine::waitUntilFinalImagesAreReady()
         MainQueue::sync([this, &unfinished] { askForProcessing(unfinished); });
         if (m_isProcessing && m_isProcessing()) {
             showWaiting();
-            waitWhileProcessing();
+            waitWhileProcessing(ahead);
         }
     }
     MainQueue::async([this] {
@@ -516,7 +533,7 @@ void ExportEngine::waitUntilFinalImagesAreReady()
     });
 }
 
-void ExportEngine::performExportImages(const std::optional<QString>& directory,
+void ExportEngine::performExportImages(ExportEncodeAhead& ahead, const std::optional<QString>& directory,
     const std::optional<QString>& replicationRoot, const ExportPresetValues& values,
     quint64 fileOverwriteCode)
 {
@@ -529,9 +546,6 @@ void ExportEngine::performExportImages(const std::optional<QString>& directory,
     // The GUI thread reads the run's list while this worker walks it: both only read, through
     // const access, so neither makes the shared list detach under the other.
     const QList<ImageObjectPtr> images = m_imagesToExport;
-    // The files of the photos next in line are made side by side meanwhile, one photo
-    // per core with the one the loop waits for.
-    ExportEncodeAhead ahead(images, *exportPreset, std::max(1, QThread::idealThreadCount() - 1));
     for (qsizetype i = 0; i < images.size(); ++i) {
         if (m_abortOperation)
             break;

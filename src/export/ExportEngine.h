@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 
+class ExportEncodeAhead;
 class ExportPreset;
 using ExportPresetPtr = std::shared_ptr<ExportPreset>;
 class ExportProgressView;
@@ -143,14 +144,16 @@ private:
     bool refuseWhileExporting();
     // The worker's part; it works from the preset's values taken when the run started,
     // so edits of the preset meanwhile neither race with it nor change it.
-    void performExportImages(const std::optional<QString>& directory,
+    void performExportImages(ExportEncodeAhead& ahead, const std::optional<QString>& directory,
         const std::optional<QString>& replicationRoot, const ExportPresetValues& exportPreset,
         quint64 fileOverwriteCode);
-    void waitUntilFinalImagesAreReady();
+    void waitUntilFinalImagesAreReady(ExportEncodeAhead& ahead);
     // Sleeps until the batch processor has drained its queue (or every photo of the run has
-    // its final image) or the run is stopped; false when stopped.
-    bool waitWhileProcessing();
-    // Wakes a worker in waitWhileProcessing to look again: the batch processor drained, or a stop.
+    // its final image) or the run is stopped; false when stopped. At each wake the photos
+    // whose final images are ready by then start to be made ahead.
+    bool waitWhileProcessing(ExportEncodeAhead& ahead);
+    // Wakes a worker in waitWhileProcessing to look again: a job of the batch processor
+    // finished, it drained, or a stop.
     void wakeWaitingWorker();
     void showExportProgressViewWithImageCount(quint64 count);
     void updateExportProgress(quint64 index);
@@ -175,6 +178,7 @@ private:
     std::function<bool()> m_isProcessing;
     std::mutex m_waitMutex;
     std::condition_variable m_waitCondition;
+    quint64 m_wakes = 0; // under m_waitMutex
     std::function<ExportPresetPtr()> m_currentExportPreset;
     SettingsWriter m_settingsWriter;
 };
