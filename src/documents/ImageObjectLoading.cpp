@@ -147,6 +147,10 @@ void ImageObject::loadImageFromDiskWorkerWithCompletionBlock(const std::function
     MemoryBudget::Reservation reservation;
     if (headerSize.isValid())
         reservation = MemoryBudget::photoWork().reserve(pixels * kLoadBytesPerPixel);
+    // From the decode on, the load counts among the running photo work, so that the
+    // engine's helpers leave its core to it; idle cores help with the bands of its
+    // thumbnail and analysis.
+    GLMCPP::BandRunner::Scope bands;
     QImage image = source.createImage(maxEdge);
     if (image.isNull() || exceedsEdgeLimit(image.size(), metadata(), maxEdge)) {
         finish();
@@ -286,7 +290,8 @@ void ImageObject::analyzeOriginalImage()
     // Within a load or a processing this adds nothing; from the thumbnail timer it counts.
     const ImageMemoryCache::Hold held = ImageMemoryCache::shared().hold({ { m_originalSlot, 0 } });
     std::shared_ptr<ProcessingPreset> stored = autoProcessingPreset();
-    // Idle cores help with the bands of the record's making and conversion.
+    // Idle cores help with the bands of the record's making and conversion, and of the
+    // preview thumbnail's scaling.
     GLMCPP::BandRunner::Scope bands;
     std::unique_ptr<Image> record = CreateImageRecordFromCGImage(croppedOriginalImage());
     if (record && stored) {

@@ -105,6 +105,8 @@ void ImageObject::processImageKeepingFinal(ImageMemoryCache::Hold* keep)
 
     bool stored = false;
     if (!image.isNull()) {
+        // Idle cores help with the bands of the thumbnail's scaling.
+        GLMCPP::BandRunner::Scope bands;
         // Compared and stored in one step under the mutex: a settings update, which
         // drops the final image and raises the version under the same mutex, comes
         // either wholly before (the result is discarded) or wholly after.

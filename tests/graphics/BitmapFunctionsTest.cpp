@@ -3,6 +3,7 @@
 #include "TestPictures.h"
 #include "engine/BandRunner.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -277,6 +278,54 @@ TEST(CreateImageScaledToMaxSide, OnePixelStripesBecomeMidGrayInTheThumbnail)
         for (int y = 0; y < thumb.height(); ++y)
             for (int x = 0; x < thumb.width(); ++x)
                 ASSERT_NEAR(qGreen(px(thumb, x, y)), 127.5, 10) << x << "," << y << " flipped " << flipped;
+    }
+}
+
+// The thumbnail's rows are averaged in bands on the helper threads where the thread allows
+// it: the bytes are those made on one thread, for opaque and translucent pictures, upright
+// or flipped, and for shrinking by much, by little and along one side only.
+TEST(CreateImageScaledToMaxSide, InBandsGivesTheBytesOfOneThread)
+{
+    struct Case {
+        int w, h;
+        unsigned maxSide;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        { 3000, 2000, 400, QImage::Format_RGBX8888 },
+        { 1203, 4001, 400, QImage::Format_RGBA8888_Premultiplied },
+        { 500, 470, 480, QImage::Format_ARGB32_Premultiplied },
+        { 4000, 90, 400, QImage::Format_RGB32 },
+    };
+    for (const Case& c : cases) {
+        QImage picture(c.w, c.h, c.format);
+        unsigned state = unsigned(c.w * 31 + c.h);
+        for (int y = 0; y < c.h; ++y) {
+            auto* line = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+            for (int x = 0; x < c.w; ++x) {
+                state = state * 1103515245u + 12345u;
+                const uint32_t a = c.format == QImage::Format_RGBA8888_Premultiplied ? (state >> 24) : 255u;
+                const uint32_t v = (state >> 8) & 0xFFu;
+                // Premultiplied: no colour byte above the alpha.
+                line[x] = (a << 24) | (std::min(v, a) << 16) | (std::min((v * 3) & 0xFFu, a) << 8)
+                    | std::min(uint32_t(x + y) & 0xFFu, a);
+            }
+        }
+        for (bool flipped : { false, true }) {
+            const QImage alone = CreateImageScaledToMaxSide(picture, c.maxSide, flipped);
+            QImage banded;
+            {
+                GLMCPP::BandRunner::Scope bands;
+                banded = CreateImageScaledToMaxSide(picture, c.maxSide, flipped);
+            }
+            ASSERT_EQ(banded.size(), alone.size()) << c.w << "x" << c.h;
+            ASSERT_EQ(banded.format(), alone.format()) << c.w << "x" << c.h;
+            for (int y = 0; y < alone.height(); ++y)
+                ASSERT_EQ(
+                    std::memcmp(banded.constScanLine(y), alone.constScanLine(y), size_t(alone.width()) * 4),
+                    0)
+                    << c.w << "x" << c.h << " row " << y << " flipped " << flipped;
+        }
     }
 }
 

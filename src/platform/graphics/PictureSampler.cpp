@@ -1,5 +1,6 @@
 #include "platform/graphics/PictureSampler.h"
 
+#include "engine/BandRunner.h"
 #include "platform/foundation/RoundHalfUp.h"
 
 #include <algorithm>
@@ -172,49 +173,55 @@ void PictureSampler::areaAverage(
     const std::vector<Footprint> rows
         = footprints(area.y(), area.height(), toDevice.m22(), toDevice.dy(), sh);
     const int w = area.width();
-    std::vector<float> acc(size_t(w) * 4);
-    std::vector<float> filtered(size_t(w) * 4);
-    std::vector<uint32_t> out(static_cast<size_t>(w));
-    int filteredRow = -1;
+    // Each destination row is made from its own source rows alone, so bands of rows go to
+    // the engine's helpers where the thread allows it; a band covers some 32 source rows
+    // at the least.
+    const size_t minBand = std::max<size_t>(1, size_t(32.0 * std::fabs(toDevice.m22())));
+    GLMCPP::BandRunner::run(size_t(area.height()), minBand, [&](size_t first, size_t last) {
+        std::vector<float> acc(size_t(w) * 4);
+        std::vector<float> filtered(size_t(w) * 4);
+        std::vector<uint32_t> out(static_cast<size_t>(w));
+        int filteredRow = -1;
 
-    auto filterRow = [&](int j) {
-        const uchar* src = source.constScanLine(j);
-        for (int x = 0; x < w; ++x) {
-            const Footprint& f = columns[size_t(x)];
-            float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-            const uchar* p = src + qsizetype(f.first) * 4;
-            for (float wt : f.weights) {
-                s0 += p[0] * wt;
-                s1 += p[1] * wt;
-                s2 += p[2] * wt;
-                s3 += p[3] * wt;
-                p += 4;
+        auto filterRow = [&](int j) {
+            const uchar* src = source.constScanLine(j);
+            for (int x = 0; x < w; ++x) {
+                const Footprint& f = columns[size_t(x)];
+                float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+                const uchar* p = src + qsizetype(f.first) * 4;
+                for (float wt : f.weights) {
+                    s0 += p[0] * wt;
+                    s1 += p[1] * wt;
+                    s2 += p[2] * wt;
+                    s3 += p[3] * wt;
+                    p += 4;
+                }
+                float* o = &filtered[size_t(x) * 4];
+                o[0] = s0;
+                o[1] = s1;
+                o[2] = s2;
+                o[3] = s3;
             }
-            float* o = &filtered[size_t(x) * 4];
-            o[0] = s0;
-            o[1] = s1;
-            o[2] = s2;
-            o[3] = s3;
-        }
-        filteredRow = j;
-    };
+            filteredRow = j;
+        };
 
-    for (int y = 0; y < area.height(); ++y) {
-        const Footprint& f = rows[size_t(y)];
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        for (size_t k = 0; k < f.weights.size(); ++k) {
-            const int j = f.first + int(k);
-            if (j != filteredRow)
-                filterRow(j);
-            const float wt = f.weights[k];
+        for (int y = int(first); y < int(last); ++y) {
+            const Footprint& f = rows[size_t(y)];
+            std::fill(acc.begin(), acc.end(), 0.0f);
+            for (size_t k = 0; k < f.weights.size(); ++k) {
+                const int j = f.first + int(k);
+                if (j != filteredRow)
+                    filterRow(j);
+                const float wt = f.weights[k];
+                for (size_t i = 0; i < acc.size(); ++i)
+                    acc[i] += filtered[i] * wt;
+            }
+            auto* bytes = reinterpret_cast<uchar*>(out.data());
             for (size_t i = 0; i < acc.size(); ++i)
-                acc[i] += filtered[i] * wt;
+                bytes[i] = toByte(acc[i]);
+            sink(y, out.data());
         }
-        auto* bytes = reinterpret_cast<uchar*>(out.data());
-        for (size_t i = 0; i < acc.size(); ++i)
-            bytes[i] = toByte(acc[i]);
-        sink(y, out.data());
-    }
+    });
 }
 
 namespace {

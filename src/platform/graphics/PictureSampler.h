@@ -15,6 +15,8 @@
 // pixels wanted. The result is handed over row by row, top to bottom: row y
 // holds area.width() pixels for destination pixels area.x() .. of row
 // area.y() + y. Destination pixels that no source pixel reaches are transparent.
+// The area average hands over bands of rows from several threads at once where
+// the calling thread allows bands (see BandRunner): each row once, in any order.
 class PictureSampler {
 public:
     using RowSink = std::function<void(int y, const uint32_t* row)>;
