@@ -80,7 +80,17 @@ public:
             std::lock_guard lock(m_mutex);
             m_jobs.push_back(job);
         }
-        m_wake.notify_all();
+        // Only as many helpers as there are free processors (and bands beside the caller's)
+        // are woken: the others would find every processor taken and sleep again.
+        const unsigned running = g_running.load(std::memory_order_relaxed);
+        const unsigned cores = processorCount();
+        const size_t free = running < cores ? cores - running : 0;
+        const size_t wake = std::min({ free, job->bands - 1, size_t(m_count) });
+        if (wake >= m_count)
+            m_wake.notify_all();
+        else
+            for (size_t i = 0; i < wake; ++i)
+                m_wake.notify_one();
     }
 
     void withdraw(const std::shared_ptr<Job>& job)
@@ -91,8 +101,17 @@ public:
             m_jobs.erase(it);
     }
 
-    // Wakes a helper that waits for a processor to become free.
-    void processorFreed() { m_wake.notify_one(); }
+    // Wakes a helper that waits for a processor to become free. Taken so that the wake
+    // cannot fall between a helper's look at the count and its sleep.
+    void processorFreed()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_jobs.empty())
+                return;
+        }
+        m_wake.notify_one();
+    }
 
 private:
     Helpers()
@@ -117,9 +136,10 @@ private:
                     if (!m_jobs.empty()) {
                         if (g_running.fetch_add(1) < processorCount())
                             break;
-                        // Every processor runs: look again when one is freed, or soon.
+                        // Every processor runs: look again when one is freed. The wait is
+                        // bounded only as a safety net; each freeing of a processor wakes a helper.
                         g_running.fetch_sub(1);
-                        m_wake.wait_for(lock, std::chrono::milliseconds(2));
+                        m_wake.wait_for(lock, std::chrono::milliseconds(50));
                         continue;
                     }
                     m_wake.wait(lock);
@@ -129,8 +149,8 @@ private:
             t_running = true;
             job->work(true);
             t_running = false;
+            // The processor is this helper's to look for the next job with: no other is woken.
             g_running.fetch_sub(1);
-            m_wake.notify_one();
         }
     }
 
