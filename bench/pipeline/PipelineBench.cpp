@@ -117,6 +117,13 @@ double runPipeline(const QStringList& photos, double& ready, qint64& written, in
     }
     const double wall = secondsSince(start);
     written = engine.outputFileMap().size();
+    // The export engine keeps the run's photos until the next export, which would free their
+    // pictures on the GUI thread while the next run's first loads finish and wait for it to
+    // be counted: they leave memory here, outside the runs.
+    ImageMemoryCache& cache = ImageMemoryCache::shared();
+    const uint64_t capacity = cache.capacity();
+    cache.setCapacity(0);
+    cache.setCapacity(capacity);
     return wall;
 }
 
