@@ -23,6 +23,11 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -190,6 +195,98 @@ QStringList ExportEngine::uniqueOutputFilenamesForImages(
 // ---- Entry points ----
 
 namespace {
+
+// The writes of a run's decided files, a few at a time beside the loop, which meanwhile
+// names the next photos. Each file is still written atomically; what the run records of
+// the writes (the files written, the failures) is taken in the loop's order.
+class OrderedWrites {
+public:
+    explicit OrderedWrites(int limit)
+        : m_limit(std::max(1, limit))
+        , m_shared(std::make_shared<Shared>())
+    {
+    }
+    ~OrderedWrites()
+    {
+        waitWhile([](const Shared& s) { return s.running > 0; });
+    }
+    OrderedWrites(const OrderedWrites&) = delete;
+    OrderedWrites& operator=(const OrderedWrites&) = delete;
+
+    // Waits until no write runs whose file the naming of path could find taken: path itself
+    // or a numbered name made from it. Compared without case, so that more is waited for, never less.
+    void waitForNamesOf(const QString& path)
+    {
+        const QString stem = FilePath::deletingPathExtension(path);
+        waitWhile([&stem](const Shared& s) {
+            for (const Entry& e : s.entries)
+                if (!e.done && FilePath::deletingPathExtension(e.path).startsWith(stem, Qt::CaseInsensitive))
+                    return true;
+            return false;
+        });
+    }
+
+    // Starts a write of the file at path, of the photo whose original is at original; at most
+    // the limit run at once. The write gives whether it wrote the file and else may say why.
+    void start(const QString& path, const QString& original, std::function<bool(QString*)> write)
+    {
+        waitWhile([this](const Shared& s) { return s.running >= m_limit; });
+        size_t index = 0;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            index = m_shared->entries.size();
+            m_shared->entries.push_back({ path, original, {}, false, false });
+            ++m_shared->running;
+        }
+        GlobalQueue::async([shared = m_shared, index, write = std::move(write)] {
+            QString reason;
+            const bool written = write(&reason);
+            std::lock_guard lock(shared->mutex);
+            shared->entries[index].written = written;
+            shared->entries[index].reason = reason;
+            shared->entries[index].done = true;
+            --shared->running;
+            shared->changed.notify_all();
+        });
+    }
+
+    // Notes a file written (or not, for the reason) by the loop itself.
+    void note(const QString& path, const QString& original, bool written, const QString& reason)
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->entries.push_back({ path, original, reason, written, true });
+    }
+
+    // Once every write is done: for each file in the loop's order, its path, its original's
+    // path, whether it was written and why not.
+    template <typename Record> void finish(const Record& record)
+    {
+        waitWhile([](const Shared& s) { return s.running > 0; });
+        for (const Entry& e : m_shared->entries)
+            record(e.path, e.original, e.written, e.reason);
+    }
+
+private:
+    struct Entry {
+        QString path, original, reason;
+        bool written = false;
+        bool done = false;
+    };
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Entry> entries; // under mutex; never shrinks, so indexes stay valid
+        int running = 0;
+    };
+    template <typename Predicate> void waitWhile(const Predicate& busy)
+    {
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->changed.wait(lock, [&] { return !busy(*m_shared); });
+    }
+
+    const int m_limit;
+    std::shared_ptr<Shared> m_shared;
+};
 
 void showAlertLater(Alert::Style style, const QString& message, const QString& informative)
 {
@@ -546,30 +643,44 @@ void ExportEngine::performExportImages(ExportEncodeAhead& ahead, const std::opti
     // The GUI thread reads the run's list while this worker walks it: both only read, through
     // const access, so neither makes the shared list detach under the other.
     const QList<ImageObjectPtr> images = m_imagesToExport;
+    // The files made ahead are written a few at a time while the loop names the next photos:
+    // a write costs its copy into the file system and the wait for the disk.
+    OrderedWrites writes(4);
     for (qsizetype i = 0; i < images.size(); ++i) {
         if (m_abortOperation)
             break;
         MainQueue::async([this, i] { updateExportProgress(quint64(i)); });
-        const std::optional<QByteArray> madeAhead = ahead.take(i);
+        std::optional<QByteArray> madeAhead = ahead.take(i);
         const ImageObjectPtr& image = images.at(i);
         const QString originalPath = image->path();
         const QString folder = targetDirectoryForOriginalPath(originalPath, directory, replicationRoot);
         const QString name = filenameForImage(*image, *exportPreset, quint64(i) + 1);
-        const std::optional<QString> path = finalExportPathWithUserOverwriteHandlingForPath(
-            FilePath::appendingPathComponent(folder, name), &word);
+        const QString candidate = FilePath::appendingPathComponent(folder, name);
+        // The naming sees every file of the photos before this one that it could collide with.
+        writes.waitForNamesOf(candidate);
+        const std::optional<QString> path = finalExportPathWithUserOverwriteHandlingForPath(candidate, &word);
         if (!path)
             continue;
-        QString reason;
-        const bool written = madeAhead
-            ? image->writeEncodedExportFile(*madeAhead, *path, &reason)
-            : image->exportImageToPath(*path, *exportPreset, forSocialMedia, &reason);
-        if (written) {
-            m_outputFileMap.insert(*path, originalPath);
+        if (madeAhead) {
+            writes.start(
+                *path, originalPath, [image, bytes = std::move(*madeAhead), target = *path](QString* reason) {
+                    return image->writeEncodedExportFile(bytes, target, reason);
+                });
         } else {
-            m_failedImages << FilePath::lastPathComponent(originalPath);
-            m_failureReasons << reason;
+            QString reason;
+            const bool written = image->exportImageToPath(*path, *exportPreset, forSocialMedia, &reason);
+            writes.note(*path, originalPath, written, reason);
         }
     }
+    // A photo being written when the run is stopped is finished.
+    writes.finish([this](const QString& path, const QString& original, bool written, const QString& reason) {
+        if (written) {
+            m_outputFileMap.insert(path, original);
+        } else {
+            m_failedImages << FilePath::lastPathComponent(original);
+            m_failureReasons << reason;
+        }
+    });
     MainQueue::async([this] { finishedExport(); });
 }
 

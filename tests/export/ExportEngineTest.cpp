@@ -217,6 +217,27 @@ TEST_F(ExportEngineTest, RunShowsItsProgressAndHandsOverTheWrittenFiles)
     EXPECT_EQ(m_map.keys(), QStringList { out + "/A-1.jpg" });
 }
 
+// Files are written while the run names the next photos: photos of one name from several
+// folders still get one file each, numbered in the run's order, and the run records each
+// file with its own original.
+TEST_F(ExportEngineTest, PhotosOfOneNameWrittenSideBySideGetNumberedFilesInOrder)
+{
+    QList<ImageObjectPtr> photos;
+    for (int i = 0; i < 9; ++i)
+        photos << photo("A.jpg", true, QStringLiteral("src%1").arg(i));
+    const QString out = m_dir.filePath("out");
+    engine().exportImages(photos, out, recordResult());
+    ASSERT_TRUE(waitFor([this] { return m_handlerCalls > 0; }));
+    ASSERT_EQ(m_map.size(), photos.size());
+    for (int i = 0; i < photos.size(); ++i) {
+        const QString written
+            = out + (i == 0 ? QStringLiteral("/A.jpg") : QStringLiteral("/A-%1.jpg").arg(i));
+        EXPECT_EQ(m_map.value(written), photos[i]->path()) << written.toStdString();
+    }
+    EXPECT_TRUE(m_failed.isEmpty());
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), photos.size());
+}
+
 TEST_F(ExportEngineTest, FileSizeLimitedRunWritesWhatEachPhotoWritesAlone)
 {
     // Real photos, whose sizes take several trials each; the run makes them side by side.
