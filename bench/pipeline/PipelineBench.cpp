@@ -119,11 +119,10 @@ double runPipeline(const QStringList& photos, double& ready, qint64& written, in
     written = engine.outputFileMap().size();
     // The export engine keeps the run's photos until the next export, which would free their
     // pictures on the GUI thread while the next run's first loads finish and wait for it to
-    // be counted: they leave memory here, outside the runs.
-    ImageMemoryCache& cache = ImageMemoryCache::shared();
-    const uint64_t capacity = cache.capacity();
-    cache.setCapacity(0);
-    cache.setCapacity(capacity);
+    // be counted: they leave memory here, outside the runs (the working buffers among them
+    // go back to their pool, as when photos are closed).
+    for (const ImageObjectPtr& image : images)
+        image->releaseImageData();
     return wall;
 }
 
