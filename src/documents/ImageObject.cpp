@@ -122,13 +122,15 @@ void ImageObject::setFilename(const QString& name)
     emit pathChanged();
 }
 
-void ImageObject::storeImage(QImage& field, const QImage& image, bool* changed)
+void ImageObject::storeThumbnail(QImage& upright, qint64& flippedKey, const QImage& flipped, bool* changed)
 {
-    // The same image is one whose pixels are shared with the stored one.
+    // The same image is one whose pixels are shared with the one stored last.
     const bool same
-        = field.isNull() ? image.isNull() : (!image.isNull() && field.cacheKey() == image.cacheKey());
-    if (!same)
-        field = image;
+        = upright.isNull() ? flipped.isNull() : (!flipped.isNull() && flippedKey == flipped.cacheKey());
+    if (!same) {
+        upright = flipped.isNull() ? QImage() : flipped.mirrored(false, true);
+        flippedKey = flipped.isNull() ? 0 : flipped.cacheKey();
+    }
     if (changed)
         *changed = !same;
 }
@@ -229,13 +231,13 @@ ImageMemoryCache::Hold ImageObject::keepImagesInMemory() const
 QImage ImageObject::flippedOriginalThumbnail() const
 {
     std::lock_guard lock(m_mutex);
-    return m_flippedOriginalThumbnail;
+    return m_originalThumbnail.isNull() ? QImage() : m_originalThumbnail.mirrored(false, true);
 }
 
 QImage ImageObject::flippedFinalThumbnail() const
 {
     std::lock_guard lock(m_mutex);
-    return m_flippedFinalThumbnail;
+    return m_finalThumbnail.isNull() ? QImage() : m_finalThumbnail.mirrored(false, true);
 }
 
 QImage ImageObject::originalThumbnail() const
@@ -265,19 +267,14 @@ void ImageObject::setFinalImage(const QImage& image)
 void ImageObject::setFlippedOriginalThumbnail(const QImage& image)
 {
     std::lock_guard lock(m_mutex);
-    bool changed = false;
-    storeImage(m_flippedOriginalThumbnail, image, &changed);
-    if (changed)
-        m_originalThumbnail = image.mirrored(false, true);
+    storeThumbnail(m_originalThumbnail, m_flippedOriginalThumbnailKey, image, nullptr);
 }
 
 void ImageObject::setFlippedFinalThumbnail(const QImage& image)
 {
     std::lock_guard lock(m_mutex);
     bool changed = false;
-    storeImage(m_flippedFinalThumbnail, image, &changed);
-    if (changed)
-        m_finalThumbnail = image.mirrored(false, true);
+    storeThumbnail(m_finalThumbnail, m_flippedFinalThumbnailKey, image, &changed);
     if (changed && !image.isNull() && !showsOriginalInBrowser())
         refreshImageInBrowser();
 }

@@ -120,6 +120,8 @@ public:
     // Whether the photo has a final image of its current settings, in memory or evicted
     // (then made again by full processing when needed).
     bool hasFinalImage() const;
+    // The two thumbnails bottom row first, as they are made and stored: each call mirrors
+    // the kept upright thumbnail anew (every photo keeps one copy of each thumbnail).
     QImage flippedOriginalThumbnail() const;
     QImage flippedFinalThumbnail() const;
     // The two thumbnails upright (top row first), for views that draw y-down. Each is
@@ -161,9 +163,10 @@ public:
     // "640 x 480"; "0 x 0" when the original is not loaded.
     QString originalImageSizeAsString() const;
     QString imageSizeAsString(bool finalImage) const;
-    // The processed preview thumbnail as the processor's destination record holds it
-    // after its latest run (with the histograms); the caller's own copy, which later
-    // runs on the photo's queue neither change nor free. Null when there is no processor.
+    // The processed preview thumbnail as the processor's latest run wrote it (with the
+    // RGB histograms, without Lab planes); every run writes a record of its own, so later
+    // runs on the photo's queue neither change nor free one handed out. Null when there is
+    // no processor.
     std::shared_ptr<const Image> finalThumbnailImage() const;
 
     // Drops the original, its thumbnail and the final image.
@@ -435,7 +438,9 @@ private:
     // property dictionary; none when the preset's format cannot be written.
     std::optional<QString> exportTypeAndProperties(const ExportPreset& preset, QVariantMap& dictionary);
 
-    void storeImage(QImage& field, const QImage& image, bool* changed = nullptr);
+    // Keeps the upright twin of a flipped thumbnail, unless the flipped one is the one
+    // stored last (same pixels, told by its cache key): changed tells which.
+    static void storeThumbnail(QImage& upright, qint64& flippedKey, const QImage& flipped, bool* changed);
     // Reads the evicted original again from its file as the load made it, with the
     // transformations since; null when the file no longer gives the same picture.
     QImage reloadEvictedOriginal() const;
@@ -450,8 +455,8 @@ private:
     std::unique_ptr<SerialQueue> m_processingSerialQueue;
     std::unique_ptr<GLMCPP::ImageProcessor> m_previewThumbnailImageProcessor; // under m_mutex
     std::unique_ptr<Image> m_thumbnailSourceRecord; // of the processor, under m_mutex
-    std::unique_ptr<Image> m_thumbnailDestinationRecord;
-    std::shared_ptr<const Image> m_finalThumbnailRecord; // copy after each run, under m_mutex
+    // The record the latest run wrote, handed out as it is; under m_mutex.
+    std::shared_ptr<const Image> m_finalThumbnailRecord;
     QTimer* m_previewThumbnailReprocessTimer = nullptr; // GUI thread; child of this
     QList<SettingsValues> m_imageSettingsUndoHistory; // under m_mutex
     QList<SettingsValues> m_imageSettingsRedoHistory; // under m_mutex
@@ -475,10 +480,10 @@ private:
     float m_loadDpiWidth = 0;
     float m_loadDpiHeight = 0;
     mutable std::mutex m_reloadMutex; // one reload of the original at a time
-    QImage m_flippedOriginalThumbnail;
-    QImage m_flippedFinalThumbnail;
-    QImage m_originalThumbnail; // upright twins of the two above
+    QImage m_originalThumbnail; // upright, under m_mutex
     QImage m_finalThumbnail;
+    qint64 m_flippedOriginalThumbnailKey = 0; // cache key of the flipped picture stored
+    qint64 m_flippedFinalThumbnailKey = 0;
     QString m_path; // under m_mutex: renamed on the GUI thread, read by the queue
     std::atomic<quint64> m_version { 0 };
     QPointF m_centeredImagePoint;

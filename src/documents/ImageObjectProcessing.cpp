@@ -267,20 +267,19 @@ void ImageObject::preparePreviewThumbnailImageProcessor()
     std::unique_ptr<Image> source = CreateImageRecordFromCGImage(thumbnail);
     if (!source)
         return;
-    auto destination = std::make_unique<Image>(*source, true);
     GLMCPP::ProcessingPreset engineValues
         = ProcessingPreset::engineRecord(settings->processing.value_or(ProcessingPresetValues()));
     std::unique_ptr<GLMCPP::ImageProcessor> processor(createImageProcessor(
         GLMCPP::ImageProcessorTypeSIMD, source.get(), &engineValues, isoSpeedOf(metadata())));
     if (!processor)
         return;
-    processor->destination = destination.get();
-    // Each run lends the processor the engine record of that run's settings.
+    // Each run lends the processor the engine record of that run's settings and a
+    // destination record of its own.
     processor->preset = nullptr;
+    processor->destination = nullptr;
     {
         std::lock_guard lock(m_mutex);
         m_thumbnailSourceRecord = std::move(source);
-        m_thumbnailDestinationRecord = std::move(destination);
         m_previewThumbnailImageProcessor = std::move(processor);
     }
     reprocessPreviewThumbnail();
@@ -291,7 +290,7 @@ void ImageObject::reprocessPreviewThumbnail()
     // The processor and its records are replaced only on the photo's queue, where
     // this runs, so they are used here without holding the mutex.
     GLMCPP::ImageProcessor* processor = m_previewThumbnailImageProcessor.get();
-    if (!processor || !processor->source || !processor->destination)
+    if (!processor || !processor->source)
         return;
     setIsProcessingThumbnail(true);
     const std::optional<SettingsValues> settings = settingsValues();
@@ -304,23 +303,23 @@ void ImageObject::reprocessPreviewThumbnail()
         const float scale
             = originalWidth > 0 ? float(double(processor->source->width) / originalWidth) : 1.0f;
         processor->scaleFactor = scale;
-        processor->destination->freeLab();
+        // The run starts from the source's pixels, as the first run of a processor did; the
+        // Lab planes it makes are freed after it, since every photo would keep them.
+        auto destination = std::make_shared<Image>(*processor->source, true);
+        destination->freeLab();
+        processor->destination = destination.get();
         processor->process();
-        processor->destination->computeRgbHistograms();
-        // Readers on other threads get a copy (the next run frees and rewrites the record) of
-        // what they read: the pixels and their RGB histograms, not the Lab planes, which
-        // every photo would otherwise keep a second time.
-        auto copy = std::make_shared<Image>(*processor->destination, false);
-        copy->copyRgbFrom(*processor->destination);
-        std::shared_ptr<const Image> published = std::move(copy);
+        destination->freeLab();
+        destination->computeRgbHistograms();
+        processor->preset = nullptr;
+        processor->destination = nullptr;
+        QImage image = CreateCGImageFromImageRecord(destination.get());
+        // Readers on other threads get the record itself: no later run writes it again.
+        std::shared_ptr<const Image> published = std::move(destination);
         {
             std::lock_guard lock(m_mutex);
             m_finalThumbnailRecord = std::move(published);
         }
-        processor->preset = nullptr;
-        QImage image = CreateCGImageFromImageRecord(processor->destination);
-        // The Lab planes are made anew by every run: between runs every photo would keep them.
-        processor->destination->freeLab();
         if (!image.isNull() && settings->definesEffects)
             image = imageWithAppliedEffects(image, scale, *settings);
         setFlippedFinalThumbnail(image);
@@ -396,6 +395,5 @@ void ImageObject::cleanThumbnailProcessor()
     std::lock_guard lock(m_mutex);
     m_finalThumbnailRecord.reset();
     m_previewThumbnailImageProcessor.reset();
-    m_thumbnailDestinationRecord.reset();
     m_thumbnailSourceRecord.reset();
 }

@@ -326,6 +326,21 @@ TEST_F(ImageProcessingTest, HandedOutThumbnailRecordOutlivesLaterRuns)
     const auto latest = p->finalThumbnailImage();
     ASSERT_TRUE(latest && latest->histRed);
     EXPECT_NE(histogramOf(latest), before);
+    // The record handed out holds the run's pixels as the thumbnail shows them, and no
+    // Lab planes, which every photo would otherwise keep.
+    EXPECT_FALSE(latest->hasLabPlanes());
+    EXPECT_EQ(latest->histL, nullptr);
+    const QImage shown = p->flippedFinalThumbnail().convertToFormat(QImage::Format_RGBX8888);
+    ASSERT_EQ(shown.size(), QSize(int(latest->width), int(latest->height)));
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        const uchar* row = shown.constScanLine(y);
+        const uint8_t* record = latest->rgba + size_t(y) * latest->width * 4;
+        for (int x = 0; x < shown.width(); ++x)
+            for (int k = 0; k < 3; ++k)
+                differing += row[4 * x + k] != record[4 * x + k] ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
 
     // Nor does a new processor (a new crop) free it.
     p->preparePreviewThumbnailImageProcessor();
