@@ -118,6 +118,12 @@ public:
     void filterRowATrous(float* out, const float* in, int stride, int size, int step);
 
 protected:
+    // Adds, per brightness band of lp (five bands split at 0.2, 0.4, 0.6 and 0.8), the
+    // squares of the details src - lp that lie within thold (summed in double) to sum and
+    // their count to count, for n pixels of a row.
+    virtual void estimateNoiseRow(
+        const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count);
+
     // The checks an operation makes before it touches a pixel; it returns false at once when one fails.
     // The destination with its three Lab planes, converted from the source's RGB when they are missing.
     bool ensureLabPlanes();

@@ -144,6 +144,12 @@ GLM_VEC_FORMS(thresholdDetails)
 
 } // namespace
 
+void ImageProcessor::estimateNoiseRow(
+    const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count)
+{
+    estimateNoise(src, lp, n, thold, sum, count);
+}
+
 void ImageProcessor::filterRowATrous(float* out, const float* in, int stride, int size, int step)
 {
     if (!out || !in || size <= 0)
@@ -354,7 +360,7 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     if (BandRunner::bandCount(h, kNoiseStripRows) < 2) {
         // One stream over the whole plane, its result written back in place.
         if (!estimateRows(0, h, 0, h, [&](int level, size_t, const float* source, const float* lp) {
-                estimateNoise(source, lp, w, thold[level], sum[level], count[level]);
+                estimateNoiseRow(source, lp, w, thold[level], sum[level], count[level]);
             }))
             return false;
         computeThresholds(sum, count);
@@ -374,7 +380,7 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
         if (!estimateRows(top, bottom - top, first, last,
                 [&](int level, size_t row, const float* source, const float* lp) {
                     const size_t at = (row * kNoiseLevels + size_t(level)) * 5;
-                    estimateNoise(source, lp, w, thold[level], &rowSums[at], &rowCounts[at]);
+                    estimateNoiseRow(source, lp, w, thold[level], &rowSums[at], &rowCounts[at]);
                 }))
             failed = true;
     });

@@ -12,6 +12,10 @@
 #include <mutex>
 #include <vector>
 
+#ifdef GLM_VEC_AVX2
+#include <immintrin.h>
+#endif
+
 namespace GLMCPP {
 
 namespace {
@@ -304,6 +308,175 @@ GLM_VEC_LOOP void labToRgbBlockLoop(const float* Lp, const float* ap, const floa
     }
 }
 GLM_VEC_FORMS(labToRgbBlock)
+
+#ifdef GLM_VEC_AVX2
+// The noise sums of the base kind, whose loop adds them in the lanes of the compiler's own
+// reduction: 8 lanes in the AVX2 form and 4 in the baseline one. Here the same lanes are
+// explicit registers. Lane j adds, in order, the squares of pixels j, j + lanes, ... of the
+// whole blocks of lanes pixels; the pixels after the last whole block add to lane 0 in
+// order; then the lanes are added up in lane order. Adding 0 changes no sum (none is ever
+// -0), so a band's lanes may skip the pixels of other bands, which the base adds as 0.
+// A low pass rarely crosses a band edge inside a block, so a block whose pixels all lie in
+// one band adds to that band's lanes alone.
+
+// The pixels [whole, n) after the whole blocks, added to lane 0 of their band in order.
+inline void estimateNoiseTail(
+    const float* src, const float* lp, size_t whole, size_t n, float thold, double* lane0, uint64_t* counted)
+{
+    for (size_t i = whole; i < n; ++i) {
+        const float d = src[i] - lp[i];
+        if (!(-thold < d && d < thold))
+            continue;
+        const float v = lp[i];
+        const int k = v > 0.8f ? 4 : (v > 0.6f ? 3 : (v > 0.4f ? 2 : (v > 0.2f ? 1 : 0)));
+        lane0[k] += double(d * d);
+        ++counted[k];
+    }
+}
+
+__attribute__((target("avx2,popcnt"))) void estimateNoiseLanes8(
+    const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count)
+{
+    __m256d lo0 = _mm256_setzero_pd(), lo1 = lo0, lo2 = lo0, lo3 = lo0, lo4 = lo0;
+    __m256d hi0 = lo0, hi1 = lo0, hi2 = lo0, hi3 = lo0, hi4 = lo0;
+    uint64_t counted[5] = {};
+    const __m256 above = _mm256_set1_ps(-thold), below = _mm256_set1_ps(thold);
+    const __m256 e1 = _mm256_set1_ps(0.2f), e2 = _mm256_set1_ps(0.4f), e3 = _mm256_set1_ps(0.6f),
+                 e4 = _mm256_set1_ps(0.8f);
+    const size_t whole = n - n % 8;
+    for (size_t i = 0; i < whole; i += 8) {
+        const __m256 x = _mm256_loadu_ps(src + i);
+        const __m256 v = _mm256_loadu_ps(lp + i);
+        const __m256 d = _mm256_sub_ps(x, v);
+        const __m256 small
+            = _mm256_and_ps(_mm256_cmp_ps(above, d, _CMP_LT_OQ), _mm256_cmp_ps(d, below, _CMP_LT_OQ));
+        const __m256 square = _mm256_and_ps(_mm256_mul_ps(d, d), small);
+        const __m256 g1 = _mm256_cmp_ps(v, e1, _CMP_GT_OQ), g2 = _mm256_cmp_ps(v, e2, _CMP_GT_OQ);
+        const __m256 g3 = _mm256_cmp_ps(v, e3, _CMP_GT_OQ), g4 = _mm256_cmp_ps(v, e4, _CMP_GT_OQ);
+        const unsigned code = unsigned(_mm256_movemask_ps(g1)) | unsigned(_mm256_movemask_ps(g2)) << 8
+            | unsigned(_mm256_movemask_ps(g3)) << 16 | unsigned(_mm256_movemask_ps(g4)) << 24;
+        const int smallBits = _mm256_movemask_ps(small);
+#define GLM_ADD_BAND(k, share)                                                                               \
+    lo##k = _mm256_add_pd(lo##k, _mm256_cvtps_pd(_mm256_castps256_ps128(share)));                            \
+    hi##k = _mm256_add_pd(hi##k, _mm256_cvtps_pd(_mm256_extractf128_ps(share, 1)));
+        switch (code) {
+        case 0:
+            GLM_ADD_BAND(0, square)
+            counted[0] += unsigned(__builtin_popcount(smallBits));
+            break;
+        case 0xff:
+            GLM_ADD_BAND(1, square)
+            counted[1] += unsigned(__builtin_popcount(smallBits));
+            break;
+        case 0xffff:
+            GLM_ADD_BAND(2, square)
+            counted[2] += unsigned(__builtin_popcount(smallBits));
+            break;
+        case 0xffffff:
+            GLM_ADD_BAND(3, square)
+            counted[3] += unsigned(__builtin_popcount(smallBits));
+            break;
+        case 0xffffffff:
+            GLM_ADD_BAND(4, square)
+            counted[4] += unsigned(__builtin_popcount(smallBits));
+            break;
+        default: {
+            const __m256 b0 = _mm256_andnot_ps(g1, square),
+                         b1 = _mm256_andnot_ps(g2, _mm256_and_ps(g1, square));
+            const __m256 b2 = _mm256_andnot_ps(g3, _mm256_and_ps(g2, square));
+            const __m256 b3 = _mm256_andnot_ps(g4, _mm256_and_ps(g3, square)), b4 = _mm256_and_ps(g4, square);
+            GLM_ADD_BAND(0, b0)
+            GLM_ADD_BAND(1, b1)
+            GLM_ADD_BAND(2, b2)
+            GLM_ADD_BAND(3, b3)
+            GLM_ADD_BAND(4, b4)
+            const unsigned m1 = code & 0xff, m2 = code >> 8 & 0xff, m3 = code >> 16 & 0xff, m4 = code >> 24;
+            const unsigned bits = unsigned(smallBits);
+            counted[0] += unsigned(__builtin_popcount(bits & ~m1));
+            counted[1] += unsigned(__builtin_popcount(bits & m1 & ~m2));
+            counted[2] += unsigned(__builtin_popcount(bits & m2 & ~m3));
+            counted[3] += unsigned(__builtin_popcount(bits & m3 & ~m4));
+            counted[4] += unsigned(__builtin_popcount(bits & m4));
+        }
+        }
+#undef GLM_ADD_BAND
+    }
+    alignas(32) double lanes[5][8];
+    const __m256d lows[5] = { lo0, lo1, lo2, lo3, lo4 }, highs[5] = { hi0, hi1, hi2, hi3, hi4 };
+    for (int k = 0; k < 5; ++k) {
+        _mm256_store_pd(lanes[k], lows[k]);
+        _mm256_store_pd(lanes[k] + 4, highs[k]);
+    }
+    double lane0[5] = { lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0], lanes[4][0] };
+    estimateNoiseTail(src, lp, whole, n, thold, lane0, counted);
+    for (int k = 0; k < 5; ++k) {
+        double total = 0.0;
+        total += lane0[k];
+        for (int j = 1; j < 8; ++j)
+            total += lanes[k][j];
+        sum[k] += total;
+        count[k] += counted[k];
+    }
+}
+
+void estimateNoiseLanes4(
+    const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count)
+{
+    static constexpr uint8_t kBits[16] = { 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4 };
+    __m128d lo0 = _mm_setzero_pd(), lo1 = lo0, lo2 = lo0, lo3 = lo0, lo4 = lo0;
+    __m128d hi0 = lo0, hi1 = lo0, hi2 = lo0, hi3 = lo0, hi4 = lo0;
+    uint64_t counted[5] = {};
+    const __m128 above = _mm_set1_ps(-thold), below = _mm_set1_ps(thold);
+    const __m128 e1 = _mm_set1_ps(0.2f), e2 = _mm_set1_ps(0.4f), e3 = _mm_set1_ps(0.6f),
+                 e4 = _mm_set1_ps(0.8f);
+    const size_t whole = n - n % 4;
+    for (size_t i = 0; i < whole; i += 4) {
+        const __m128 x = _mm_loadu_ps(src + i);
+        const __m128 v = _mm_loadu_ps(lp + i);
+        const __m128 d = _mm_sub_ps(x, v);
+        const __m128 small = _mm_and_ps(_mm_cmplt_ps(above, d), _mm_cmplt_ps(d, below));
+        const __m128 square = _mm_and_ps(_mm_mul_ps(d, d), small);
+        const __m128 g1 = _mm_cmpgt_ps(v, e1), g2 = _mm_cmpgt_ps(v, e2);
+        const __m128 g3 = _mm_cmpgt_ps(v, e3), g4 = _mm_cmpgt_ps(v, e4);
+        const unsigned m1 = unsigned(_mm_movemask_ps(g1)), m2 = unsigned(_mm_movemask_ps(g2));
+        const unsigned m3 = unsigned(_mm_movemask_ps(g3)), m4 = unsigned(_mm_movemask_ps(g4));
+        const unsigned bits = unsigned(_mm_movemask_ps(small));
+#define GLM_ADD_BAND(k, share)                                                                               \
+    lo##k = _mm_add_pd(lo##k, _mm_cvtps_pd(share));                                                          \
+    hi##k = _mm_add_pd(hi##k, _mm_cvtps_pd(_mm_movehl_ps(share, share)));
+        const __m128 b0 = _mm_andnot_ps(g1, square), b1 = _mm_andnot_ps(g2, _mm_and_ps(g1, square));
+        const __m128 b2 = _mm_andnot_ps(g3, _mm_and_ps(g2, square));
+        const __m128 b3 = _mm_andnot_ps(g4, _mm_and_ps(g3, square)), b4 = _mm_and_ps(g4, square);
+        GLM_ADD_BAND(0, b0)
+        GLM_ADD_BAND(1, b1)
+        GLM_ADD_BAND(2, b2)
+        GLM_ADD_BAND(3, b3)
+        GLM_ADD_BAND(4, b4)
+#undef GLM_ADD_BAND
+        counted[0] += kBits[bits & ~m1 & 15];
+        counted[1] += kBits[bits & m1 & ~m2];
+        counted[2] += kBits[bits & m2 & ~m3];
+        counted[3] += kBits[bits & m3 & ~m4];
+        counted[4] += kBits[bits & m4];
+    }
+    alignas(16) double lanes[5][4];
+    const __m128d lows[5] = { lo0, lo1, lo2, lo3, lo4 }, highs[5] = { hi0, hi1, hi2, hi3, hi4 };
+    for (int k = 0; k < 5; ++k) {
+        _mm_store_pd(lanes[k], lows[k]);
+        _mm_store_pd(lanes[k] + 2, highs[k]);
+    }
+    double lane0[5] = { lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0], lanes[4][0] };
+    estimateNoiseTail(src, lp, whole, n, thold, lane0, counted);
+    for (int k = 0; k < 5; ++k) {
+        double total = 0.0;
+        total += lane0[k];
+        for (int j = 1; j < 4; ++j)
+            total += lanes[k][j];
+        sum[k] += total;
+        count[k] += counted[k];
+    }
+}
+#endif
 
 } // namespace
 
@@ -698,6 +871,23 @@ void ImageProcessorSIMD::convertLabToRgbBlock(size_t begin, size_t count)
 {
     labToRgbBlock(destination->L + begin, destination->a + begin, destination->b + begin,
         destination->rgba + 4 * begin, count, labTables(), kSIMDMatrices.toRGB);
+}
+
+void ImageProcessorSIMD::estimateNoiseRow(
+    const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count)
+{
+#ifdef GLM_VEC_AVX2
+    // In the base's chunks, each with lanes of its own.
+    constexpr size_t kChunk = size_t(1) << 30;
+    for (size_t i = 0; i < n; i += kChunk) {
+        if (vdsp::detail::useAvx2)
+            estimateNoiseLanes8(src + i, lp + i, std::min(kChunk, n - i), thold, sum, count);
+        else
+            estimateNoiseLanes4(src + i, lp + i, std::min(kChunk, n - i), thold, sum, count);
+    }
+#else
+    ImageProcessor::estimateNoiseRow(src, lp, n, thold, sum, count);
+#endif
 }
 
 bool ImageProcessorSIMD::smoothPlane3x3(float* plane)

@@ -28,6 +28,10 @@ public:
     // columns keep their values.
     bool smoothPlane3x3(float* plane);
 
+protected:
+    void estimateNoiseRow(
+        const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count) override;
+
 private:
     void convertLabToRgbBlock(size_t begin, size_t count);
 };

@@ -1,8 +1,11 @@
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
+#include "engine/ImageProcessorSIMD.h"
+#include "platform/vdsp/VectorOps.h"
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -169,6 +172,76 @@ TEST_P(DetailFilters, NoiseReductionOfPlanesShorterThanItsStepsStaysInside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DetailFilters, testing::Values(0, 1));
+
+// Exposes a kind's noise sums of one row.
+template <class Kind> class NoiseRows : public Kind {
+public:
+    using Kind::estimateNoiseRow;
+};
+
+// The vectorised kind's noise sums are the base's bit for bit, in either form: one bit of
+// them moves the thresholds and every pixel after. Rows of every length around the blocks,
+// details inside and outside the threshold, brightness on and next to the band edges, NaN.
+TEST(NoiseEstimate, VectorisedSumsAreTheBasesBitForBit)
+{
+    std::vector<bool> forms = { false };
+#ifdef GLM_VEC_AVX2
+    const bool cpuForm = vdsp::detail::useAvx2;
+    if (__builtin_cpu_supports("avx2"))
+        forms.push_back(true);
+#endif
+    const float edges[] = { 0.2f, 0.4f, 0.6f, 0.8f };
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 40; ++n)
+        lengths.push_back(n);
+    lengths.insert(lengths.end(), { 1001, 6000, 6007 });
+    const size_t longest = 6007;
+    std::vector<float> src(longest), lp(longest);
+    unsigned state = 17;
+    auto next = [&]() {
+        state = state * 1103515245u + 12345u;
+        return float((state >> 8) & 0xffff) / 65536.0f;
+    };
+    for (size_t i = 0; i < longest; ++i) {
+        const float r = next();
+        // Runs of a smooth low pass, whose blocks mostly lie in one band, between runs of
+        // scattered values and values on and just above the band edges.
+        if (i / 96 % 2 == 0)
+            lp[i] = 0.45f + 0.6f * std::sin(float(i) * 0.004f);
+        else
+            lp[i] = i % 11 == 3 ? edges[i % 4]
+                                : (i % 13 == 5 ? std::nextafter(edges[i % 4], 1.0f) : r * 1.4f - 0.2f);
+        // Details beyond the threshold and within it over so many magnitudes that the
+        // double sums round, so that adding in another order gives other bits.
+        const float detail = (next() - 0.5f) * 0.2f * std::ldexp(1.0f, -int(i % 37));
+        src[i] = lp[i] + detail;
+    }
+    src[9] = NAN;
+    lp[23] = NAN;
+    for (const bool avx2 : forms) {
+#ifdef GLM_VEC_AVX2
+        vdsp::detail::useAvx2 = avx2;
+#endif
+        NoiseRows<ImageProcessor> base;
+        NoiseRows<GLMCPP::ImageProcessorSIMD> simd;
+        for (const size_t n : lengths) {
+            for (const size_t offset : { size_t(0), size_t(1) }) {
+                if (offset + n > longest)
+                    continue;
+                // Sums are added to what is there; one far smaller than theirs keeps their bits.
+                double want[5] = { 0.0, 0.0, 1e-12, 0.0, 0.0 }, got[5] = { 0.0, 0.0, 1e-12, 0.0, 0.0 };
+                uint64_t wantCount[5] = { 3, 0, 0, 0, 0 }, gotCount[5] = { 3, 0, 0, 0, 0 };
+                base.estimateNoiseRow(src.data() + offset, lp.data() + offset, n, 0.06f, want, wantCount);
+                simd.estimateNoiseRow(src.data() + offset, lp.data() + offset, n, 0.06f, got, gotCount);
+                EXPECT_EQ(std::memcmp(want, got, sizeof want), 0) << n << (avx2 ? " (AVX2)" : "");
+                EXPECT_EQ(std::memcmp(wantCount, gotCount, sizeof wantCount), 0) << n;
+            }
+        }
+    }
+#ifdef GLM_VEC_AVX2
+    vdsp::detail::useAvx2 = cpuForm;
+#endif
+}
 
 TEST(FilterRowATrous, MirrorsAtBothEndsWithoutRepeatingTheEdge)
 {
