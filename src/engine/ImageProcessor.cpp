@@ -329,7 +329,49 @@ bool ImageProcessor::process()
     bool ok = true;
     if (p.isColorCorrectionActive())
         ok = applyColorShiftToLabAB(p.getGreenMagentaShift(), p.getBlueYellowShift()) && ok;
+    ok = reduceNoiseOfActivePlanes() && ok;
 
+    if (p.isExposureActive() || p.isContrastActive()) {
+        ok = applyToneCurves() && ok;
+        if (!(p.getWhitePoint() == 100.0f && p.getBlackPoint() == 0.0f))
+            ok = applyLevelsToLabL() && ok;
+        if (p.getClarity() > 0.0f && destination->width >= 101 && destination->height >= 101)
+            ok = sharpenLabL(30, 0, p.getClarity()) && ok;
+    }
+
+    if (p.isSaturationActive()) {
+        float mainFactor, skinFactor;
+        saturationFactors(&mainFactor, &skinFactor);
+        ok = applySaturation(mainFactor, skinFactor) && ok;
+    }
+
+    ok = sharpenAsPreset() && ok;
+    return convertLabToRgb() && ok;
+}
+
+void ImageProcessor::saturationFactors(float* mainFactor, float* skinFactor) const
+{
+    const ProcessingPreset& p = *preset;
+    *mainFactor = p.getSaturation();
+    *skinFactor = p.getSaturationSkinColors();
+    if (p.saturationAuto)
+        *skinFactor = p.autoSaturationPreserveSkinColors ? 1.0f : *mainFactor;
+}
+
+bool ImageProcessor::sharpenAsPreset()
+{
+    const ProcessingPreset& p = *preset;
+    if (!p.isSharpeningActive())
+        return true;
+    const float amount = p.getSharpening();
+    if (amount > 2.0f)
+        return sharpenLabL(2, 2, amount);
+    return sharpenLabL(1, 4, amount);
+}
+
+bool ImageProcessor::reduceNoiseOfActivePlanes()
+{
+    const ProcessingPreset& p = *preset;
     // A strength of 0 passes every detail unchanged, so the filter is skipped. Each
     // plane's filter reads and writes that plane alone, so planes may be filtered side by side.
     struct NoisyPlane {
@@ -351,33 +393,7 @@ bool ImageProcessor::process()
                 noiseFailed = true;
         }
     });
-    ok = !noiseFailed && ok;
-
-    if (p.isExposureActive() || p.isContrastActive()) {
-        ok = applyToneCurves() && ok;
-        if (!(p.getWhitePoint() == 100.0f && p.getBlackPoint() == 0.0f))
-            ok = applyLevelsToLabL() && ok;
-        if (p.getClarity() > 0.0f && destination->width >= 101 && destination->height >= 101)
-            ok = sharpenLabL(30, 0, p.getClarity()) && ok;
-    }
-
-    if (p.isSaturationActive()) {
-        const float mainFactor = p.getSaturation();
-        float skinFactor = p.getSaturationSkinColors();
-        if (p.saturationAuto)
-            skinFactor = p.autoSaturationPreserveSkinColors ? 1.0f : mainFactor;
-        ok = applySaturation(mainFactor, skinFactor) && ok;
-    }
-
-    if (p.isSharpeningActive()) {
-        const float amount = p.getSharpening();
-        if (amount > 2.0f)
-            ok = sharpenLabL(2, 2, amount) && ok;
-        else
-            ok = sharpenLabL(1, 4, amount) && ok;
-    }
-
-    return convertLabToRgb() && ok;
+    return !noiseFailed;
 }
 
 Curve ImageProcessor::exposureCurve(float e)
@@ -416,6 +432,12 @@ bool ImageProcessor::applyToneCurves()
 {
     if (!preset)
         return false;
+    const CurveList curves = toneCurves();
+    return curves.empty() || applyCurvesToLabL(curves);
+}
+
+CurveList ImageProcessor::toneCurves() const
+{
     CurveList curves;
     if (const float e = preset->getExposure(); e != 0.0f)
         curves.push_back(exposureCurve(e));
@@ -425,7 +447,7 @@ bool ImageProcessor::applyToneCurves()
         curves.push_back(shadowsCurve(s));
     if (const float c = preset->getContrast(); c != 0.0f)
         curves.push_back(contrastCurve(c));
-    return curves.empty() || applyCurvesToLabL(curves);
+    return curves;
 }
 
 bool ImageProcessor::applyCurvesToLabL(const CurveList& curves)
@@ -510,6 +532,12 @@ bool ImageProcessor::applySaturationPreservingSkin(float mainFactor, float skinF
         saturateProtectingSkin(a + begin, b + begin, end - begin, mainFactor, skinFactor);
     });
     return true;
+}
+
+void ImageProcessor::saturateRangeProtectingSkin(
+    float* a, float* b, size_t n, float mainFactor, float skinFactor)
+{
+    saturateProtectingSkin(a, b, n, mainFactor, skinFactor);
 }
 
 bool ImageProcessor::setGrayPoint(int x, int y)

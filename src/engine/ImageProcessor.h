@@ -101,6 +101,8 @@ public:
 
     // Tone and colour steps of process().
     bool applyToneCurves();
+    // The preset's exposure, highlights, shadows and contrast curves, in the order they apply.
+    CurveList toneCurves() const;
     static Curve exposureCurve(float value);
     static Curve highlightsCurve(float value);
     static Curve shadowsCurve(float value);
@@ -123,6 +125,16 @@ protected:
     // their count to count, for n pixels of a row.
     virtual void estimateNoiseRow(
         const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count);
+
+    // Steps of process() that need the preset: the noise reduction of every plane whose
+    // strength is set, and the sharpening group; false when a plane or step failed.
+    bool reduceNoiseOfActivePlanes();
+    bool sharpenAsPreset();
+    // The saturation group's factors for the colours and for skin tones.
+    void saturationFactors(float* mainFactor, float* skinFactor) const;
+
+    // The saturation of applySaturationPreservingSkin for n pixels of the a and b planes.
+    static void saturateRangeProtectingSkin(float* a, float* b, size_t n, float mainFactor, float skinFactor);
 
     // The checks an operation makes before it touches a pixel; it returns false at once when one fails.
     // The destination with its three Lab planes, converted from the source's RGB when they are missing.

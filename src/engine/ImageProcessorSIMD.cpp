@@ -200,8 +200,11 @@ template <typename Block, typename Pixel> void forBlocks(size_t n, Block&& block
 
 // The whole blocks of the RGB to Lab conversion. A function of its own so that
 // its table look-ups, too, get an AVX2 version.
+// With a shift, a and b are counted as converted and then shifted as applyColorShiftToLabAB
+// shifts them; a caller that drops their histograms after the shift asks for none of them.
 GLM_VEC_LOOP void rgbToLabBlocksLoop(const uint8_t* src, size_t whole, float* Lp, float* ap, float* bp,
-    uint32_t* histL, uint32_t* histA, uint32_t* histB, const LabTables& tables, const float* M)
+    uint32_t* histL, uint32_t* histA, uint32_t* histB, const LabTables& tables, const float* M,
+    const float* shift, bool countAB)
 {
     // Neighbouring pixels often fall into the same bin; counting them into four sets of
     // bins in turn keeps each increment from waiting for the one before it.
@@ -248,9 +251,15 @@ GLM_VEC_LOOP void rgbToLabBlocksLoop(const uint8_t* src, size_t whole, float* Lp
         float* a = ap + i;
         vdsp::subtractScale(f, fy, 500.0f, a, kBlock);
         vdsp::clip(a, -128.0f, 127.0f, a, kBlock);
-        vdsp::truncToInt32(a, idx, kBlock);
-        for (size_t k = 0; k < kBlock; ++k)
-            ++countsA[k % kSets][idx[k] + 128];
+        if (countAB) {
+            vdsp::truncToInt32(a, idx, kBlock);
+            for (size_t k = 0; k < kBlock; ++k)
+                ++countsA[k % kSets][idx[k] + 128];
+        }
+        if (shift) {
+            vdsp::addScalar(a, shift[0], a, kBlock);
+            vdsp::clip(a, -128.0f, 127.0f, a, kBlock);
+        }
 
         vdsp::divideScalar(Z, 0.001088754f, f, kBlock);
         vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
@@ -260,9 +269,15 @@ GLM_VEC_LOOP void rgbToLabBlocksLoop(const uint8_t* src, size_t whole, float* Lp
         float* b = bp + i;
         vdsp::subtractScale(fy, f, 200.0f, b, kBlock);
         vdsp::clip(b, -128.0f, 127.0f, b, kBlock);
-        vdsp::truncToInt32(b, idx, kBlock);
-        for (size_t k = 0; k < kBlock; ++k)
-            ++countsB[k % kSets][idx[k] + 128];
+        if (countAB) {
+            vdsp::truncToInt32(b, idx, kBlock);
+            for (size_t k = 0; k < kBlock; ++k)
+                ++countsB[k % kSets][idx[k] + 128];
+        }
+        if (shift) {
+            vdsp::addScalar(b, shift[1], b, kBlock);
+            vdsp::clip(b, -128.0f, 127.0f, b, kBlock);
+        }
     }
     for (size_t set = 0; set < kSets; ++set) {
         for (size_t k = 0; k < Image::kLBins; ++k)
@@ -334,6 +349,39 @@ inline void estimateNoiseTail(
     }
 }
 
+// The blocks from i on while all their pixels lie in band K (above edge K - 1, not above
+// edge K; a NaN lies in band 0), added to that band's lanes: one dependent add per half of
+// the lanes and block. Returns where the run ends.
+template <int K>
+__attribute__((target("avx2,popcnt"), always_inline)) inline size_t estimateNoiseBandRun(const float* src,
+    const float* lp, size_t i, size_t whole, float thold, __m256d& lo, __m256d& hi, uint64_t& counted)
+{
+    static constexpr float kEdges[4] = { 0.2f, 0.4f, 0.6f, 0.8f };
+    const __m256 above = _mm256_set1_ps(-thold), below = _mm256_set1_ps(thold);
+    const __m256 lower = _mm256_set1_ps(kEdges[K > 0 ? K - 1 : 0]),
+                 upper = _mm256_set1_ps(kEdges[K < 4 ? K : 3]);
+    __m256d l = lo, h = hi;
+    uint64_t c = 0;
+    for (; i < whole; i += 8) {
+        const __m256 v = _mm256_loadu_ps(lp + i);
+        const int inside = K == 0 ? 0xff : _mm256_movemask_ps(_mm256_cmp_ps(v, lower, _CMP_GT_OQ));
+        const int beyond = K == 4 ? 0 : _mm256_movemask_ps(_mm256_cmp_ps(v, upper, _CMP_GT_OQ));
+        if (inside != 0xff || beyond != 0)
+            break;
+        const __m256 d = _mm256_sub_ps(_mm256_loadu_ps(src + i), v);
+        const __m256 small
+            = _mm256_and_ps(_mm256_cmp_ps(above, d, _CMP_LT_OQ), _mm256_cmp_ps(d, below, _CMP_LT_OQ));
+        const __m256 square = _mm256_and_ps(_mm256_mul_ps(d, d), small);
+        l = _mm256_add_pd(l, _mm256_cvtps_pd(_mm256_castps256_ps128(square)));
+        h = _mm256_add_pd(h, _mm256_cvtps_pd(_mm256_extractf128_ps(square, 1)));
+        c += unsigned(__builtin_popcount(_mm256_movemask_ps(small)));
+    }
+    lo = l;
+    hi = h;
+    counted += c;
+    return i;
+}
+
 __attribute__((target("avx2,popcnt"))) void estimateNoiseLanes8(
     const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count)
 {
@@ -344,62 +392,54 @@ __attribute__((target("avx2,popcnt"))) void estimateNoiseLanes8(
     const __m256 e1 = _mm256_set1_ps(0.2f), e2 = _mm256_set1_ps(0.4f), e3 = _mm256_set1_ps(0.6f),
                  e4 = _mm256_set1_ps(0.8f);
     const size_t whole = n - n % 8;
-    for (size_t i = 0; i < whole; i += 8) {
+    for (size_t i = 0; i < whole;) {
         const __m256 x = _mm256_loadu_ps(src + i);
         const __m256 v = _mm256_loadu_ps(lp + i);
-        const __m256 d = _mm256_sub_ps(x, v);
-        const __m256 small
-            = _mm256_and_ps(_mm256_cmp_ps(above, d, _CMP_LT_OQ), _mm256_cmp_ps(d, below, _CMP_LT_OQ));
-        const __m256 square = _mm256_and_ps(_mm256_mul_ps(d, d), small);
         const __m256 g1 = _mm256_cmp_ps(v, e1, _CMP_GT_OQ), g2 = _mm256_cmp_ps(v, e2, _CMP_GT_OQ);
         const __m256 g3 = _mm256_cmp_ps(v, e3, _CMP_GT_OQ), g4 = _mm256_cmp_ps(v, e4, _CMP_GT_OQ);
         const unsigned code = unsigned(_mm256_movemask_ps(g1)) | unsigned(_mm256_movemask_ps(g2)) << 8
             | unsigned(_mm256_movemask_ps(g3)) << 16 | unsigned(_mm256_movemask_ps(g4)) << 24;
-        const int smallBits = _mm256_movemask_ps(small);
+        switch (code) {
+        case 0:
+            i = estimateNoiseBandRun<0>(src, lp, i, whole, thold, lo0, hi0, counted[0]);
+            continue;
+        case 0xff:
+            i = estimateNoiseBandRun<1>(src, lp, i, whole, thold, lo1, hi1, counted[1]);
+            continue;
+        case 0xffff:
+            i = estimateNoiseBandRun<2>(src, lp, i, whole, thold, lo2, hi2, counted[2]);
+            continue;
+        case 0xffffff:
+            i = estimateNoiseBandRun<3>(src, lp, i, whole, thold, lo3, hi3, counted[3]);
+            continue;
+        case 0xffffffff:
+            i = estimateNoiseBandRun<4>(src, lp, i, whole, thold, lo4, hi4, counted[4]);
+            continue;
+        default:
+            break;
+        }
+        // A block across band edges adds to every band's lanes, 0 where a pixel lies elsewhere.
+        const __m256 d = _mm256_sub_ps(x, v);
+        const __m256 small
+            = _mm256_and_ps(_mm256_cmp_ps(above, d, _CMP_LT_OQ), _mm256_cmp_ps(d, below, _CMP_LT_OQ));
+        const __m256 square = _mm256_and_ps(_mm256_mul_ps(d, d), small);
 #define GLM_ADD_BAND(k, share)                                                                               \
     lo##k = _mm256_add_pd(lo##k, _mm256_cvtps_pd(_mm256_castps256_ps128(share)));                            \
     hi##k = _mm256_add_pd(hi##k, _mm256_cvtps_pd(_mm256_extractf128_ps(share, 1)));
-        switch (code) {
-        case 0:
-            GLM_ADD_BAND(0, square)
-            counted[0] += unsigned(__builtin_popcount(smallBits));
-            break;
-        case 0xff:
-            GLM_ADD_BAND(1, square)
-            counted[1] += unsigned(__builtin_popcount(smallBits));
-            break;
-        case 0xffff:
-            GLM_ADD_BAND(2, square)
-            counted[2] += unsigned(__builtin_popcount(smallBits));
-            break;
-        case 0xffffff:
-            GLM_ADD_BAND(3, square)
-            counted[3] += unsigned(__builtin_popcount(smallBits));
-            break;
-        case 0xffffffff:
-            GLM_ADD_BAND(4, square)
-            counted[4] += unsigned(__builtin_popcount(smallBits));
-            break;
-        default: {
-            const __m256 b0 = _mm256_andnot_ps(g1, square),
-                         b1 = _mm256_andnot_ps(g2, _mm256_and_ps(g1, square));
-            const __m256 b2 = _mm256_andnot_ps(g3, _mm256_and_ps(g2, square));
-            const __m256 b3 = _mm256_andnot_ps(g4, _mm256_and_ps(g3, square)), b4 = _mm256_and_ps(g4, square);
-            GLM_ADD_BAND(0, b0)
-            GLM_ADD_BAND(1, b1)
-            GLM_ADD_BAND(2, b2)
-            GLM_ADD_BAND(3, b3)
-            GLM_ADD_BAND(4, b4)
-            const unsigned m1 = code & 0xff, m2 = code >> 8 & 0xff, m3 = code >> 16 & 0xff, m4 = code >> 24;
-            const unsigned bits = unsigned(smallBits);
-            counted[0] += unsigned(__builtin_popcount(bits & ~m1));
-            counted[1] += unsigned(__builtin_popcount(bits & m1 & ~m2));
-            counted[2] += unsigned(__builtin_popcount(bits & m2 & ~m3));
-            counted[3] += unsigned(__builtin_popcount(bits & m3 & ~m4));
-            counted[4] += unsigned(__builtin_popcount(bits & m4));
-        }
-        }
+        GLM_ADD_BAND(0, _mm256_andnot_ps(g1, square))
+        GLM_ADD_BAND(1, _mm256_andnot_ps(g2, _mm256_and_ps(g1, square)))
+        GLM_ADD_BAND(2, _mm256_andnot_ps(g3, _mm256_and_ps(g2, square)))
+        GLM_ADD_BAND(3, _mm256_andnot_ps(g4, _mm256_and_ps(g3, square)))
+        GLM_ADD_BAND(4, _mm256_and_ps(g4, square))
 #undef GLM_ADD_BAND
+        const unsigned m1 = code & 0xff, m2 = code >> 8 & 0xff, m3 = code >> 16 & 0xff, m4 = code >> 24;
+        const unsigned bits = unsigned(_mm256_movemask_ps(small));
+        counted[0] += unsigned(__builtin_popcount(bits & ~m1));
+        counted[1] += unsigned(__builtin_popcount(bits & m1 & ~m2));
+        counted[2] += unsigned(__builtin_popcount(bits & m2 & ~m3));
+        counted[3] += unsigned(__builtin_popcount(bits & m3 & ~m4));
+        counted[4] += unsigned(__builtin_popcount(bits & m4));
+        i += 8;
     }
     alignas(32) double lanes[5][8];
     const __m256d lows[5] = { lo0, lo1, lo2, lo3, lo4 }, highs[5] = { hi0, hi1, hi2, hi3, hi4 };
@@ -599,16 +639,59 @@ int ImageProcessorSIMD::processorType() const
     return ImageProcessorTypeSIMD;
 }
 
+bool ImageProcessorSIMD::process()
+{
+    if (!destination || !preset || !preset->isAnyAdjustmentActive())
+        return ImageProcessor::process();
+    ProcessingPreset& p = *preset;
+    bool ok = true;
+    const float shift[2] = { p.getGreenMagentaShift(), p.getBlueYellowShift() };
+    bool shifted = false;
+    if (p.isColorCorrectionActive() && !destination->hasLabPlanes() && prepareRgbToLab()) {
+        convertRgbToLabShifted(shift);
+        shifted = true;
+    }
+    if (!ensureLabPlanes())
+        return false;
+    if (p.isColorCorrectionActive() && !shifted)
+        ok = applyColorShiftToLabAB(shift[0], shift[1]) && ok;
+    ok = reduceNoiseOfActivePlanes() && ok;
+
+    if (p.isExposureActive() || p.isContrastActive()) {
+        const bool levels = !(p.getWhitePoint() == 100.0f && p.getBlackPoint() == 0.0f);
+        const CurveList curves = toneCurves();
+        if (!curves.empty())
+            ok = applyCurvesAndLevelsToLabL(curves, levels) && ok;
+        else if (levels)
+            ok = applyLevelsToLabL() && ok;
+        if (p.getClarity() > 0.0f && destination->width >= 101 && destination->height >= 101)
+            ok = sharpenLabL(30, 0, p.getClarity()) && ok;
+    }
+
+    float factors[2];
+    if (p.isSaturationActive())
+        saturationFactors(&factors[0], &factors[1]);
+    ok = sharpenAsPreset() && ok;
+    return convertLabToRgbSaturated(p.isSaturationActive() ? factors : nullptr) && ok;
+}
+
 bool ImageProcessorSIMD::applyCurvesToLabL(const CurveList& curves)
 {
-    if (!ensureLabPlanes())
+    return applyCurvesAndLevelsToLabL(curves, false);
+}
+
+bool ImageProcessorSIMD::applyCurvesAndLevelsToLabL(const CurveList& curves, bool levels)
+{
+    if (!ensureLabPlanes() || (levels && !preset))
         return false;
     std::vector<CurveLanes> lanes;
     for (const Curve& curve : curves) {
         if (curve.empty())
             continue;
-        if (curve.size() > kLaneSegments)
-            return ImageProcessor::applyCurvesToLabL(curves);
+        if (curve.size() > kLaneSegments) {
+            const bool ok = ImageProcessor::applyCurvesToLabL(curves);
+            return (!levels || applyLevelsToLabL()) && ok;
+        }
         CurveLanes c {};
         c.segments = curve.size();
         for (size_t j = 0; j < curve.size(); ++j) {
@@ -620,10 +703,21 @@ bool ImageProcessorSIMD::applyCurvesToLabL(const CurveList& curves)
         }
         lanes.push_back(c);
     }
+    // The levels as applyLevelsToLabL sets them, on each block or pixel just after its curves.
+    const float white = levels ? preset->getWhitePoint() : 100.0f;
+    const float black = levels ? preset->getBlackPoint() : 0.0f;
+    const float factor = white == black ? 100.0f : 100.0f / (white - black);
+    const float offset = -factor * black;
     float* L = destination->L;
     forBlocks(
         destination->pixelCount(),
-        [&](size_t i) { applyCurveLanes(L + i, kBlock, lanes.data(), lanes.size()); },
+        [&](size_t i) {
+            applyCurveLanes(L + i, kBlock, lanes.data(), lanes.size());
+            if (levels) {
+                vdsp::scaleAddScalar(L + i, factor, offset, L + i, kBlock);
+                vdsp::clip(L + i, 0.0f, 100.0f, L + i, kBlock);
+            }
+        },
         [&](size_t i) {
             float v = L[i];
             for (const Curve& curve : curves) {
@@ -638,7 +732,7 @@ bool ImageProcessorSIMD::applyCurvesToLabL(const CurveList& curves)
                 r = s.d * t3 + r;
                 v = clampf(r, 0.0f, 100.0f);
             }
-            L[i] = v;
+            L[i] = levels ? clampf((v - black) * factor, 0.0f, 100.0f) : v;
         });
     return true;
 }
@@ -803,6 +897,12 @@ bool ImageProcessorSIMD::convertRgbToLab()
 {
     if (!prepareRgbToLab())
         return false;
+    convertRgbToLabShifted(nullptr);
+    return true;
+}
+
+void ImageProcessorSIMD::convertRgbToLabShifted(const float* shift)
+{
     const LabTables& tables = labTables();
     const float* M = kSIMDMatrices.toXYZ;
     const uint8_t* src = source->rgba;
@@ -815,10 +915,11 @@ bool ImageProcessorSIMD::convertRgbToLab()
     const size_t n = destination->pixelCount();
     const size_t blocks = n / kBlock;
     const size_t whole = blocks * kBlock;
+    const bool countAB = !shift;
     std::mutex histogramsMutex;
     BandRunner::run(blocks, kBandBlocks, [&](size_t first, size_t last) {
         if (first == 0 && last == blocks) {
-            rgbToLabBlocks(src, whole, Lp, ap, bp, histL, histA, histB, tables, M);
+            rgbToLabBlocks(src, whole, Lp, ap, bp, histL, histA, histB, tables, M, shift, countAB);
             return;
         }
         // Each band counts into its own histograms; counts add up the same in any order.
@@ -828,7 +929,7 @@ bool ImageProcessorSIMD::convertRgbToLab()
         uint32_t* bandB = bandA + Image::kABBins;
         const size_t begin = first * kBlock;
         rgbToLabBlocks(src + 4 * begin, (last - first) * kBlock, Lp + begin, ap + begin, bp + begin, bandL,
-            bandA, bandB, tables, M);
+            bandA, bandB, tables, M, shift, countAB);
         std::lock_guard lock(histogramsMutex);
         for (size_t k = 0; k < Image::kLBins; ++k)
             histL[k] += bandL[k];
@@ -838,10 +939,21 @@ bool ImageProcessorSIMD::convertRgbToLab()
         }
     });
     convertRgbToLabRange(kSIMDMatrices, whole, n);
-    return true;
+    if (shift) {
+        for (size_t i = whole; i < n; ++i) {
+            ap[i] = clampf(ap[i] + shift[0], -128.0f, 127.0f);
+            bp[i] = clampf(bp[i] + shift[1], -128.0f, 127.0f);
+        }
+        destination->freeABHistograms();
+    }
 }
 
 bool ImageProcessorSIMD::convertLabToRgb()
+{
+    return convertLabToRgbSaturated(nullptr);
+}
+
+bool ImageProcessorSIMD::convertLabToRgbSaturated(const float* factors)
 {
     if (!hasLabPlanes())
         return false;
@@ -856,12 +968,39 @@ bool ImageProcessorSIMD::convertLabToRgb()
     const size_t n = destination->pixelCount();
     const size_t blocks = n / kBlock;
     const size_t whole = blocks * kBlock;
+    // The saturation as applySaturation makes it, on each block just before it is converted.
+    float* a = destination->a;
+    float* b = destination->b;
+    const bool plain = factors && factors[0] == factors[1];
+    auto saturate = [&](size_t begin, size_t count, bool block) {
+        if (!factors)
+            return;
+        if (!plain) {
+            saturateRangeProtectingSkin(a + begin, b + begin, count, factors[0], factors[1]);
+        } else if (block) {
+            vdsp::scale(a + begin, factors[0], a + begin, kBlock);
+            vdsp::clip(a + begin, -128.0f, 127.0f, a + begin, kBlock);
+            vdsp::scale(b + begin, factors[0], b + begin, kBlock);
+            vdsp::clip(b + begin, -128.0f, 127.0f, b + begin, kBlock);
+        } else {
+            for (size_t i = begin; i < begin + count; ++i) {
+                a[i] = clampf(a[i] * factors[0], -128.0f, 127.0f);
+                b[i] = clampf(b[i] * factors[0], -128.0f, 127.0f);
+            }
+        }
+    };
     BandRunner::run(blocks, kBandBlocks, [&](size_t first, size_t last) {
-        for (size_t k = first; k < last; ++k)
+        for (size_t k = first; k < last; ++k) {
+            saturate(k * kBlock, kBlock, true);
             convertLabToRgbBlock(k * kBlock, kBlock);
+        }
     });
-    if (whole < n)
+    if (whole < n) {
+        saturate(whole, n - whole, false);
         convertLabToRgbBlock(whole, n - whole);
+    }
+    if (factors)
+        destination->freeABHistograms();
     return true;
 }
 

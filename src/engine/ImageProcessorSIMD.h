@@ -14,6 +14,10 @@ public:
     static constexpr size_t kBlock = 128;
 
     int processorType() const override;
+    // The base's steps, with the passes that follow one another over the same pixels made as
+    // one: the colour shift with the conversion to Lab, the levels with the tone curves, and
+    // the saturation with the conversion back (the steps between them touch L alone).
+    bool process() override;
     bool applyCurvesToLabL(const CurveList& curves) override;
     bool applyLevelsToLabL() override;
     bool applyColorShiftToLabAB(float aShift, float bShift) override;
@@ -29,6 +33,14 @@ public:
     bool smoothPlane3x3(float* plane);
 
 protected:
+    // The tone curves and, when levels is set, the preset's levels on each value after them.
+    bool applyCurvesAndLevelsToLabL(const CurveList& curves, bool levels);
+    // The conversion from RGB of prepared records; with a shift (a, b), the colour shift on
+    // each pixel after it, and the a and b histograms it would drop left out.
+    void convertRgbToLabShifted(const float* shift);
+    // The conversion to RGB; with factors (main, skin tones), applySaturation's step on each
+    // pixel before it.
+    bool convertLabToRgbSaturated(const float* factors);
     void estimateNoiseRow(
         const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count) override;
 

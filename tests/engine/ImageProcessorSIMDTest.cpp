@@ -131,6 +131,72 @@ TEST(ImageProcessorSIMD, ProcessesLikeTheBaseProcessor)
     }
 }
 
+// The vectorised kind running the base's process(): each of its steps on its own, one pass after another.
+class StepByStep : public GLMCPP::ImageProcessorSIMD {
+public:
+    bool process() override { return ImageProcessor::process(); }
+};
+
+bool samePlanes(const float* x, const float* y, size_t n)
+{
+    return (x == nullptr) == (y == nullptr) && (!x || std::memcmp(x, y, n * sizeof(float)) == 0);
+}
+
+// Its process() makes some passes as one (the colour shift with the conversion, the levels
+// with the curves, the saturation with the conversion back): the same bits as the steps one
+// by one, from RGB and from Lab planes already there, on sizes with and without whole blocks.
+TEST(ImageProcessorSIMD, ProcessGivesTheBitsOfItsStepsOneByOne)
+{
+    std::vector<std::pair<std::string, ProcessingPreset>> presets;
+    ProcessingPreset all;
+    for (const Group& g : groups()) {
+        ProcessingPreset one;
+        g.set(one);
+        presets.emplace_back(g.name, one);
+        if (std::string(g.name) != "fine sharpening")
+            g.set(all);
+    }
+    presets.emplace_back("every group", all);
+    ProcessingPreset plain = all;
+    plain.saturationSkinColors = plain.saturation;
+    presets.emplace_back("every group, plain saturation", plain);
+    ProcessingPreset curvesAlone;
+    curvesAlone.exposure = -20;
+    presets.emplace_back("curves without levels", curvesAlone);
+    const std::pair<uint32_t, uint32_t> sizes[] = { { 1, 1 }, { 129, 1 }, { 300, 7 }, { 131, 117 } };
+    for (auto [w, h] : sizes) {
+        auto original = photoRecord(w, h, w + h);
+        for (const bool fromLab : { false, true }) {
+            for (auto& [name, preset] : presets) {
+                const std::string what = name + (fromLab ? " from Lab" : " from RGB") + " on "
+                    + std::to_string(w) + "x" + std::to_string(h);
+                Image fused(*original, true), steps(*original, true);
+                if (fromLab) {
+                    ASSERT_TRUE(fused.convertRgbToLab(false));
+                    ASSERT_TRUE(steps.convertRgbToLab(false));
+                }
+                ProcessingPreset p0 = preset, p1 = preset;
+                std::unique_ptr<ImageProcessor> one(createImageProcessor(1, &fused, &p0, 0));
+                StepByStep byStep;
+                byStep.source = byStep.destination = &steps;
+                byStep.preset = &p1;
+                EXPECT_EQ(one->process(), byStep.process()) << what;
+                const size_t n = fused.pixelCount();
+                EXPECT_TRUE(samePlanes(fused.L, steps.L, n)) << what;
+                EXPECT_TRUE(samePlanes(fused.a, steps.a, n)) << what;
+                EXPECT_TRUE(samePlanes(fused.b, steps.b, n)) << what;
+                EXPECT_EQ(std::memcmp(fused.rgba, steps.rgba, 4 * n), 0) << what;
+                ASSERT_EQ(fused.histL != nullptr, steps.histL != nullptr) << what;
+                if (fused.histL) {
+                    EXPECT_EQ(std::memcmp(fused.histL, steps.histL, Image::kLBins * 4), 0) << what;
+                }
+                EXPECT_EQ(fused.histA != nullptr, steps.histA != nullptr) << what;
+                EXPECT_EQ(fused.histB != nullptr, steps.histB != nullptr) << what;
+            }
+        }
+    }
+}
+
 TEST(ImageProcessorSIMD, BlurOfTheClarityRadiusMatchesTheBase)
 {
     auto original = photoRecord(150, 90, 5);
