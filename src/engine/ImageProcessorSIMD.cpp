@@ -418,27 +418,27 @@ __attribute__((target("avx2,popcnt"))) void estimateNoiseLanes8(
         default:
             break;
         }
-        // A block across band edges adds to every band's lanes, 0 where a pixel lies elsewhere.
+        // A block across band edges adds to the lanes of each band it has, 0 where a pixel lies
+        // in another band; the bands it lacks would add 0 to every lane.
         const __m256 d = _mm256_sub_ps(x, v);
         const __m256 small
             = _mm256_and_ps(_mm256_cmp_ps(above, d, _CMP_LT_OQ), _mm256_cmp_ps(d, below, _CMP_LT_OQ));
         const __m256 square = _mm256_and_ps(_mm256_mul_ps(d, d), small);
-#define GLM_ADD_BAND(k, share)                                                                               \
-    lo##k = _mm256_add_pd(lo##k, _mm256_cvtps_pd(_mm256_castps256_ps128(share)));                            \
-    hi##k = _mm256_add_pd(hi##k, _mm256_cvtps_pd(_mm256_extractf128_ps(share, 1)));
-        GLM_ADD_BAND(0, _mm256_andnot_ps(g1, square))
-        GLM_ADD_BAND(1, _mm256_andnot_ps(g2, _mm256_and_ps(g1, square)))
-        GLM_ADD_BAND(2, _mm256_andnot_ps(g3, _mm256_and_ps(g2, square)))
-        GLM_ADD_BAND(3, _mm256_andnot_ps(g4, _mm256_and_ps(g3, square)))
-        GLM_ADD_BAND(4, _mm256_and_ps(g4, square))
-#undef GLM_ADD_BAND
         const unsigned m1 = code & 0xff, m2 = code >> 8 & 0xff, m3 = code >> 16 & 0xff, m4 = code >> 24;
         const unsigned bits = unsigned(_mm256_movemask_ps(small));
-        counted[0] += unsigned(__builtin_popcount(bits & ~m1));
-        counted[1] += unsigned(__builtin_popcount(bits & m1 & ~m2));
-        counted[2] += unsigned(__builtin_popcount(bits & m2 & ~m3));
-        counted[3] += unsigned(__builtin_popcount(bits & m3 & ~m4));
-        counted[4] += unsigned(__builtin_popcount(bits & m4));
+#define GLM_ADD_BAND(k, lanes, share)                                                                        \
+    if (lanes) {                                                                                             \
+        const __m256 s = share;                                                                              \
+        lo##k = _mm256_add_pd(lo##k, _mm256_cvtps_pd(_mm256_castps256_ps128(s)));                            \
+        hi##k = _mm256_add_pd(hi##k, _mm256_cvtps_pd(_mm256_extractf128_ps(s, 1)));                          \
+        counted[k] += unsigned(__builtin_popcount(bits & (lanes)));                                          \
+    }
+        GLM_ADD_BAND(0, ~m1 & 0xff, _mm256_andnot_ps(g1, square))
+        GLM_ADD_BAND(1, m1 & ~m2, _mm256_andnot_ps(g2, _mm256_and_ps(g1, square)))
+        GLM_ADD_BAND(2, m2 & ~m3, _mm256_andnot_ps(g3, _mm256_and_ps(g2, square)))
+        GLM_ADD_BAND(3, m3 & ~m4, _mm256_andnot_ps(g4, _mm256_and_ps(g3, square)))
+        GLM_ADD_BAND(4, m4, _mm256_and_ps(g4, square))
+#undef GLM_ADD_BAND
         i += 8;
     }
     alignas(32) double lanes[5][8];
