@@ -801,14 +801,25 @@ bool ImageProcessorSIMD::applySaturationToLabAB(float factor)
 
 bool ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
 {
-    if (!hasPlane(plane))
+    return blurPlaneInto(plane, plane, radius);
+}
+
+bool ImageProcessorSIMD::blurPlaneInto(const float* plane, float* out, unsigned radius)
+{
+    if (!hasPlane(plane) || !out)
         return false;
     const size_t r = scaledRadius(radius);
     const size_t w = destination->width;
     const size_t h = destination->height;
-    // Without an inner region nothing changes, so no kernel or copy is made.
-    if (r == 0 || w <= 2 * r || h <= 2 * r)
+    // Without an inner region nothing changes, so no kernel is made.
+    if (r == 0 || w <= 2 * r || h <= 2 * r) {
+        if (out != plane) {
+            BandRunner::run(h, kBandRows, [&](size_t first, size_t last) {
+                std::memcpy(out + first * w, plane + first * w, (last - first) * w * sizeof(float));
+            });
+        }
         return true;
+    }
     const size_t taps = 2 * r + 1;
     std::vector<float> kernel(taps);
     for (size_t j = 0; j < taps; ++j)
@@ -835,10 +846,21 @@ bool ImageProcessorSIMD::blurPlane(float* plane, unsigned radius)
         for (size_t x0 = r; x0 < w - r; x0 += kBlurTile) {
             const size_t tw = std::min(kBlurTile, w - r - x0);
             for (size_t y = r + first; y < r + last; ++y) {
-                convolveTaps(T + (y - r) * w + x0, w, kernel.data(), taps, plane + y * w + x0, tw);
+                convolveTaps(T + (y - r) * w + x0, w, kernel.data(), taps, out + y * w + x0, tw);
+            }
+        }
+        // Into another plane, the border the blur leaves as it is.
+        if (out != plane) {
+            for (size_t y = r + first; y < r + last; ++y) {
+                std::memcpy(out + y * w, plane + y * w, r * sizeof(float));
+                std::memcpy(out + y * w + w - r, plane + y * w + w - r, r * sizeof(float));
             }
         }
     });
+    if (out != plane) {
+        std::memcpy(out, plane, r * w * sizeof(float));
+        std::memcpy(out + (h - r) * w, plane + (h - r) * w, r * w * sizeof(float));
+    }
     BufferPool::give(T, w * h * sizeof(float));
     return true;
 }
@@ -863,11 +885,8 @@ bool ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
     float* B = static_cast<float*>(BufferPool::take(bytes));
     if (!B)
         return false;
-    BandRunner::run(h, kBandRows, [&](size_t first, size_t last) {
-        std::memcpy(B + first * w, L + first * w, (last - first) * w * sizeof(float));
-    });
     // Without its blurred copy the mask would sharpen by the plane's own values.
-    if (!blurPlane(B, radius)) {
+    if (!blurPlaneInto(L, B, radius)) {
         BufferPool::give(B, bytes);
         return false;
     }

@@ -46,6 +46,8 @@ protected:
 
 private:
     void convertLabToRgbBlock(size_t begin, size_t count);
+    // blurPlane's result of plane written to out, which may be plane; out has the plane's size.
+    bool blurPlaneInto(const float* plane, float* out, unsigned radius);
 };
 
 } // namespace GLMCPP
