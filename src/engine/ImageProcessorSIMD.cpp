@@ -372,10 +372,11 @@ template <int K>
 __attribute__((target("avx2,popcnt"), always_inline)) inline size_t estimateNoiseBandRun(const float* src,
     const float* lp, size_t i, size_t whole, float thold, __m256d& lo, __m256d& hi, uint64_t& counted)
 {
-    static constexpr float kEdges[4] = { 0.2f, 0.4f, 0.6f, 0.8f };
+    // Band K's edges; band 0 has no lower one and band 4 no upper one.
+    static constexpr float kLower[5] = { 0.0f, 0.2f, 0.4f, 0.6f, 0.8f };
+    static constexpr float kUpper[5] = { 0.2f, 0.4f, 0.6f, 0.8f, 1.0f };
     const __m256 above = _mm256_set1_ps(-thold), below = _mm256_set1_ps(thold);
-    const __m256 lower = _mm256_set1_ps(kEdges[K > 0 ? K - 1 : 0]),
-                 upper = _mm256_set1_ps(kEdges[K < 4 ? K : 3]);
+    const __m256 lower = _mm256_set1_ps(kLower[K]), upper = _mm256_set1_ps(kUpper[K]);
     __m256d l = lo, h = hi;
     uint64_t c = 0;
     for (; i < whole; i += 8) {
