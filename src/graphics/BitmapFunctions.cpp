@@ -2,6 +2,7 @@
 
 #include "engine/BandRunner.h"
 #include "engine/BufferPool.h"
+#include "platform/graphics/PooledImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,29 +146,10 @@ QImage CreateCGImageFromImageRecord(const Image* record)
     const size_t rowBytes = size_t(w) * 4;
     // The picture's pixels come from the pool of working buffers and go back to it when the
     // last copy of the picture is released, so that the next run finds its pages in place.
-    struct PooledPixels {
-        void* data;
-        size_t bytes;
-    };
-    auto* pooled = new PooledPixels { GLMCPP::BufferPool::take(rowBytes * size_t(h)), rowBytes * size_t(h) };
-    if (!pooled->data) {
-        delete pooled;
+    QImage image = CreatePooledImage(
+        w, h, record->hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888);
+    if (image.isNull())
         return {};
-    }
-    QImage image(
-        static_cast<uchar*>(pooled->data), w, h, qsizetype(rowBytes),
-        record->hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888,
-        [](void* info) {
-            auto* pixels = static_cast<PooledPixels*>(info);
-            GLMCPP::BufferPool::give(pixels->data, pixels->bytes);
-            delete pixels;
-        },
-        pooled);
-    if (image.isNull()) {
-        GLMCPP::BufferPool::give(pooled->data, pooled->bytes);
-        delete pooled;
-        return {};
-    }
     // Rows are reached from the bits taken once: scanLine would detach on every call.
     uchar* bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();

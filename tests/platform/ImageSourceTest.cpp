@@ -1,6 +1,7 @@
 // Header-first sizes, decoding into sRGB and refusals of broken files.
 #include "platform/imageio/ImageSource.h"
 
+#include "engine/BufferPool.h"
 #include "support/PhotoFixtures.h"
 
 #include <QTemporaryDir>
@@ -197,6 +198,23 @@ TEST_F(ImageSourceTest, DecodedFormats)
     }
     EXPECT_TRUE(ImageSource::readableTypeIdentifiers().contains("image/jpeg"));
     EXPECT_TRUE(ImageSource::readableTypeIdentifiers().contains("image/x-dcraw"));
+}
+
+// A decoded JPEG's pixels come from the pool of working buffers and go back to it once the
+// picture is released, so the originals of a batch reuse each other's pages.
+TEST_F(ImageSourceTest, DecodedJpegPixelsGoBackToThePool)
+{
+    const QString path = file("large.jpg");
+    ASSERT_TRUE(fixtures::writeFile(path, fixtures::encode(noise(640, 480), "JPEG", 90)));
+    GLMCPP::BufferPool::clear();
+    {
+        const QImage image = ImageSource(path).createImage(20000);
+        ASSERT_EQ(image.size(), QSize(640, 480));
+        EXPECT_EQ(image.bytesPerLine(), 640 * 4);
+        EXPECT_EQ(GLMCPP::BufferPool::heldBytes(), 0u);
+    }
+    EXPECT_GE(GLMCPP::BufferPool::heldBytes(), size_t(640) * 480 * 4);
+    GLMCPP::BufferPool::clear();
 }
 
 TEST_F(ImageSourceTest, CameraRawIsDevelopedIntoSrgb)

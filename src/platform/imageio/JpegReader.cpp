@@ -1,5 +1,7 @@
 #include "platform/imageio/JpegReader.h"
 
+#include "platform/graphics/PooledImage.h"
+
 #include <QFile>
 #include <csetjmp>
 #include <cstdio>
@@ -148,7 +150,9 @@ QImage JpegReader::decode()
         return {};
     d->cinfo.out_color_space = JCS_EXT_RGBX;
     jpeg_start_decompress(&d->cinfo);
-    d->image = QImage(int(d->cinfo.output_width), int(d->cinfo.output_height), QImage::Format_RGBX8888);
+    // From the pool of working buffers: the originals of a batch are pictures of much the same sizes.
+    d->image
+        = CreatePooledImage(int(d->cinfo.output_width), int(d->cinfo.output_height), QImage::Format_RGBX8888);
     if (d->image.isNull())
         return {};
     while (d->cinfo.output_scanline < d->cinfo.output_height) {
