@@ -125,6 +125,10 @@ protected:
     // their count to count, for n pixels of a row.
     virtual void estimateNoiseRow(
         const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count);
+    // The same after making the row's low pass lp = (2 mid + up + down) / 16 from three rows
+    // filtered along.
+    virtual void estimateNoiseRowOfLowPass(const float* up, const float* mid, const float* down, float* lp,
+        const float* src, size_t n, float thold, double* sum, uint64_t* count);
 
     // Steps of process() that need the preset: the noise reduction of every plane whose
     // strength is set, and the sharpening group; false when a plane or step failed.

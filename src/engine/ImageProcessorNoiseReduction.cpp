@@ -150,6 +150,13 @@ void ImageProcessor::estimateNoiseRow(
     estimateNoise(src, lp, n, thold, sum, count);
 }
 
+void ImageProcessor::estimateNoiseRowOfLowPass(const float* up, const float* mid, const float* down,
+    float* lp, const float* src, size_t n, float thold, double* sum, uint64_t* count)
+{
+    filterColumnsStep(up, mid, down, lp, n);
+    estimateNoiseRow(src, lp, n, thold, sum, count);
+}
+
 void ImageProcessor::filterRowATrous(float* out, const float* in, int stride, int size, int step)
 {
     if (!out || !in || size <= 0)
@@ -218,9 +225,10 @@ public:
     bool valid() const { return m_storage != nullptr; }
 
     // Streams the plane (scaled by 1/100) through the levels. detail(level, y,
-    // source row, low-pass row) is called for every row of every level, level
-    // by level for each row; last(y, row of the last low pass) once level 4
-    // has made row y.
+    // source row, low-pass row, up, mid, down) is called for every row of every
+    // level, level by level for each row, and makes the low-pass row from the rows
+    // filtered along (filterColumnsStep(up, mid, down, low pass)) before any other
+    // use of it; last(y, row of the last low pass) once level 4 has made row y.
     template <typename Detail, typename Last> void run(const float* plane, Detail&& detail, Last&& last)
     {
         size_t delivered[kLevels] = {}; // source rows delivered to each level
@@ -243,10 +251,9 @@ public:
                     float* lp
                         = k + 1 < kLevels ? sourceRow(k + 1, out) : m_last + (out % m_lastSize) * m_width;
                     const int h = int(m_height);
-                    filterColumnsStep(filteredRow(k, size_t(mirrorIndex(int(out) - int(step), h))),
-                        filteredRow(k, out), filteredRow(k, size_t(mirrorIndex(int(out + step), h))), lp,
-                        m_width);
-                    detail(k, out, sourceRow(k, out), lp);
+                    detail(k, out, sourceRow(k, out), lp,
+                        filteredRow(k, size_t(mirrorIndex(int(out) - int(step), h))), filteredRow(k, out),
+                        filteredRow(k, size_t(mirrorIndex(int(out + step), h))));
                     if (k + 1 < kLevels)
                         deliver(k + 1, out, delivered);
                     else
@@ -308,9 +315,12 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
             return false;
         cascade.run(
             plane + top * w,
-            [&](int level, size_t y, const float* source, const float* lp) {
+            [&](int level, size_t y, const float* source, float* lp, const float* up, const float* mid,
+                const float* down) {
                 if (top + y >= first && top + y < last)
-                    estimate(level, top + y, source, lp);
+                    estimate(level, top + y, source, lp, up, mid, down);
+                else
+                    filterColumnsStep(up, mid, down, lp, w);
             },
             [](size_t, const float*) {});
         return true;
@@ -327,7 +337,9 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
         }
         cascade.run(
             plane + top * w,
-            [&](int level, size_t y, const float* source, const float* lp) {
+            [&](int level, size_t y, const float* source, float* lp, const float* up, const float* mid,
+                const float* down) {
+                filterColumnsStep(up, mid, down, lp, w);
                 if (top + y < first || top + y >= last)
                     return;
                 float* rowSum = sums + (y % kSumRows) * w;
@@ -359,9 +371,12 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     constexpr size_t kReach = (size_t(1) << kNoiseLevels) - 1;
     if (BandRunner::bandCount(h, kNoiseStripRows) < 2) {
         // One stream over the whole plane, its result written back in place.
-        if (!estimateRows(0, h, 0, h, [&](int level, size_t, const float* source, const float* lp) {
-                estimateNoiseRow(source, lp, w, thold[level], sum[level], count[level]);
-            }))
+        if (!estimateRows(0, h, 0, h,
+                [&](int level, size_t, const float* source, float* lp, const float* up, const float* mid,
+                    const float* down) {
+                    estimateNoiseRowOfLowPass(
+                        up, mid, down, lp, source, w, thold[level], sum[level], count[level]);
+                }))
             return false;
         computeThresholds(sum, count);
         return thresholdRows(0, h, 0, h, plane);
@@ -378,9 +393,11 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
         const size_t top = first > kReach ? first - kReach : 0;
         const size_t bottom = std::min(h, last + kReach);
         if (!estimateRows(top, bottom - top, first, last,
-                [&](int level, size_t row, const float* source, const float* lp) {
+                [&](int level, size_t row, const float* source, float* lp, const float* up, const float* mid,
+                    const float* down) {
                     const size_t at = (row * kNoiseLevels + size_t(level)) * 5;
-                    estimateNoiseRow(source, lp, w, thold[level], &rowSums[at], &rowCounts[at]);
+                    estimateNoiseRowOfLowPass(
+                        up, mid, down, lp, source, w, thold[level], &rowSums[at], &rowCounts[at]);
                 }))
             failed = true;
     });

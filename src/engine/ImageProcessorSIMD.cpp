@@ -368,9 +368,33 @@ inline void estimateNoiseTail(
 // The blocks from i on while all their pixels lie in band K (above edge K - 1, not above
 // edge K; a NaN lies in band 0), added to that band's lanes: one dependent add per half of
 // the lanes and block. Returns where the run ends.
-template <int K>
+// The rows filtered along that the low pass of a row is made from, when the noise estimate
+// makes it as it goes.
+struct LowPassRows {
+    const float* up;
+    const float* mid;
+    const float* down;
+};
+
+// Block i of the low pass: read from lp, or made as filterColumnsStep makes it and stored there.
+template <bool kMake>
+__attribute__((target("avx2,popcnt"), always_inline)) inline __m256 lowPassBlock(
+    const LowPassRows& rows, float* lp, size_t i)
+{
+    if (!kMake)
+        return _mm256_loadu_ps(lp + i);
+    __m256 v = _mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_loadu_ps(rows.mid + i));
+    v = _mm256_add_ps(v, _mm256_loadu_ps(rows.up + i));
+    v = _mm256_add_ps(v, _mm256_loadu_ps(rows.down + i));
+    v = _mm256_mul_ps(v, _mm256_set1_ps(0.0625f));
+    _mm256_storeu_ps(lp + i, v);
+    return v;
+}
+
+template <int K, bool kMake>
 __attribute__((target("avx2,popcnt"), always_inline)) inline size_t estimateNoiseBandRun(const float* src,
-    const float* lp, size_t i, size_t whole, float thold, __m256d& lo, __m256d& hi, uint64_t& counted)
+    const LowPassRows& rows, float* lp, size_t i, size_t whole, float thold, __m256d& lo, __m256d& hi,
+    uint64_t& counted)
 {
     // Band K's edges; band 0 has no lower one and band 4 no upper one.
     static constexpr float kLower[5] = { 0.0f, 0.2f, 0.4f, 0.6f, 0.8f };
@@ -380,7 +404,7 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline size_t estimateNois
     __m256d l = lo, h = hi;
     uint64_t c = 0;
     for (; i < whole; i += 8) {
-        const __m256 v = _mm256_loadu_ps(lp + i);
+        const __m256 v = lowPassBlock<kMake>(rows, lp, i);
         const int inside = K == 0 ? 0xff : _mm256_movemask_ps(_mm256_cmp_ps(v, lower, _CMP_GT_OQ));
         const int beyond = K == 4 ? 0 : _mm256_movemask_ps(_mm256_cmp_ps(v, upper, _CMP_GT_OQ));
         if (inside != 0xff || beyond != 0)
@@ -399,8 +423,9 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline size_t estimateNois
     return i;
 }
 
+template <bool kMake>
 __attribute__((target("avx2,popcnt"))) void estimateNoiseLanes8(
-    const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count)
+    const float* src, const LowPassRows& rows, float* lp, size_t n, float thold, double* sum, uint64_t* count)
 {
     __m256d lo0 = _mm256_setzero_pd(), lo1 = lo0, lo2 = lo0, lo3 = lo0, lo4 = lo0;
     __m256d hi0 = lo0, hi1 = lo0, hi2 = lo0, hi3 = lo0, hi4 = lo0;
@@ -411,26 +436,26 @@ __attribute__((target("avx2,popcnt"))) void estimateNoiseLanes8(
     const size_t whole = n - n % 8;
     for (size_t i = 0; i < whole;) {
         const __m256 x = _mm256_loadu_ps(src + i);
-        const __m256 v = _mm256_loadu_ps(lp + i);
+        const __m256 v = lowPassBlock<kMake>(rows, lp, i);
         const __m256 g1 = _mm256_cmp_ps(v, e1, _CMP_GT_OQ), g2 = _mm256_cmp_ps(v, e2, _CMP_GT_OQ);
         const __m256 g3 = _mm256_cmp_ps(v, e3, _CMP_GT_OQ), g4 = _mm256_cmp_ps(v, e4, _CMP_GT_OQ);
         const unsigned code = unsigned(_mm256_movemask_ps(g1)) | unsigned(_mm256_movemask_ps(g2)) << 8
             | unsigned(_mm256_movemask_ps(g3)) << 16 | unsigned(_mm256_movemask_ps(g4)) << 24;
         switch (code) {
         case 0:
-            i = estimateNoiseBandRun<0>(src, lp, i, whole, thold, lo0, hi0, counted[0]);
+            i = estimateNoiseBandRun<0, kMake>(src, rows, lp, i, whole, thold, lo0, hi0, counted[0]);
             continue;
         case 0xff:
-            i = estimateNoiseBandRun<1>(src, lp, i, whole, thold, lo1, hi1, counted[1]);
+            i = estimateNoiseBandRun<1, kMake>(src, rows, lp, i, whole, thold, lo1, hi1, counted[1]);
             continue;
         case 0xffff:
-            i = estimateNoiseBandRun<2>(src, lp, i, whole, thold, lo2, hi2, counted[2]);
+            i = estimateNoiseBandRun<2, kMake>(src, rows, lp, i, whole, thold, lo2, hi2, counted[2]);
             continue;
         case 0xffffff:
-            i = estimateNoiseBandRun<3>(src, lp, i, whole, thold, lo3, hi3, counted[3]);
+            i = estimateNoiseBandRun<3, kMake>(src, rows, lp, i, whole, thold, lo3, hi3, counted[3]);
             continue;
         case 0xffffffff:
-            i = estimateNoiseBandRun<4>(src, lp, i, whole, thold, lo4, hi4, counted[4]);
+            i = estimateNoiseBandRun<4, kMake>(src, rows, lp, i, whole, thold, lo4, hi4, counted[4]);
             continue;
         default:
             break;
@@ -465,6 +490,10 @@ __attribute__((target("avx2,popcnt"))) void estimateNoiseLanes8(
         _mm256_store_pd(lanes[k] + 4, highs[k]);
     }
     double lane0[5] = { lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0], lanes[4][0] };
+    if (kMake) {
+        for (size_t k = whole; k < n; ++k)
+            lp[k] = (2.0f * rows.mid[k] + rows.up[k] + rows.down[k]) * 0.0625f;
+    }
     estimateNoiseTail(src, lp, whole, n, thold, lane0, counted);
     for (int k = 0; k < 5; ++k) {
         double total = 0.0;
@@ -1056,13 +1085,28 @@ void ImageProcessorSIMD::estimateNoiseRow(
     constexpr size_t kChunk = size_t(1) << 30;
     for (size_t i = 0; i < n; i += kChunk) {
         if (vdsp::detail::useAvx2)
-            estimateNoiseLanes8(src + i, lp + i, std::min(kChunk, n - i), thold, sum, count);
+            estimateNoiseLanes8<false>(src + i, LowPassRows {}, const_cast<float*>(lp + i),
+                std::min(kChunk, n - i), thold, sum, count);
         else
             estimateNoiseLanes4(src + i, lp + i, std::min(kChunk, n - i), thold, sum, count);
     }
 #else
     ImageProcessor::estimateNoiseRow(src, lp, n, thold, sum, count);
 #endif
+}
+
+void ImageProcessorSIMD::estimateNoiseRowOfLowPass(const float* up, const float* mid, const float* down,
+    float* lp, const float* src, size_t n, float thold, double* sum, uint64_t* count)
+{
+#ifdef GLM_VEC_AVX2
+    // The low pass made block by block as the sums go, while its block is at hand.
+    constexpr size_t kChunk = size_t(1) << 30;
+    if (vdsp::detail::useAvx2 && n <= kChunk) {
+        estimateNoiseLanes8<true>(src, LowPassRows { up, mid, down }, lp, n, thold, sum, count);
+        return;
+    }
+#endif
+    ImageProcessor::estimateNoiseRowOfLowPass(up, mid, down, lp, src, n, thold, sum, count);
 }
 
 bool ImageProcessorSIMD::smoothPlane3x3(float* plane)

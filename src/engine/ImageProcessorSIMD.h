@@ -43,6 +43,8 @@ protected:
     bool convertLabToRgbSaturated(const float* factors);
     void estimateNoiseRow(
         const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count) override;
+    void estimateNoiseRowOfLowPass(const float* up, const float* mid, const float* down, float* lp,
+        const float* src, size_t n, float thold, double* sum, uint64_t* count) override;
 
 private:
     void convertLabToRgbBlock(size_t begin, size_t count);

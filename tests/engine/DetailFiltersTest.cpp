@@ -177,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DetailFilters, testing::Values(0, 1));
 template <class Kind> class NoiseRows : public Kind {
 public:
     using Kind::estimateNoiseRow;
+    using Kind::estimateNoiseRowOfLowPass;
 };
 
 // The vectorised kind's noise sums are the base's bit for bit, in either form: one bit of
@@ -233,6 +234,21 @@ TEST(NoiseEstimate, VectorisedSumsAreTheBasesBitForBit)
                 uint64_t wantCount[5] = { 3, 0, 0, 0, 0 }, gotCount[5] = { 3, 0, 0, 0, 0 };
                 base.estimateNoiseRow(src.data() + offset, lp.data() + offset, n, 0.06f, want, wantCount);
                 simd.estimateNoiseRow(src.data() + offset, lp.data() + offset, n, 0.06f, got, gotCount);
+                EXPECT_EQ(std::memcmp(want, got, sizeof want), 0) << n << (avx2 ? " (AVX2)" : "");
+                EXPECT_EQ(std::memcmp(wantCount, gotCount, sizeof wantCount), 0) << n;
+
+                // The same sums with the low pass made from three rows filtered along as they go.
+                std::vector<float> up(n), mid(n), down(n), wantLow(n + 1, -1.0f), gotLow(n + 1, -1.0f);
+                for (size_t i = 0; i < n; ++i) {
+                    mid[i] = lp[offset + i] * 4.0f;
+                    up[i] = mid[i] + (src[i] - lp[i]) * 3.0f;
+                    down[i] = mid[i] - (src[(i + 1) % longest] - lp[(i + 1) % longest]);
+                }
+                base.estimateNoiseRowOfLowPass(up.data(), mid.data(), down.data(), wantLow.data(),
+                    src.data() + offset, n, 0.06f, want, wantCount);
+                simd.estimateNoiseRowOfLowPass(up.data(), mid.data(), down.data(), gotLow.data(),
+                    src.data() + offset, n, 0.06f, got, gotCount);
+                EXPECT_EQ(std::memcmp(wantLow.data(), gotLow.data(), (n + 1) * sizeof(float)), 0) << n;
                 EXPECT_EQ(std::memcmp(want, got, sizeof want), 0) << n << (avx2 ? " (AVX2)" : "");
                 EXPECT_EQ(std::memcmp(wantCount, gotCount, sizeof wantCount), 0) << n;
             }
