@@ -539,6 +539,7 @@ void ExportEngine::exportImages(const QList<ImageObjectPtr>& images, const std::
         if (!made) {
             showAlertLater(Alert::Style::Critical, QStringLiteral("Export failure!"),
                 outputDirectoryFailureText(*directory, made));
+            m_exportCompletionHandler = nullptr; // the run that did not start is not answered
             return;
         }
     }
@@ -760,7 +761,9 @@ void ExportEngine::finishedExport()
         m_failedImages.clear();
         m_failureReasons.clear();
     }
-    const CompletionHandler handler = m_exportCompletionHandler;
+    // A handler answers its own run only: a later run started without one must not call it
+    // again (its captures may be gone by then).
+    const CompletionHandler handler = std::exchange(m_exportCompletionHandler, nullptr);
     if (handler)
         handler(m_outputFileMap, m_failedImages);
     hideExportProgressView();

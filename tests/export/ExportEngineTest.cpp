@@ -238,6 +238,18 @@ TEST_F(ExportEngineTest, PhotosOfOneNameWrittenSideBySideGetNumberedFilesInOrder
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), photos.size());
 }
 
+TEST_F(ExportEngineTest, AHandlerAnswersItsOwnRunOnly)
+{
+    engine().exportImages({ photo("A.jpg") }, m_dir.filePath("out"), recordResult());
+    ASSERT_TRUE(waitFor([this] { return m_handlerCalls > 0; }));
+    // A run started without a handler (its directory given) leaves the earlier one uncalled.
+    engine().exportImages({ photo("B.jpg") }, m_dir.filePath("out"), std::nullopt,
+        ExportEngine::defaultExportConfiguration(), FileOverwriteGenerateUnique | FileOverwriteDontAsk);
+    ASSERT_TRUE(waitFor([] { return !ExportEngine::sharedExportEngine().isExportInProgress(); }));
+    EXPECT_EQ(m_handlerCalls, 1);
+    EXPECT_EQ(m_map.size(), 1);
+}
+
 TEST_F(ExportEngineTest, FileSizeLimitedRunWritesWhatEachPhotoWritesAlone)
 {
     // Real photos, whose sizes take several trials each; the run makes them side by side.
