@@ -212,73 +212,71 @@ GLM_VEC_LOOP void rgbToLabBlocksLoop(const uint8_t* src, size_t whole, float* Lp
     uint32_t countsL[kSets][Image::kLBins] = {};
     uint32_t countsA[kSets][Image::kABBins] = {};
     uint32_t countsB[kSets][Image::kABBins] = {};
-    const float m0 = M[0], m1 = M[1], m2 = M[2], m3 = M[3], m4 = M[4], m5 = M[5], m6 = M[6], m7 = M[7],
-                m8 = M[8];
-    const bool shifted = shift != nullptr;
-    const float aShift = shifted ? shift[0] : 0.0f, bShift = shifted ? shift[1] : 0.0f;
     for (size_t i = 0; i < whole; i += kBlock) {
-        // Each pixel's steps in the order of the separate vector operations this once was
-        // (scale, scale and add, division, clip, truncation), in passes around the look-ups.
-        float r[kBlock], g[kBlock], bl[kBlock], fx[kBlock], fy[kBlock], fz[kBlock];
-        int32_t ix[kBlock], iy[kBlock], iz[kBlock], binL[kBlock], binA[kBlock], binB[kBlock];
+        float r[kBlock], g[kBlock], bl[kBlock], X[kBlock], Y[kBlock], Z[kBlock], fy[kBlock], f[kBlock];
+        int32_t idx[kBlock];
         const uint8_t* px = src + 4 * i;
         for (size_t k = 0; k < kBlock; ++k) {
             r[k] = tables.D[px[4 * k]];
             g[k] = tables.D[px[4 * k + 1]];
             bl[k] = tables.D[px[4 * k + 2]];
         }
-        for (size_t k = 0; k < kBlock; ++k) {
-            float X = r[k] * m0;
-            X = g[k] * m1 + X;
-            X = bl[k] * m2 + X;
-            float Y = r[k] * m3;
-            Y = g[k] * m4 + Y;
-            Y = bl[k] * m5 + Y;
-            float Z = r[k] * m6;
-            Z = g[k] * m7 + Z;
-            Z = bl[k] * m8 + Z;
-            const float sy = Y * 1000.0f;
-            iy[k] = int32_t(sy < 0.0f ? 0.0f : (sy > 1000.0f ? 1000.0f : sy));
-            const float sx = X / 0.000950456f;
-            ix[k] = int32_t(sx < 0.0f ? 0.0f : (sx > 1000.0f ? 1000.0f : sx));
-            const float sz = Z / 0.001088754f;
-            iz[k] = int32_t(sz < 0.0f ? 0.0f : (sz > 1000.0f ? 1000.0f : sz));
-        }
-        for (size_t k = 0; k < kBlock; ++k) {
-            fy[k] = tables.F[tableIndex(iy[k])];
-            fx[k] = tables.F[tableIndex(ix[k])];
-            fz[k] = tables.F[tableIndex(iz[k])];
-        }
-        float* __restrict L = Lp + i;
-        float* __restrict a = ap + i;
-        float* __restrict b = bp + i;
-        for (size_t k = 0; k < kBlock; ++k) {
-            float vL = fy[k] * 116.0f + -16.0f;
-            vL = vL < 0.0f ? 0.0f : (vL > 100.0f ? 100.0f : vL);
-            L[k] = vL;
-            binL[k] = int32_t(vL);
-            float va = (fx[k] - fy[k]) * 500.0f;
-            va = va < -128.0f ? -128.0f : (va > 127.0f ? 127.0f : va);
-            binA[k] = int32_t(va) + 128;
-            const float sa = va + aShift;
-            a[k] = shifted ? (sa < -128.0f ? -128.0f : (sa > 127.0f ? 127.0f : sa)) : va;
-            float vb = (fy[k] - fz[k]) * 200.0f;
-            vb = vb < -128.0f ? -128.0f : (vb > 127.0f ? 127.0f : vb);
-            binB[k] = int32_t(vb) + 128;
-            const float sb = vb + bShift;
-            b[k] = shifted ? (sb < -128.0f ? -128.0f : (sb > 127.0f ? 127.0f : sb)) : vb;
-        }
-        for (size_t k = 0; k < kBlock; k += kSets) {
-            for (size_t set = 0; set < kSets; ++set)
-                ++countsL[set][binL[k + set]];
-        }
+        vdsp::scale(r, M[0], X, kBlock);
+        vdsp::scaleAdd(g, M[1], X, X, kBlock);
+        vdsp::scaleAdd(bl, M[2], X, X, kBlock);
+        vdsp::scale(r, M[3], Y, kBlock);
+        vdsp::scaleAdd(g, M[4], Y, Y, kBlock);
+        vdsp::scaleAdd(bl, M[5], Y, Y, kBlock);
+        vdsp::scale(r, M[6], Z, kBlock);
+        vdsp::scaleAdd(g, M[7], Z, Z, kBlock);
+        vdsp::scaleAdd(bl, M[8], Z, Z, kBlock);
+
+        vdsp::scale(Y, 1000.0f, f, kBlock);
+        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
+        vdsp::truncToInt32(f, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            fy[k] = tables.F[tableIndex(idx[k])];
+        float* L = Lp + i;
+        vdsp::scaleAddScalar(fy, 116.0f, -16.0f, L, kBlock);
+        vdsp::clip(L, 0.0f, 100.0f, L, kBlock);
+        vdsp::truncToInt32(L, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            ++countsL[k % kSets][idx[k]];
+
+        vdsp::divideScalar(X, 0.000950456f, f, kBlock);
+        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
+        vdsp::truncToInt32(f, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            f[k] = tables.F[tableIndex(idx[k])];
+        float* a = ap + i;
+        vdsp::subtractScale(f, fy, 500.0f, a, kBlock);
+        vdsp::clip(a, -128.0f, 127.0f, a, kBlock);
         if (countAB) {
-            for (size_t k = 0; k < kBlock; k += kSets) {
-                for (size_t set = 0; set < kSets; ++set) {
-                    ++countsA[set][binA[k + set]];
-                    ++countsB[set][binB[k + set]];
-                }
-            }
+            vdsp::truncToInt32(a, idx, kBlock);
+            for (size_t k = 0; k < kBlock; ++k)
+                ++countsA[k % kSets][idx[k] + 128];
+        }
+        if (shift) {
+            vdsp::addScalar(a, shift[0], a, kBlock);
+            vdsp::clip(a, -128.0f, 127.0f, a, kBlock);
+        }
+
+        vdsp::divideScalar(Z, 0.001088754f, f, kBlock);
+        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
+        vdsp::truncToInt32(f, idx, kBlock);
+        for (size_t k = 0; k < kBlock; ++k)
+            f[k] = tables.F[tableIndex(idx[k])];
+        float* b = bp + i;
+        vdsp::subtractScale(fy, f, 200.0f, b, kBlock);
+        vdsp::clip(b, -128.0f, 127.0f, b, kBlock);
+        if (countAB) {
+            vdsp::truncToInt32(b, idx, kBlock);
+            for (size_t k = 0; k < kBlock; ++k)
+                ++countsB[k % kSets][idx[k] + 128];
+        }
+        if (shift) {
+            vdsp::addScalar(b, shift[1], b, kBlock);
+            vdsp::clip(b, -128.0f, 127.0f, b, kBlock);
         }
     }
     for (size_t set = 0; set < kSets; ++set) {
@@ -295,47 +293,33 @@ GLM_VEC_FORMS(rgbToLabBlocks)
 
 // count <= kBlock pixels of the Lab to RGB conversion. A function of its own
 // so that its per-element steps and look-ups, too, get an AVX2 version.
-GLM_VEC_LOOP void labToRgbBlockLoop(const float* __restrict Lp, const float* __restrict ap,
-    const float* __restrict bp, uint8_t* __restrict px, size_t count, const LabTables& tables, const float* M)
+GLM_VEC_LOOP void labToRgbBlockLoop(const float* Lp, const float* ap, const float* bp, uint8_t* px,
+    size_t count, const LabTables& tables, const float* M)
 {
-    // Each pixel's steps in the order of the separate vector operations this once was
-    // (scale, scale and add, clip, truncation), in two passes around the table look-ups.
-    int32_t idx[3][kBlock];
-    const float m0 = M[0], m1 = M[1], m2 = M[2], m3 = M[3], m4 = M[4], m5 = M[5], m6 = M[6], m7 = M[7],
-                m8 = M[8];
+    float fy[kBlock], fx[kBlock], fz[kBlock], X[kBlock], Y[kBlock], Z[kBlock], c[kBlock];
+    int32_t idx[kBlock];
+    vdsp::scaleAddScalar(Lp, 1.0f / 116.0f, 16.0f / 116.0f, fy, count);
+    vdsp::scaleAdd(ap, 0.002f, fy, fx, count);
+    vdsp::scaleAdd(bp, -0.005f, fy, fz, count);
     for (size_t k = 0; k < count; ++k) {
-        const float fy = Lp[k] * (1.0f / 116.0f) + 16.0f / 116.0f;
-        const float fx = ap[k] * 0.002f + fy;
-        const float fz = bp[k] * -0.005f + fy;
-        const float X = labInverse(fx) * 0.950456f;
-        const float Y = labInverse(fy);
-        const float Z = labInverse(fz) * 1.088754f;
-        float c0 = X * m0;
-        c0 = Y * m1 + c0;
-        c0 = Z * m2 + c0;
-        c0 = c0 * 1000.0f;
-        idx[0][k] = int32_t(c0 < 0.0f ? 0.0f : (c0 > 1000.0f ? 1000.0f : c0));
-        float c1 = X * m3;
-        c1 = Y * m4 + c1;
-        c1 = Z * m5 + c1;
-        c1 = c1 * 1000.0f;
-        idx[1][k] = int32_t(c1 < 0.0f ? 0.0f : (c1 > 1000.0f ? 1000.0f : c1));
-        float c2 = X * m6;
-        c2 = Y * m7 + c2;
-        c2 = Z * m8 + c2;
-        c2 = c2 * 1000.0f;
-        idx[2][k] = int32_t(c2 < 0.0f ? 0.0f : (c2 > 1000.0f ? 1000.0f : c2));
+        X[k] = labInverse(fx[k]);
+        Y[k] = labInverse(fy[k]);
+        Z[k] = labInverse(fz[k]);
     }
-    // The three bytes of each pixel in one store of its four; the alpha byte keeps its value.
-    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "red is the lowest byte of a pixel's word");
-    for (size_t k = 0; k < count; ++k) {
-        const uint32_t red = uint8_t(int32_t(tables.E[tableIndex(idx[0][k])] * 255.0f));
-        const uint32_t green = uint8_t(int32_t(tables.E[tableIndex(idx[1][k])] * 255.0f));
-        const uint32_t blue = uint8_t(int32_t(tables.E[tableIndex(idx[2][k])] * 255.0f));
-        uint32_t word;
-        __builtin_memcpy(&word, px + 4 * k, 4);
-        word = (word & 0xff000000u) | red | green << 8 | blue << 16;
-        __builtin_memcpy(px + 4 * k, &word, 4);
+    vdsp::scale(X, 0.950456f, X, count);
+    vdsp::scale(Z, 1.088754f, Z, count);
+    for (int channel = 0; channel < 3; ++channel) {
+        const float* row = M + 3 * channel;
+        vdsp::scale(X, row[0], c, count);
+        vdsp::scaleAdd(Y, row[1], c, c, count);
+        vdsp::scaleAdd(Z, row[2], c, c, count);
+        vdsp::scale(c, 1000.0f, c, count);
+        vdsp::clip(c, 0.0f, 1000.0f, c, count);
+        vdsp::truncToInt32(c, idx, count);
+        for (size_t k = 0; k < count; ++k)
+            c[k] = tables.E[tableIndex(idx[k])];
+        vdsp::scale(c, 255.0f, c, count);
+        vdsp::truncToUInt8(c, px + channel, 4, count);
     }
 }
 GLM_VEC_FORMS(labToRgbBlock)
