@@ -102,6 +102,22 @@ void expectSameResult(const Image& base, const Image& simd, const std::string& w
     }
 }
 
+// Each group alone, then every group at once (the fine sharpening left out of it).
+std::vector<std::pair<std::string, ProcessingPreset>> presetsOfEachGroupAndAll()
+{
+    std::vector<std::pair<std::string, ProcessingPreset>> presets;
+    ProcessingPreset all;
+    for (const Group& g : groups()) {
+        ProcessingPreset one;
+        g.set(one);
+        presets.emplace_back(g.name, one);
+        if (std::string(g.name) != "fine sharpening")
+            g.set(all);
+    }
+    presets.emplace_back("every group", all);
+    return presets;
+}
+
 // Both kinds process the same Lab planes, with every group and with each group alone.
 TEST(ImageProcessorSIMD, ProcessesLikeTheBaseProcessor)
 {
@@ -110,16 +126,7 @@ TEST(ImageProcessorSIMD, ProcessesLikeTheBaseProcessor)
     for (auto [w, h] : sizes) {
         auto original = photoRecord(w, h, w * 31 + h);
         ASSERT_TRUE(original->convertRgbToLab(false));
-        std::vector<std::pair<std::string, ProcessingPreset>> presets;
-        ProcessingPreset all;
-        for (const Group& g : groups()) {
-            ProcessingPreset one;
-            g.set(one);
-            presets.emplace_back(g.name, one);
-            if (std::string(g.name) != "fine sharpening")
-                g.set(all);
-        }
-        presets.emplace_back("every group", all);
+        auto presets = presetsOfEachGroupAndAll();
         for (auto& [name, preset] : presets) {
             Image base(*original, true), simd(*original, true);
             std::unique_ptr<ImageProcessor> p0(createImageProcessor(0, &base, &preset, 0));
@@ -147,17 +154,8 @@ bool samePlanes(const float* x, const float* y, size_t n)
 // by one, from RGB and from Lab planes already there, on sizes with and without whole blocks.
 TEST(ImageProcessorSIMD, ProcessGivesTheBitsOfItsStepsOneByOne)
 {
-    std::vector<std::pair<std::string, ProcessingPreset>> presets;
-    ProcessingPreset all;
-    for (const Group& g : groups()) {
-        ProcessingPreset one;
-        g.set(one);
-        presets.emplace_back(g.name, one);
-        if (std::string(g.name) != "fine sharpening")
-            g.set(all);
-    }
-    presets.emplace_back("every group", all);
-    ProcessingPreset plain = all;
+    std::vector<std::pair<std::string, ProcessingPreset>> presets = presetsOfEachGroupAndAll();
+    ProcessingPreset plain = presets.back().second;
     plain.saturationSkinColors = plain.saturation;
     presets.emplace_back("every group, plain saturation", plain);
     ProcessingPreset curvesAlone;
