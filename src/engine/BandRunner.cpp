@@ -188,6 +188,11 @@ bool BandRunner::isAllowed()
     return t_allowed && Helpers::shared().count() > 0;
 }
 
+bool BandRunner::isProcessorFree()
+{
+    return g_running.load(std::memory_order_relaxed) < processorCount();
+}
+
 namespace {
 
 // Items in each band run makes of count items, or 0 when it makes no bands.

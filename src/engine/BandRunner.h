@@ -39,6 +39,11 @@ public:
     // True when the calling thread allows bands and there are helpers to run them.
     static bool isAllowed();
 
+    // Whether a processor is free for a helper right now: fewer threads run than there are
+    // processors. Operations whose bands cost extra work (rows streamed around each band)
+    // run as one band when none is.
+    static bool isProcessorFree();
+
     // How many bands run makes of count items with at least minBand in each: 1 when the
     // calling thread does not allow bands or count is too short for two.
     static size_t bandCount(size_t count, size_t minBand);

@@ -369,8 +369,11 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     uint64_t count[kNoiseLevels][5] = {};
     // Rows of the plane that a row's low passes and details read above and below it, through all levels.
     constexpr size_t kReach = (size_t(1) << kNoiseLevels) - 1;
-    if (BandRunner::bandCount(h, kNoiseStripRows) < 2) {
-        // One stream over the whole plane, its result written back in place.
+    // Bands stream kReach rows around each of theirs again, which only pays when other
+    // processors share them: with every processor taken (photos side by side), or too few
+    // rows for two bands, each pass streams the whole plane once.
+    const bool mayBand = BandRunner::bandCount(h, kNoiseStripRows) >= 2;
+    if (!mayBand || !BandRunner::isProcessorFree()) {
         if (!estimateRows(0, h, 0, h,
                 [&](int level, size_t, const float* source, float* lp, const float* up, const float* mid,
                     const float* down) {
@@ -378,41 +381,42 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
                         up, mid, down, lp, source, w, thold[level], sum[level], count[level]);
                 }))
             return false;
-        computeThresholds(sum, count);
-        return thresholdRows(0, h, 0, h, plane);
-    }
-
-    // In bands of rows: each band streams its rows with kReach rows around them, as a plane
-    // of its own. The rows it keeps get the values of one stream over the whole plane: only
-    // the rows around them see the band's ends mirrored. Each row's sums are kept apart and
-    // added up in row order afterwards, as one stream adds them.
-    std::vector<double> rowSums(h * kNoiseLevels * 5, 0.0);
-    std::vector<uint64_t> rowCounts(h * kNoiseLevels * 5, 0);
-    std::atomic<bool> failed { false };
-    BandRunner::run(h, kNoiseStripRows, [&](size_t first, size_t last) {
-        const size_t top = first > kReach ? first - kReach : 0;
-        const size_t bottom = std::min(h, last + kReach);
-        if (!estimateRows(top, bottom - top, first, last,
-                [&](int level, size_t row, const float* source, float* lp, const float* up, const float* mid,
-                    const float* down) {
-                    const size_t at = (row * kNoiseLevels + size_t(level)) * 5;
-                    estimateNoiseRowOfLowPass(
-                        up, mid, down, lp, source, w, thold[level], &rowSums[at], &rowCounts[at]);
-                }))
-            failed = true;
-    });
-    if (failed)
-        return false;
-    for (size_t row = 0; row < h; ++row) {
-        for (int level = 0; level < kNoiseLevels; ++level) {
-            const size_t at = (row * kNoiseLevels + size_t(level)) * 5;
-            for (int band = 0; band < 5; ++band) {
-                sum[level][band] += rowSums[at + band];
-                count[level][band] += rowCounts[at + band];
+    } else {
+        // In bands of rows: each band streams its rows with kReach rows around them, as a
+        // plane of its own. The rows it keeps get the values of one stream over the whole
+        // plane: only the rows around them see the band's ends mirrored. Each row's sums are
+        // kept apart and added up in row order afterwards, as one stream adds them.
+        std::vector<double> rowSums(h * kNoiseLevels * 5, 0.0);
+        std::vector<uint64_t> rowCounts(h * kNoiseLevels * 5, 0);
+        std::atomic<bool> failed { false };
+        BandRunner::run(h, kNoiseStripRows, [&](size_t first, size_t last) {
+            const size_t top = first > kReach ? first - kReach : 0;
+            const size_t bottom = std::min(h, last + kReach);
+            if (!estimateRows(top, bottom - top, first, last,
+                    [&](int level, size_t row, const float* source, float* lp, const float* up,
+                        const float* mid, const float* down) {
+                        const size_t at = (row * kNoiseLevels + size_t(level)) * 5;
+                        estimateNoiseRowOfLowPass(
+                            up, mid, down, lp, source, w, thold[level], &rowSums[at], &rowCounts[at]);
+                    }))
+                failed = true;
+        });
+        if (failed)
+            return false;
+        for (size_t row = 0; row < h; ++row) {
+            for (int level = 0; level < kNoiseLevels; ++level) {
+                const size_t at = (row * kNoiseLevels + size_t(level)) * 5;
+                for (int band = 0; band < 5; ++band) {
+                    sum[level][band] += rowSums[at + band];
+                    count[level][band] += rowCounts[at + band];
+                }
             }
         }
     }
     computeThresholds(sum, count);
+    if (!mayBand || !BandRunner::isProcessorFree())
+        return thresholdRows(0, h, 0, h, plane);
+    std::atomic<bool> failed { false };
     // The bands read the plane while others write their results, so results go to a plane of their own.
     float* result = static_cast<float*>(BufferPool::take(n * sizeof(float)));
     if (result) {
