@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <malloc.h>
 #include <mutex>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,6 +49,26 @@ Pool& pool()
     return *shared;
 }
 
+// Asks the kernel to back the block's whole 2 MB spans with huge pages: a fresh block of
+// many megabytes then costs one fault per 2 MB instead of one per 4 KB page, and the
+// column passes over its planes miss the address cache far less. Blocks this large are
+// mapped on their own, so the advice touches no other allocation.
+void askForHugePages(void* block, size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (!block || bytes < 2 * kHuge)
+        return;
+    const uintptr_t begin = (uintptr_t(block) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (uintptr_t(block) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 } // namespace
 
 void* BufferPool::take(size_t bytes)
@@ -76,7 +97,9 @@ void* BufferPool::take(size_t bytes)
             return data;
         }
     }
-    return std::malloc(bytes);
+    void* block = std::malloc(bytes);
+    askForHugePages(block, bytes);
+    return block;
 }
 
 void BufferPool::give(void* block, size_t bytes)
