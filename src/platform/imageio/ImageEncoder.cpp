@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gif_lib.h>
 #include <lcms2.h>
 #include <libimagequant.h>
@@ -62,31 +63,34 @@ bool tiffLzw(const QVariantMap& properties)
     return numberOr(properties.value(IP::TiffDictionary).toMap(), IP::Tiff::Compression, 1.0) == 5.0;
 }
 
-// Sets the JFIF density of an encoded JPEG (units: dots per inch) and splices the
-// sRGB profile in as an APP2 segment right after the JFIF segment.
-QByteArray finishJpeg(QByteArray jpeg, double dpiX, double dpiY)
+// The file of an encoded JPEG (size bytes at jpeg) in one copy: the JFIF density set
+// (units: dots per inch) and the sRGB profile spliced in as an APP2 segment right after
+// the JFIF segment. Each copy of a file of megabytes costs fresh pages, so none is made twice.
+QByteArray finishJpeg(const unsigned char* jpeg, size_t size, double dpiX, double dpiY)
 {
-    int insertAt = 2;
-    if (jpeg.size() > 20 && uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0
-        && jpeg.mid(6, 5) == QByteArray("JFIF\0", 5)) {
-        const auto put16 = [&jpeg](int at, double v) {
+    const auto at = [&](size_t i) { return jpeg[i]; };
+    const bool jfif = size > 20 && at(2) == 0xFF && at(3) == 0xE0 && std::memcmp(jpeg + 6, "JFIF\0", 5) == 0;
+    const size_t insertAt = jfif ? std::min(size, size_t(4) + ((size_t(at(4)) << 8) | at(5))) : 2;
+    const QByteArray& icc = ImageEncoder::srgbProfile();
+    const int length = 2 + 14 + int(icc.size());
+    QByteArray file;
+    file.reserve(qsizetype(size) + 4 + 14 + icc.size());
+    file.append(reinterpret_cast<const char*>(jpeg), qsizetype(insertAt));
+    if (jfif) {
+        const auto put16 = [&file](int i, double v) {
             const int n = std::clamp(int(std::lround(v)), 1, 65535);
-            jpeg[at] = char(n >> 8);
-            jpeg[at + 1] = char(n & 0xFF);
+            file[i] = char(n >> 8);
+            file[i + 1] = char(n & 0xFF);
         };
-        jpeg[13] = 1;
+        file[13] = 1;
         put16(14, dpiX);
         put16(16, dpiY);
-        insertAt = 4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5]));
     }
-    const QByteArray& icc = ImageEncoder::srgbProfile();
-    QByteArray segment("\xFF\xE2", 2);
-    const int length = 2 + 14 + int(icc.size());
-    segment.append(char(length >> 8)).append(char(length & 0xFF));
-    segment.append("ICC_PROFILE", 11).append('\0').append(char(1)).append(char(1));
-    segment.append(icc);
-    jpeg.insert(insertAt, segment);
-    return jpeg;
+    file.append("\xFF\xE2", 2).append(char(length >> 8)).append(char(length & 0xFF));
+    file.append("ICC_PROFILE", 11).append('\0').append(char(1)).append(char(1));
+    file.append(icc);
+    file.append(reinterpret_cast<const char*>(jpeg) + insertAt, qsizetype(size - insertAt));
+    return file;
 }
 
 QByteArray encodeJpeg(const QImage& source, const QVariantMap& properties)
@@ -108,15 +112,13 @@ QByteArray encodeJpeg(const QImage& source, const QVariantMap& properties)
         image.height(), rgbx ? TJPF_RGBX : TJPF_BGRX, &out, &size, TJSAMP_420, jpegQuality(properties), 0);
     QByteArray bytes;
     if (rc == 0 && out && size > 0)
-        bytes = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+        bytes = finishJpeg(out, size, dpiOf(properties, IP::DpiWidth), dpiOf(properties, IP::DpiHeight));
     else
         logError(QStringLiteral("could not encode the JPEG image: %1")
                      .arg(QString::fromLocal8Bit(tjGetErrorStr2(handle))));
     tjFree(out);
     tjDestroy(handle);
-    if (bytes.isEmpty())
-        return {};
-    return finishJpeg(bytes, dpiOf(properties, IP::DpiWidth), dpiOf(properties, IP::DpiHeight));
+    return bytes;
 }
 
 // TIFF, PNG and BMP through the Qt writers, which also store the resolution

@@ -654,14 +654,17 @@ bool ImagePropertyIO::writeIntoEncoded(QByteArray& encoded, const QVariantMap& p
             logError(QStringLiteral("could not write the image's metadata: the result cannot be read"));
             return false;
         }
+        // The result is copied once, straight from the memory it was written into.
         const long size = io.size();
-        Exiv2::DataBuf buffer = io.read(size);
-        io.close();
-        if (buffer.size_ != size || size <= 0) {
+        const Exiv2::byte* data = size > 0 ? io.mmap() : nullptr;
+        if (!data) {
+            io.close();
             logError(QStringLiteral("could not write the image's metadata: the result is incomplete"));
             return false;
         }
-        encoded = QByteArray(reinterpret_cast<const char*>(buffer.pData_), size);
+        encoded = QByteArray(reinterpret_cast<const char*>(data), size);
+        io.munmap();
+        io.close();
         return true;
     } catch (const std::exception& e) {
         logError(
