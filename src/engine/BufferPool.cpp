@@ -56,13 +56,14 @@ Pool& pool()
 void askForHugePages(void* block, size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    constexpr size_t kHuge = size_t(2) << 20;
     if (!block || bytes < 2 * kHuge)
         return;
-    const uintptr_t begin = (uintptr_t(block) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (uintptr_t(block) + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    char* start = static_cast<char*>(block);
+    const size_t lead = (kHuge - reinterpret_cast<uintptr_t>(start) % kHuge) % kHuge;
+    const size_t span = (bytes - lead) / kHuge * kHuge;
+    if (span > 0)
+        madvise(start + lead, span, MADV_HUGEPAGE);
 #else
     (void)block;
     (void)bytes;
