@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <malloc.h>
 #include <mutex>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -49,27 +48,6 @@ Pool& pool()
     return *shared;
 }
 
-// Asks the kernel to back the block's whole 2 MB spans with huge pages: a fresh block of
-// many megabytes then costs one fault per 2 MB instead of one per 4 KB page, and the
-// column passes over its planes miss the address cache far less. Blocks this large are
-// mapped on their own, so the advice touches no other allocation.
-void askForHugePages(void* block, size_t bytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kHuge = size_t(2) << 20;
-    if (!block || bytes < 2 * kHuge)
-        return;
-    char* start = static_cast<char*>(block);
-    const size_t lead = (kHuge - reinterpret_cast<uintptr_t>(start) % kHuge) % kHuge;
-    const size_t span = (bytes - lead) / kHuge * kHuge;
-    if (span > 0)
-        madvise(start + lead, span, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)bytes;
-#endif
-}
-
 } // namespace
 
 void* BufferPool::take(size_t bytes)
@@ -98,9 +76,7 @@ void* BufferPool::take(size_t bytes)
             return data;
         }
     }
-    void* block = std::malloc(bytes);
-    askForHugePages(block, bytes);
-    return block;
+    return std::malloc(bytes);
 }
 
 void BufferPool::give(void* block, size_t bytes)
