@@ -2,11 +2,16 @@
 
 #include "engine/BandRunner.h"
 #include "platform/foundation/RoundHalfUp.h"
+#include "platform/vdsp/VectorOps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -77,6 +82,104 @@ std::vector<Footprint> footprints(int firstDest, int count, double scale, double
         }
     }
     return result;
+}
+
+// The four bytes of a pixel as four floats.
+typedef float Floats4 __attribute__((vector_size(16)));
+
+inline Floats4 widened(const uchar* p)
+{
+    return Floats4 { float(p[0]), float(p[1]), float(p[2]), float(p[3]) };
+}
+
+// The bytes of four pixels in a row, each pixel as four floats. (The compiler's own
+// widening of byte vectors converts the bytes one by one.)
+inline void widened4(const uchar* p, Floats4 (&px)[4])
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i hi = _mm_unpackhi_epi8(bytes, zero);
+    px[0] = Floats4(_mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)));
+    px[1] = Floats4(_mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)));
+    px[2] = Floats4(_mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)));
+    px[3] = Floats4(_mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)));
+#else
+    for (int i = 0; i < 4; ++i)
+        px[i] = widened(p + 4 * i);
+#endif
+}
+
+// s += pixel k's bytes times wt[k], for k = 4 i .. 4 i + 3 in order.
+inline void addFour(Floats4& s, const uchar* p, const float* wt, size_t k)
+{
+    Floats4 px[4];
+    widened4(p + 4 * k, px);
+    s += px[0] * wt[k];
+    s += px[1] * wt[k + 1];
+    s += px[2] * wt[k + 2];
+    s += px[3] * wt[k + 3];
+}
+
+// s += pixel k's bytes times wt[k], for k = from .. n - 1 in order.
+inline void addRest(Floats4& s, const uchar* p, const float* wt, size_t from, size_t n)
+{
+    size_t k = from;
+    for (; k + 4 <= n; k += 4)
+        addFour(s, p, wt, k);
+    for (; k < n; ++k)
+        s += widened(p + 4 * k) * wt[k];
+}
+
+// One source row averaged along x: four floats per destination pixel, out[4 x + c] the
+// sum over column x's footprint of byte c times its weight, added in footprint order, so
+// the sums are those of a channel-by-channel scalar loop. Four destination pixels are
+// summed side by side, over the length their footprints share, so that the additions of
+// one need not wait for those of another.
+GLM_VEC_LOOP void filterSourceRowLoop(const uchar* row, const Footprint* columns, int w, float* out)
+{
+    constexpr int kSide = 4;
+    int x = 0;
+    for (; x + kSide <= w; x += kSide) {
+        const Footprint* f = columns + x;
+        size_t shared = f[0].weights.size();
+        for (int g = 1; g < kSide; ++g)
+            shared = std::min(shared, f[g].weights.size());
+        const uchar* p[kSide];
+        const float* wt[kSide];
+        Floats4 s[kSide];
+        for (int g = 0; g < kSide; ++g) {
+            p[g] = row + qsizetype(f[g].first) * 4;
+            wt[g] = f[g].weights.data();
+            s[g] = Floats4 {};
+        }
+        size_t k = 0;
+        for (; k + 4 <= shared; k += 4) {
+#pragma GCC unroll 4
+            for (int g = 0; g < kSide; ++g)
+                addFour(s[g], p[g], wt[g], k);
+        }
+        for (int g = 0; g < kSide; ++g) {
+            addRest(s[g], p[g], wt[g], k, f[g].weights.size());
+            __builtin_memcpy(out + size_t(x + g) * 4, &s[g], sizeof s[g]);
+        }
+    }
+    for (; x < w; ++x) {
+        const Footprint& f = columns[x];
+        Floats4 s = {};
+        addRest(s, row + qsizetype(f.first) * 4, f.weights.data(), 0, f.weights.size());
+        __builtin_memcpy(out + size_t(x) * 4, &s, sizeof s);
+    }
+}
+GLM_VEC_FORMS(filterSourceRow)
+
+// out[i] = toByte(in[i]). In the baseline form alone, which the compiler vectorises; it
+// leaves the AVX2 form of this loop scalar.
+inline void toBytes(const float* __restrict in, uchar* __restrict out, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = toByte(in[i]);
 }
 
 } // namespace
@@ -184,41 +287,27 @@ void PictureSampler::areaAverage(
         int filteredRow = -1;
 
         auto filterRow = [&](int j) {
-            const uchar* src = source.constScanLine(j);
-            for (int x = 0; x < w; ++x) {
-                const Footprint& f = columns[size_t(x)];
-                float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-                const uchar* p = src + qsizetype(f.first) * 4;
-                for (float wt : f.weights) {
-                    s0 += p[0] * wt;
-                    s1 += p[1] * wt;
-                    s2 += p[2] * wt;
-                    s3 += p[3] * wt;
-                    p += 4;
-                }
-                float* o = &filtered[size_t(x) * 4];
-                o[0] = s0;
-                o[1] = s1;
-                o[2] = s2;
-                o[3] = s3;
-            }
+            filterSourceRow(source.constScanLine(j), columns.data(), w, filtered.data());
             filteredRow = j;
         };
 
         for (int y = int(first); y < int(last); ++y) {
             const Footprint& f = rows[size_t(y)];
-            std::fill(acc.begin(), acc.end(), 0.0f);
+            // The first source row's products are the sums (0 + v is v), and each later one
+            // is added in order (filtered * wt + acc is acc + filtered * wt).
+            if (f.weights.empty())
+                std::fill(acc.begin(), acc.end(), 0.0f);
             for (size_t k = 0; k < f.weights.size(); ++k) {
                 const int j = f.first + int(k);
                 if (j != filteredRow)
                     filterRow(j);
                 const float wt = f.weights[k];
-                for (size_t i = 0; i < acc.size(); ++i)
-                    acc[i] += filtered[i] * wt;
+                if (k == 0)
+                    vdsp::scale(filtered.data(), wt, acc.data(), acc.size());
+                else
+                    vdsp::scaleAdd(filtered.data(), wt, acc.data(), acc.data(), acc.size());
             }
-            auto* bytes = reinterpret_cast<uchar*>(out.data());
-            for (size_t i = 0; i < acc.size(); ++i)
-                bytes[i] = toByte(acc[i]);
+            toBytes(acc.data(), reinterpret_cast<uchar*>(out.data()), acc.size());
             sink(y, out.data());
         }
     });
