@@ -9,7 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#ifdef __SSE2__
+#ifdef GLM_VEC_AVX2
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -84,16 +86,24 @@ std::vector<Footprint> footprints(int firstDest, int count, double scale, double
     return result;
 }
 
-// The four bytes of a pixel as four floats.
+// The four bytes of a pixel as four floats. (The compiler's own widening of byte vectors
+// converts the bytes one by one, hence the explicit unpacking.)
 typedef float Floats4 __attribute__((vector_size(16)));
 
 inline Floats4 widened(const uchar* p)
 {
+#ifdef __SSE2__
+    int32_t word;
+    __builtin_memcpy(&word, p, sizeof word);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(word);
+    return Floats4(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero)));
+#else
     return Floats4 { float(p[0]), float(p[1]), float(p[2]), float(p[3]) };
+#endif
 }
 
-// The bytes of four pixels in a row, each pixel as four floats. (The compiler's own
-// widening of byte vectors converts the bytes one by one.)
+// The bytes of four pixels in a row, each pixel as four floats.
 inline void widened4(const uchar* p, Floats4 (&px)[4])
 {
 #ifdef __SSE2__
@@ -160,6 +170,11 @@ GLM_VEC_LOOP void filterSourceRowLoop(const uchar* row, const Footprint* columns
             for (int g = 0; g < kSide; ++g)
                 addFour(s[g], p[g], wt[g], k);
         }
+        for (; k < shared; ++k) {
+#pragma GCC unroll 4
+            for (int g = 0; g < kSide; ++g)
+                s[g] += widened(p[g] + 4 * k) * wt[g][k];
+        }
         for (int g = 0; g < kSide; ++g) {
             addRest(s[g], p[g], wt[g], k, f[g].weights.size());
             __builtin_memcpy(out + size_t(x + g) * 4, &s[g], sizeof s[g]);
@@ -172,7 +187,108 @@ GLM_VEC_LOOP void filterSourceRowLoop(const uchar* row, const Footprint* columns
         __builtin_memcpy(out + size_t(x) * 4, &s, sizeof s);
     }
 }
-GLM_VEC_FORMS(filterSourceRow)
+
+#ifdef GLM_VEC_AVX2
+// filterSourceRowLoop with eight destination pixels side by side, two to a vector (the
+// first of a pair in the low four lanes, the second in the high four), which takes half
+// the vector operations per source pixel.
+__attribute__((target("avx2"))) void filterSourceRowAvx2(
+    const uchar* row, const Footprint* columns, int w, float* out)
+{
+    constexpr int kPairs = 4;
+    // Byte c of pixel i of each half into lane c of that half, as a whole number.
+    alignas(32) static constexpr int8_t kPick[4][32] = {
+#define GLM_PICK(i)                                                                                          \
+    4 * (i), -1, -1, -1, 4 * (i) + 1, -1, -1, -1, 4 * (i) + 2, -1, -1, -1, 4 * (i) + 3, -1, -1, -1
+        { GLM_PICK(0), GLM_PICK(0) },
+        { GLM_PICK(1), GLM_PICK(1) },
+        { GLM_PICK(2), GLM_PICK(2) },
+        { GLM_PICK(3), GLM_PICK(3) },
+#undef GLM_PICK
+    };
+    const __m256i pick0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPick[0]));
+    const __m256i pick1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPick[1]));
+    const __m256i pick2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPick[2]));
+    const __m256i pick3 = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPick[3]));
+    int x = 0;
+    for (; x + 2 * kPairs <= w; x += 2 * kPairs) {
+        const Footprint* f = columns + x;
+        size_t shared = f[0].weights.size();
+        for (int g = 1; g < 2 * kPairs; ++g)
+            shared = std::min(shared, f[g].weights.size());
+        const uchar* p[2 * kPairs];
+        const float* wt[2 * kPairs];
+        for (int g = 0; g < 2 * kPairs; ++g) {
+            p[g] = row + qsizetype(f[g].first) * 4;
+            wt[g] = f[g].weights.data();
+        }
+        __m256 s[kPairs];
+        for (int q = 0; q < kPairs; ++q)
+            s[q] = _mm256_setzero_ps();
+        size_t k = 0;
+        for (; k + 4 <= shared; k += 4) {
+#pragma GCC unroll 4
+            for (int q = 0; q < kPairs; ++q) {
+                const uchar* a = p[2 * q] + 4 * k;
+                const uchar* b = p[2 * q + 1] + 4 * k;
+                const __m256i bytes = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+                const __m256 weights = _mm256_insertf128_ps(
+                    _mm256_castps128_ps256(_mm_loadu_ps(wt[2 * q] + k)), _mm_loadu_ps(wt[2 * q + 1] + k), 1);
+                s[q] = _mm256_add_ps(s[q],
+                    _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, pick0)),
+                        _mm256_permute_ps(weights, 0x00)));
+                s[q] = _mm256_add_ps(s[q],
+                    _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, pick1)),
+                        _mm256_permute_ps(weights, 0x55)));
+                s[q] = _mm256_add_ps(s[q],
+                    _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, pick2)),
+                        _mm256_permute_ps(weights, 0xAA)));
+                s[q] = _mm256_add_ps(s[q],
+                    _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, pick3)),
+                        _mm256_permute_ps(weights, 0xFF)));
+            }
+        }
+        for (; k < shared; ++k) {
+#pragma GCC unroll 4
+            for (int q = 0; q < kPairs; ++q) {
+                int32_t a, b;
+                __builtin_memcpy(&a, p[2 * q] + 4 * k, sizeof a);
+                __builtin_memcpy(&b, p[2 * q + 1] + 4 * k, sizeof b);
+                const __m256i bytes = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(_mm_cvtsi32_si128(a)), _mm_cvtsi32_si128(b), 1);
+                const __m256 weights = _mm256_insertf128_ps(
+                    _mm256_castps128_ps256(_mm_set1_ps(wt[2 * q][k])), _mm_set1_ps(wt[2 * q + 1][k]), 1);
+                s[q] = _mm256_add_ps(
+                    s[q], _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, pick0)), weights));
+            }
+        }
+        for (int q = 0; q < kPairs; ++q) {
+            Floats4 half[2]
+                = { Floats4(_mm256_castps256_ps128(s[q])), Floats4(_mm256_extractf128_ps(s[q], 1)) };
+            for (int h = 0; h < 2; ++h) {
+                const int g = 2 * q + h;
+                addRest(half[h], p[g], wt[g], k, f[g].weights.size());
+                __builtin_memcpy(out + size_t(x + g) * 4, &half[h], sizeof half[h]);
+            }
+        }
+    }
+    filterSourceRowLoop(row, columns + x, w - x, out + size_t(x) * 4);
+}
+#endif
+
+// filterSourceRowLoop in the form the CPU allows.
+inline void filterSourceRow(const uchar* row, const Footprint* columns, int w, float* out)
+{
+#ifdef GLM_VEC_AVX2
+    if (vdsp::detail::useAvx2) {
+        filterSourceRowAvx2(row, columns, w, out);
+        return;
+    }
+#endif
+    filterSourceRowLoop(row, columns, w, out);
+}
 
 // out[i] = toByte(in[i]). In the baseline form alone, which the compiler vectorises; it
 // leaves the AVX2 form of this loop scalar.
