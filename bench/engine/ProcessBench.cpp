@@ -1,10 +1,13 @@
 // The processing pipeline on a 24-megapixel record made from a real photo:
 // every group at once and each group alone, for the base and the vectorised
 // kinds, on one thread, beside the time to decode and encode the same photo as
-// a JPEG of quality 90 measured in the same run. The counter "x_codec" is each
-// run's time divided by the decode-plus-encode time.
+// a JPEG of quality 90 measured in the same run, and the vectorised kind again with
+// bands on the engine's helpers. The counter "x_codec" is each run's time divided by
+// the decode-plus-encode time.
+#include "engine/BandRunner.h"
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
+#include "engine/ImageProcessorSIMD.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -196,6 +199,42 @@ void BM_Process(benchmark::State& state)
         state.counters["x_codec"] = total / double(state.iterations()) / g_codecSeconds;
 }
 
+// process() of the vectorised kind with bands allowed, as for a photo that runs alone: the
+// helpers take its bands on every free processor.
+void BM_ProcessInBands(benchmark::State& state)
+{
+    GLMCPP::BandRunner::Scope bands;
+    BM_Process(state);
+}
+
+// The vectorised sharpening alone on the photo's lightness, as the preset's strong
+// (range 0) and fine (range 1) sharpening run it, on one thread (range 1 = 0) or in bands.
+void BM_SharpenLightness(benchmark::State& state)
+{
+    const bool fine = state.range(0) != 0;
+    const Photo& p = photo();
+    Image original(kWidth, kHeight);
+    original.allocateRgb();
+    std::memcpy(original.rgba, p.rgba.data(), p.rgba.size());
+    original.convertRgbToLab(false);
+    Image img(original, true);
+    GLMCPP::ImageProcessorSIMD proc;
+    proc.source = proc.destination = &img;
+    const size_t bytes = img.pixelCount() * sizeof(float);
+    std::unique_ptr<GLMCPP::BandRunner::Scope> bands;
+    if (state.range(1))
+        bands = std::make_unique<GLMCPP::BandRunner::Scope>();
+    for (auto _ : state) {
+        std::memcpy(img.L, original.L, bytes);
+        const auto start = std::chrono::steady_clock::now();
+        proc.sharpenLabL(fine ? 1 : 2, fine ? 4 : 2, fine ? 1.2f : 3.0f);
+        benchmark::DoNotOptimize(img.L);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetLabel(std::string(fine ? "fine" : "strong") + (state.range(1) ? ", in bands" : ", one thread"));
+}
+
 void processArgs(benchmark::internal::Benchmark* b)
 {
     for (int kind : { 1, 0 })
@@ -203,7 +242,23 @@ void processArgs(benchmark::internal::Benchmark* b)
             b->Args({ kind, g });
 }
 
+void vectorisedArgs(benchmark::internal::Benchmark* b)
+{
+    for (int g = 0; g < int(groups().size()); ++g)
+        b->Args({ 1, g });
+}
+
 } // namespace
 
 BENCHMARK(BM_DecodeEncodeJpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 BENCHMARK(BM_Process)->Apply(processArgs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_SharpenLightness)
+    ->ArgsProduct({ { 0, 1 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(0.5);
+BENCHMARK(BM_ProcessInBands)
+    ->Apply(vectorisedArgs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
