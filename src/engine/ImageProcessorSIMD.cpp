@@ -5,8 +5,11 @@
 #include "platform/vdsp/VectorOps.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -24,8 +27,6 @@ constexpr size_t kBlock = ImageProcessorSIMD::kBlock;
 // Fewest blocks and rows in a band of work shared with the helper threads.
 constexpr size_t kBandBlocks = 64;
 constexpr size_t kBandRows = 16;
-// Fewest rows per thread of the in-order sharpening pass.
-constexpr size_t kWavefrontRows = 64;
 // Columns of the vertical blur pass done together, so the rows of the window stay in cache.
 constexpr size_t kBlurTile = 1024;
 
@@ -97,20 +98,6 @@ GLM_VEC_LOOP size_t countOutsideLoop(const float* __restrict p, size_t n, float 
     return outside;
 }
 GLM_VEC_FORMS(countOutside)
-
-// flags[x] = 0 where the base's sharpening cannot change pixel x: its difference from
-// the blur lies inside the dead zone (-1, 1) and its value inside 0..100.
-GLM_VEC_LOOP void markPossibleChangesLoop(
-    const float* __restrict L, const float* __restrict B, size_t n, uint8_t* __restrict flags)
-{
-    for (size_t x = 0; x < n; ++x) {
-        const float v = L[x];
-        const float d = v - B[x];
-        const bool kept = d > -1.0f && d < 1.0f && v >= 0.0f && v <= 100.0f;
-        flags[x] = kept ? 0 : 1;
-    }
-}
-GLM_VEC_FORMS(markPossibleChanges)
 
 // The base's sharpening step for n pixels of a row that all pass its edge test: a
 // pixel whose difference from the blur lies in the dead zone (-1, 1) and whose value
@@ -550,116 +537,179 @@ void estimateNoiseLanes4(
 
 } // namespace
 
-// Row y's pass of the base's in-order sharpening, every pixel reading its left neighbour as
-// it was before the pass: the result wherever that neighbour keeps its value. The row's
-// values before the pass are in row; the row above is done, the row below untouched.
-GLM_VEC_LOOP void sharpenRowAssumingLeftKeptLoop(float* __restrict L, const float* __restrict row,
-    const float* __restrict above, const float* __restrict below, const float* __restrict B, size_t w,
-    float limit, float amount)
+namespace {
+
+// The base's edge pass in its order writes a pixel's sharpened value where the pixel may
+// change and passes the edge test, which reads the left and upper neighbours as the pass
+// left them and the others as they were. A neighbour was either written with its own
+// sharpened value or kept its old one, so each pixel has four possible edge tests, known
+// from the old plane alone. The pass is thus done as: the four tests of every pixel in
+// vector code; which pixels the pass writes, one bit each, in order along the rows (the
+// only sequential step, 64 pixels at a time); the writes, in vector code again.
+
+inline float sharpenedValue(float v, float blur, float amount)
+{
+    const float difference = v - blur;
+    const float d = difference > -1.0f && difference < 1.0f ? 0.0f : difference;
+    return clampf(v + amount * d, 0.0f, 100.0f);
+}
+
+// flags[x] for pixels 1..w-2 of a row: bit 2l+u set where the pixel may change and passes
+// the edge test with its left neighbour written (l) or not and the upper one written (u)
+// or not. The rows above and below and their blurs are given by pointers to column 0.
+GLM_VEC_LOOP void edgeTestsLoop(const float* __restrict above, const float* __restrict aboveBlur,
+    const float* __restrict row, const float* __restrict blur, const float* __restrict below, size_t w,
+    float limit, float amount, uint8_t* __restrict flags)
 {
     for (size_t x = 1; x + 1 < w; ++x) {
         const float v = row[x];
-        const float difference = v - B[x];
+        const float difference = v - blur[x];
         const bool dead = difference > -1.0f && difference < 1.0f;
         const bool kept = dead && v >= 0.0f && v <= 100.0f;
-        const float gx = row[x - 1] - row[x + 1];
-        const float gy = above[x] - below[x];
-        const bool edge = gx * gx + gy * gy >= limit;
-        const float d = dead ? 0.0f : difference;
-        const float sharpened = clampf(v + amount * d, 0.0f, 100.0f);
-        L[x] = !kept && edge ? sharpened : v;
+        const float left = row[x - 1];
+        const float right = row[x + 1];
+        const float up = above[x];
+        const float down = below[x];
+        const float gx0 = left - right;
+        const float gx1 = sharpenedValue(left, blur[x - 1], amount) - right;
+        const float gy0 = up - down;
+        const float gy1 = sharpenedValue(up, aboveBlur[x], amount) - down;
+        // Kept as float selects, which vectorise with the rest.
+        const float e00 = gx0 * gx0 + gy0 * gy0 >= limit ? 1.0f : 0.0f;
+        const float e01 = gx0 * gx0 + gy1 * gy1 >= limit ? 2.0f : 0.0f;
+        const float e10 = gx1 * gx1 + gy0 * gy0 >= limit ? 4.0f : 0.0f;
+        const float e11 = gx1 * gx1 + gy1 * gy1 >= limit ? 8.0f : 0.0f;
+        flags[x] = uint8_t(kept ? 0.0f : (e00 + e01) + (e10 + e11));
     }
 }
-GLM_VEC_FORMS(sharpenRowAssumingLeftKept)
+GLM_VEC_FORMS(edgeTests)
 
-inline bool sameBits(float x, float y)
+// L[x] = its sharpened value where written[x] is set, for n pixels.
+GLM_VEC_LOOP void writeSharpenedLoop(
+    float* __restrict L, const float* __restrict B, const uint8_t* __restrict written, size_t n, float amount)
 {
-    uint32_t a, b;
-    std::memcpy(&a, &x, sizeof a);
-    std::memcpy(&b, &y, sizeof b);
-    return a == b;
+    for (size_t x = 0; x < n; ++x) {
+        const float v = L[x];
+        const float sharpened = sharpenedValue(v, B[x], amount);
+        L[x] = written[x] ? sharpened : v;
+    }
+}
+GLM_VEC_FORMS(writeSharpened)
+
+// Bit j of the result is bit c of bytes[j], for 64 bytes.
+inline uint64_t gatherBits(const uint8_t* bytes, unsigned c)
+{
+    uint64_t bits = 0;
+    for (unsigned j = 0; j < 8; ++j) {
+        uint64_t eight;
+        std::memcpy(&eight, bytes + 8 * j, sizeof eight);
+        // Bit 0 of byte i lands on bit 56 + i.
+        bits |= ((((eight >> c) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56) << (8 * j);
+    }
+    return bits;
 }
 
-// The base's edge pass over rows 1..h-2 of L with the blur B, in its order, on the calling
-// thread: each row is first done in vector code as if every left neighbour kept its value,
-// then, from left to right, a pixel whose left neighbour did change is done again from the
-// neighbour's new value, as the pass in order reads it. row holds w values.
-void sharpenInOrderAlone(float* L, const float* B, size_t w, size_t h, float limit, float amount, float* row)
+// Byte i of kSpreadBits[b] is bit i of b.
+constexpr auto kSpreadBits = [] {
+    std::array<uint64_t, 256> table {};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i)
+            table[b] |= uint64_t((b >> i) & 1) << (8 * i);
+    return table;
+}();
+
+// The pixels the pass writes along one row, 64 at a time: tests holds the four edge
+// tests of each word's pixels (as gatherBits of edgeTests' bits 0..3), above the row
+// above's written bits.
+void writtenAlongRow(const uint64_t* tests, const uint64_t* above, uint64_t* written, size_t words)
 {
-    for (size_t y = 1; y + 1 < h; ++y) {
-        float* Ly = L + y * w;
-        const float* By = B + y * w;
-        std::memcpy(row, Ly, w * sizeof(float));
-        sharpenRowAssumingLeftKept(Ly, row, Ly - w, Ly + w, By, w, limit, amount);
-        for (size_t x = 1; x + 1 < w; ++x) {
-            if (sameBits(Ly[x - 1], row[x - 1]))
-                continue;
-            const float v = row[x];
-            const float difference = v - By[x];
-            if (difference > -1.0f && difference < 1.0f && v >= 0.0f && v <= 100.0f)
-                continue;
-            const float gx = Ly[x - 1] - row[x + 1];
-            const float gy = Ly[x - w] - Ly[x + w];
-            float result = v;
-            if (gx * gx + gy * gy >= limit) {
-                float d = difference;
-                if (d > -1.0f && d < 1.0f)
-                    d = 0.0f;
-                result = clampf(v + amount * d, 0.0f, 100.0f);
-            }
-            Ly[x] = result;
+    uint64_t carry = 0;
+    for (size_t k = 0; k < words; ++k, tests += 4) {
+        const uint64_t up = above[k];
+        // Whether each pixel is written if its left neighbour is kept, and if it is written.
+        const uint64_t ifKept = (tests[0] & ~up) | (tests[1] & up);
+        const uint64_t ifWritten = (tests[2] & ~up) | (tests[3] & up);
+        // written[x] = ifKept[x] ^ (flip[x] & written[x-1]): the prefix of this
+        // recurrence, doubling the span each pixel's bit accounts for in each step.
+        const uint64_t flip = ifKept ^ ifWritten;
+        uint64_t bits = ifKept ^ (flip & carry);
+        uint64_t through = flip;
+        for (unsigned shift = 1; shift < 64; shift *= 2) {
+            bits ^= through & (bits << shift);
+            through &= through << shift;
         }
+        written[k] = bits;
+        carry = bits >> 63;
     }
 }
 
-namespace {
-
-// The base's edge pass over rows 1..h-2 of L with the blur B, in its order: a pixel
-// reads its left and upper neighbours as the pass has changed them and its right and
-// lower ones as they were. Rows are taken one at a time by up to a few threads, a row's
-// chunk of columns starting once the row above has finished the same columns, so every
-// pixel reads exactly what the pass in order would have it read.
-void sharpenInOrder(float* L, const float* B, size_t w, size_t h, float limit, float amount)
+// Row y's four edge tests (4 words per 64 pixels, as gatherBits of edgeTests' bits 0..3)
+// from the old values of rows y-1..y+1. flags holds 64 bytes per word, 0 at pixels 0 and
+// w-1 and past the row's end, which are never written.
+void edgeTestsOfRow(const float* L, const float* B, size_t w, size_t y, float limit, float amount,
+    uint8_t* flags, uint64_t* tests)
 {
-    constexpr size_t kChunk = 256;
-    const size_t rows = h - 2;
-    const size_t lanes = std::min<size_t>(8, BandRunner::bandCount(rows, kWavefrontRows));
-    // Columns before which each row is done; the row above the first is never changed.
-    std::vector<std::atomic<size_t>> done(h);
-    done[0].store(w);
-    std::atomic<size_t> nextRow { 1 };
-    BandRunner::run(lanes, 1, [&](size_t, size_t) {
-        std::vector<uint8_t> mayChange(w);
-        for (size_t y; (y = nextRow.fetch_add(1)) + 1 < h;) {
-            // A pixel whose difference lies inside the dead zone and whose value lies
-            // inside the range keeps its value whatever its gradient.
-            markPossibleChanges(L + y * w, B + y * w, w, mayChange.data());
-            for (size_t x0 = 1; x0 + 1 < w; x0 += kChunk) {
-                const size_t x1 = std::min(w - 1, x0 + kChunk);
-                // Sleeps until the row above moves on rather than spinning, so that a
-                // busy machine loses no core to the wait.
-                for (size_t seen; (seen = done[y - 1].load(std::memory_order_acquire)) < x1;)
-                    done[y - 1].wait(seen, std::memory_order_acquire);
-                for (size_t x = x0; x < x1; ++x) {
-                    if (!mayChange[x])
-                        continue;
-                    const size_t i = y * w + x;
-                    const float gx = L[i - 1] - L[i + 1];
-                    const float gy = L[i - w] - L[i + w];
-                    if (gx * gx + gy * gy >= limit) {
-                        float d = L[i] - B[i];
-                        if (d > -1.0f && d < 1.0f)
-                            d = 0.0f;
-                        L[i] = clampf(L[i] + amount * d, 0.0f, 100.0f);
-                    }
-                }
-                done[y].store(x1 + 1 == w ? w : x1, std::memory_order_release);
-                done[y].notify_all();
-            }
-            done[y].store(w, std::memory_order_release);
-            done[y].notify_all();
+    const float* row = L + y * w;
+    edgeTests(row - w, B + (y - 1) * w, row, B + y * w, row + w, w, limit, amount, flags);
+    for (size_t k = 0; k < (w + 63) / 64; ++k)
+        for (unsigned c = 0; c < 4; ++c)
+            tests[4 * k + c] = gatherBits(flags + 64 * k, c);
+}
+
+// The writes of the pass to row y, whose written pixels are set in written. flags holds
+// 64 bytes per word.
+void writeRow(
+    float* L, const float* B, size_t w, size_t y, const uint64_t* written, float amount, uint8_t* flags)
+{
+    for (size_t x = 0; x < w; x += 8) {
+        const uint64_t eight = kSpreadBits[(written[x / 64] >> (x % 64)) & 255];
+        std::memcpy(flags + x, &eight, sizeof eight);
+    }
+    writeSharpened(L + y * w, B + y * w, flags, w, amount);
+}
+
+// The base's edge pass over rows 1..h-2 of L with the blur B, in its order.
+bool sharpenInOrder(float* L, const float* B, size_t w, size_t h, float limit, float amount)
+{
+    const size_t words = (w + 63) / 64;
+    if (BandRunner::bandCount(h - 2, kBandRows) < 2) {
+        // On one thread, row by row while the rows are in cache: each row's writes wait for
+        // the next row's tests, which read the row's old values.
+        std::vector<uint8_t> flags(64 * words, 0), spread(64 * words);
+        std::vector<uint64_t> tests(4 * words);
+        std::vector<uint64_t> above(words, 0), written(words);
+        for (size_t y = 1; y + 1 < h; ++y) {
+            edgeTestsOfRow(L, B, w, y, limit, amount, flags.data(), tests.data());
+            writtenAlongRow(tests.data(), above.data(), written.data(), words);
+            if (y > 1)
+                writeRow(L, B, w, y - 1, above.data(), amount, spread.data());
+            above.swap(written);
         }
+        writeRow(L, B, w, h - 2, above.data(), amount, spread.data());
+        return true;
+    }
+    // In bands: every row's tests, then the written pixels row after row on this thread,
+    // then the writes.
+    PooledBuffer<uint64_t> tests(4 * words * h);
+    PooledBuffer<uint64_t> written(words * h);
+    if (!tests || !written)
+        return false;
+    BandRunner::run(h - 2, kBandRows, [&](size_t first, size_t last) {
+        std::vector<uint8_t> flags(64 * words, 0);
+        for (size_t y = 1 + first; y < 1 + last; ++y)
+            edgeTestsOfRow(L, B, w, y, limit, amount, flags.data(), tests.data() + 4 * words * y);
     });
+    // Row 0 is never written.
+    std::fill(written.data(), written.data() + words, uint64_t(0));
+    for (size_t y = 1; y + 1 < h; ++y)
+        writtenAlongRow(tests.data() + 4 * words * y, written.data() + (y - 1) * words,
+            written.data() + y * words, words);
+    BandRunner::run(h - 2, kBandRows, [&](size_t first, size_t last) {
+        std::vector<uint8_t> flags(64 * words);
+        for (size_t y = 1 + first; y < 1 + last; ++y)
+            writeRow(L, B, w, y, written.data() + y * words, amount, flags.data());
+    });
+    return true;
 }
 
 } // namespace
@@ -901,7 +951,8 @@ bool ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
     // a finite amount and every value of the plane and of its blur within +-1e30, no step
     // of the pass makes or reads a NaN (new values are clamped to 0..100), so every pixel
     // passes the test: its result then depends on its own value and blur alone, and rows
-    // run side by side as vector code. Otherwise the pass goes pixel by pixel in order.
+    // run side by side as vector code. Otherwise each pixel's result follows the pass in
+    // order (see sharpenInOrder).
     const bool mayBeIndependent = threshold == 0 && std::isfinite(amount);
     if (!ensureLabPlanes())
         return false;
@@ -910,8 +961,7 @@ bool ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
     if (h < 3 || w <= 2)
         return true;
     float* L = destination->L;
-    // The blurred copy, and one row more for the pass in order on this thread.
-    const size_t bytes = (w * h + w) * sizeof(float);
+    const size_t bytes = w * h * sizeof(float);
     float* B = static_cast<float*>(BufferPool::take(bytes));
     if (!B)
         return false;
@@ -933,13 +983,10 @@ bool ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
             for (size_t y = 1 + first; y < 1 + last; ++y)
                 sharpenRowPassingEdgeTest(L + y * w + 1, B + y * w + 1, w - 2, amount);
         });
-    } else if (BandRunner::bandCount(h, kWavefrontRows) < 2) {
-        sharpenInOrderAlone(L, B, w, h, float(threshold), amount, B + w * h);
-    } else {
-        sharpenInOrder(L, B, w, h, float(threshold), amount);
     }
+    const bool done = !outside || sharpenInOrder(L, B, w, h, float(threshold), amount);
     BufferPool::give(B, bytes);
-    return true;
+    return done;
 }
 
 bool ImageProcessorSIMD::convertRgbToLab()
