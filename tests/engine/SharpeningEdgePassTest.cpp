@@ -1,11 +1,13 @@
 #include "engine/BandRunner.h"
 #include "engine/Image.h"
 #include "engine/ImageProcessorSIMD.h"
+#include "platform/vdsp/VectorOps.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,8 +44,10 @@ std::unique_ptr<Image> labRecord(uint32_t w, uint32_t h)
 }
 
 // The sharpening gives the base's pass over the pixels in order, bit for bit, in bands or
-// not: without an edge threshold every pixel is sharpened on its own (unless a value far
-// outside any range makes the pass go in order), with one rows follow each other's progress.
+// not and in either vector form: without an edge threshold every pixel is sharpened on its
+// own (unless a value far outside any range makes the pass go in order); with one, a
+// pixel's result hangs on its left and upper neighbours' along rows 64 pixels at a time,
+// so rows cross those words' edges or stay inside one, with many pixels changed.
 TEST(SharpeningEdgePass, GivesTheInOrderResult)
 {
     struct Case {
@@ -62,14 +66,28 @@ TEST(SharpeningEdgePass, GivesTheInOrderResult)
         { 1100, 700, 1, 4, 1.5f, false },
         { 700, 300, 2, 2, 3.5f, false },
         { 3, 3, 1, 0, 1.0f, false },
+        { 130, 60, 1, 4, 6.0f, false },
+        { 192, 45, 2, 2, 8.0f, false },
+        { 40, 50, 1, 4, 6.0f, false },
+        { 3, 40, 1, 2, 5.0f, false },
     };
+    std::vector<bool> forms = { false };
+#ifdef GLM_VEC_AVX2
+    const bool cpuForm = vdsp::detail::useAvx2;
+    if (__builtin_cpu_supports("avx2"))
+        forms.push_back(true);
+#endif
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " radius "
             + std::to_string(c.radius) + " threshold " + std::to_string(c.threshold);
         auto original = labRecord(c.w, c.h);
         if (c.huge)
             original->L[original->pixelCount() / 2] = 3e30f;
-        for (bool bands : { false, true }) {
+        for (size_t run = 0; run < 2 * forms.size(); ++run) {
+            const bool bands = run % 2 != 0, avx2 = forms[run / 2];
+#ifdef GLM_VEC_AVX2
+            vdsp::detail::useAvx2 = avx2;
+#endif
             Image inOrder(*original, true), fast(*original, true);
             SequentialEdgePass p0;
             p0.source = p0.destination = &inOrder;
@@ -83,9 +101,12 @@ TEST(SharpeningEdgePass, GivesTheInOrderResult)
                 p1.sharpenLabL(c.radius, c.threshold, c.amount);
             }
             EXPECT_EQ(std::memcmp(inOrder.L, fast.L, inOrder.pixelCount() * sizeof(float)), 0)
-                << what << (bands ? " in bands" : "");
+                << what << (bands ? " in bands" : "") << (avx2 ? " (AVX2)" : "");
         }
     }
+#ifdef GLM_VEC_AVX2
+    vdsp::detail::useAvx2 = cpuForm;
+#endif
 }
 
 } // namespace
