@@ -4,9 +4,12 @@
 #include "engine/BufferPool.h"
 #include "support/PhotoFixtures.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -233,4 +236,38 @@ TEST_F(ImageSourceTest, CameraRawIsDevelopedIntoSrgb)
     EXPECT_NEAR(dark.red(), dark.green(), 4);
     EXPECT_NEAR(dark.blue(), dark.green(), 4);
     EXPECT_GT(light.green(), dark.green() + 40);
+}
+
+// A progressive JPEG keeps its coefficients in arrays from the pool of working buffers while
+// it decodes: its pixels equal those of the same picture stored sequentially (the same
+// coefficients in another order), the arrays go back to the pool, and a truncated one fails.
+TEST_F(ImageSourceTest, ProgressiveJpegDecodesThroughPooledCoefficients)
+{
+    const QImage picture = noise(641, 481);
+    QByteArray files[2];
+    for (int progressive = 0; progressive < 2; ++progressive) {
+        QBuffer buffer(&files[progressive]);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(90);
+        writer.setProgressiveScanWrite(progressive == 1);
+        ASSERT_TRUE(writer.write(picture));
+    }
+    ASSERT_NE(files[0], files[1]);
+    ASSERT_TRUE(fixtures::writeFile(file("sequential.jpg"), files[0]));
+    ASSERT_TRUE(fixtures::writeFile(file("progressive.jpg"), files[1]));
+    GLMCPP::BufferPool::clear();
+    const QImage sequential = ImageSource(file("sequential.jpg")).createImage(20000);
+    EXPECT_EQ(GLMCPP::BufferPool::heldBytes(), 0u); // sequential pictures need no arrays
+    const QImage progressive = ImageSource(file("progressive.jpg")).createImage(20000);
+    ASSERT_FALSE(sequential.isNull());
+    ASSERT_EQ(progressive.size(), sequential.size());
+    for (int y = 0; y < sequential.height(); ++y)
+        ASSERT_EQ(std::memcmp(progressive.constScanLine(y), sequential.constScanLine(y), 641 * 4), 0) << y;
+    // 81 x 61 blocks of luminance, 64 coefficients of two bytes each.
+    EXPECT_GE(GLMCPP::BufferPool::heldBytes(), size_t(81) * 61 * 128);
+
+    ASSERT_TRUE(fixtures::writeFile(file("cut.jpg"), files[1].left(files[1].size() * 2 / 3)));
+    EXPECT_TRUE(ImageSource(file("cut.jpg")).createImage(20000).isNull());
+    GLMCPP::BufferPool::clear();
 }
