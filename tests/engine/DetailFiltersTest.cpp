@@ -2,6 +2,7 @@
 #include "engine/ImageProcessor.h"
 #include "engine/ImageProcessorSIMD.h"
 #include "platform/vdsp/VectorOps.h"
+#include "support/VectorForms.h"
 
 #include <climits>
 #include <cmath>
@@ -185,12 +186,7 @@ public:
 // details inside and outside the threshold, brightness on and next to the band edges, NaN.
 TEST(NoiseEstimate, VectorisedSumsAreTheBasesBitForBit)
 {
-    std::vector<bool> forms = { false };
-#ifdef GLM_VEC_AVX2
-    const bool cpuForm = vdsp::detail::useAvx2;
-    if (__builtin_cpu_supports("avx2"))
-        forms.push_back(true);
-#endif
+    const std::vector<bool> forms = fixtures::vectorForms();
     const float edges[] = { 0.2f, 0.4f, 0.6f, 0.8f };
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 40; ++n)
@@ -220,9 +216,7 @@ TEST(NoiseEstimate, VectorisedSumsAreTheBasesBitForBit)
     src[9] = NAN;
     lp[23] = NAN;
     for (const bool avx2 : forms) {
-#ifdef GLM_VEC_AVX2
-        vdsp::detail::useAvx2 = avx2;
-#endif
+        const fixtures::VectorForm form(avx2);
         NoiseRows<ImageProcessor> base;
         NoiseRows<GLMCPP::ImageProcessorSIMD> simd;
         for (const size_t n : lengths) {
@@ -254,9 +248,6 @@ TEST(NoiseEstimate, VectorisedSumsAreTheBasesBitForBit)
             }
         }
     }
-#ifdef GLM_VEC_AVX2
-    vdsp::detail::useAvx2 = cpuForm;
-#endif
 }
 
 TEST(FilterRowATrous, MirrorsAtBothEndsWithoutRepeatingTheEdge)

@@ -2,6 +2,7 @@
 #include "engine/Image.h"
 #include "engine/ImageProcessorSIMD.h"
 #include "platform/vdsp/VectorOps.h"
+#include "support/VectorForms.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -71,12 +72,7 @@ TEST(SharpeningEdgePass, GivesTheInOrderResult)
         { 40, 50, 1, 4, 6.0f, false },
         { 3, 40, 1, 2, 5.0f, false },
     };
-    std::vector<bool> forms = { false };
-#ifdef GLM_VEC_AVX2
-    const bool cpuForm = vdsp::detail::useAvx2;
-    if (__builtin_cpu_supports("avx2"))
-        forms.push_back(true);
-#endif
+    const std::vector<bool> forms = fixtures::vectorForms();
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " radius "
             + std::to_string(c.radius) + " threshold " + std::to_string(c.threshold);
@@ -85,9 +81,7 @@ TEST(SharpeningEdgePass, GivesTheInOrderResult)
             original->L[original->pixelCount() / 2] = 3e30f;
         for (size_t run = 0; run < 2 * forms.size(); ++run) {
             const bool bands = run % 2 != 0, avx2 = forms[run / 2];
-#ifdef GLM_VEC_AVX2
-            vdsp::detail::useAvx2 = avx2;
-#endif
+            const fixtures::VectorForm form(avx2);
             Image inOrder(*original, true), fast(*original, true);
             SequentialEdgePass p0;
             p0.source = p0.destination = &inOrder;
@@ -104,9 +98,6 @@ TEST(SharpeningEdgePass, GivesTheInOrderResult)
                 << what << (bands ? " in bands" : "") << (avx2 ? " (AVX2)" : "");
         }
     }
-#ifdef GLM_VEC_AVX2
-    vdsp::detail::useAvx2 = cpuForm;
-#endif
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/vdsp/VectorOps.h"
 
+#include "support/VectorForms.h"
+
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -175,17 +177,10 @@ const std::vector<Case>& cases()
 // In the baseline form and, where the CPU has it, the AVX2 form.
 TEST(VectorOps, EveryOperationMatchesItsScalarLoopForEveryLength)
 {
-    std::vector<bool> forms = { false };
-#ifdef GLM_VEC_AVX2
-    const bool cpuForm = vdsp::detail::useAvx2;
-    if (__builtin_cpu_supports("avx2"))
-        forms.push_back(true);
-#endif
+    const std::vector<bool> forms = fixtures::vectorForms();
     const Inputs in;
     for (const bool avx2 : forms) {
-#ifdef GLM_VEC_AVX2
-        vdsp::detail::useAvx2 = avx2;
-#endif
+        const fixtures::VectorForm form(avx2);
         for (const Case& c : cases()) {
             for (size_t n = 0; n <= kMaxLength; ++n) {
                 Outputs got, want;
@@ -195,9 +190,6 @@ TEST(VectorOps, EveryOperationMatchesItsScalarLoopForEveryLength)
             }
         }
     }
-#ifdef GLM_VEC_AVX2
-    vdsp::detail::useAvx2 = cpuForm;
-#endif
 }
 
 TEST(VectorOps, Filter3x3WeighsTheNeighbourhoodAndLeavesTheBorder)

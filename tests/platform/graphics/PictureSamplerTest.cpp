@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RoundHalfUp.h"
 #include "platform/vdsp/VectorOps.h"
+#include "support/VectorForms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,16 +101,9 @@ TEST(PictureSampler, AreaAverageGivesTheBytesOfPlainLoops)
         { 1, 50, true, 1, 1 / 3.7, 0, 0, 0 },
         { 45, 31, false, 1 / 3.7, 1 / 2.2, 1.4, 0.7, 2 },
     };
-    std::vector<bool> forms = { false };
-#ifdef GLM_VEC_AVX2
-    const bool cpuForm = vdsp::detail::useAvx2;
-    if (__builtin_cpu_supports("avx2"))
-        forms.push_back(true);
-#endif
+    const std::vector<bool> forms = fixtures::vectorForms();
     for (const bool avx2 : forms) {
-#ifdef GLM_VEC_AVX2
-        vdsp::detail::useAvx2 = avx2;
-#endif
+        const fixtures::VectorForm form(avx2);
         for (const Case& c : cases) {
             const QImage src = picture(c.w, c.h, c.alpha);
             const QTransform m(c.sx, 0, 0, c.sy, c.dx, c.dy);
@@ -127,9 +121,6 @@ TEST(PictureSampler, AreaAverageGivesTheBytesOfPlainLoops)
                     << i % size_t(area.width()) << "," << i / size_t(area.width()) << (avx2 ? " (AVX2)" : "");
         }
     }
-#ifdef GLM_VEC_AVX2
-    vdsp::detail::useAvx2 = cpuForm;
-#endif
 }
 
 } // namespace
