@@ -668,32 +668,41 @@ void writeRow(
     writeSharpened(L + y * w, B + y * w, flags, w, amount);
 }
 
-// The base's edge pass over rows 1..h-2 of L with the blur B, in its order.
-bool sharpenInOrder(float* L, const float* B, size_t w, size_t h, float limit, float amount)
+// The base's edge pass over rows 1..h-2 of L with the blur B, in its order, on the calling
+// thread, row by row while the rows are in cache: each row's writes wait for the next
+// row's tests, which read the row's old values.
+void sharpenInOrderByRows(float* L, const float* B, size_t w, size_t h, float limit, float amount)
+{
+    const size_t words = (w + 63) / 64;
+    std::vector<uint8_t> flags(64 * words, 0), spread(64 * words);
+    std::vector<uint64_t> tests(4 * words);
+    std::vector<uint64_t> above(words, 0), written(words);
+    for (size_t y = 1; y + 1 < h; ++y) {
+        edgeTestsOfRow(L, B, w, y, limit, amount, flags.data(), tests.data());
+        writtenAlongRow(tests.data(), above.data(), written.data(), words);
+        if (y > 1)
+            writeRow(L, B, w, y - 1, above.data(), amount, spread.data());
+        above.swap(written);
+    }
+    writeRow(L, B, w, h - 2, above.data(), amount, spread.data());
+}
+
+// The same pass in bands where the thread allows them: every row's tests, then the
+// written pixels row after row on this thread, then the writes. Without room for the
+// tests of every row it goes row by row.
+void sharpenInOrder(float* L, const float* B, size_t w, size_t h, float limit, float amount)
 {
     const size_t words = (w + 63) / 64;
     if (BandRunner::bandCount(h - 2, kBandRows) < 2) {
-        // On one thread, row by row while the rows are in cache: each row's writes wait for
-        // the next row's tests, which read the row's old values.
-        std::vector<uint8_t> flags(64 * words, 0), spread(64 * words);
-        std::vector<uint64_t> tests(4 * words);
-        std::vector<uint64_t> above(words, 0), written(words);
-        for (size_t y = 1; y + 1 < h; ++y) {
-            edgeTestsOfRow(L, B, w, y, limit, amount, flags.data(), tests.data());
-            writtenAlongRow(tests.data(), above.data(), written.data(), words);
-            if (y > 1)
-                writeRow(L, B, w, y - 1, above.data(), amount, spread.data());
-            above.swap(written);
-        }
-        writeRow(L, B, w, h - 2, above.data(), amount, spread.data());
-        return true;
+        sharpenInOrderByRows(L, B, w, h, limit, amount);
+        return;
     }
-    // In bands: every row's tests, then the written pixels row after row on this thread,
-    // then the writes.
     PooledBuffer<uint64_t> tests(4 * words * h);
     PooledBuffer<uint64_t> written(words * h);
-    if (!tests || !written)
-        return false;
+    if (!tests || !written) {
+        sharpenInOrderByRows(L, B, w, h, limit, amount);
+        return;
+    }
     BandRunner::run(h - 2, kBandRows, [&](size_t first, size_t last) {
         std::vector<uint8_t> flags(64 * words, 0);
         for (size_t y = 1 + first; y < 1 + last; ++y)
@@ -709,7 +718,6 @@ bool sharpenInOrder(float* L, const float* B, size_t w, size_t h, float limit, f
         for (size_t y = 1 + first; y < 1 + last; ++y)
             writeRow(L, B, w, y, written.data() + y * words, amount, flags.data());
     });
-    return true;
 }
 
 } // namespace
@@ -984,9 +992,10 @@ bool ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
                 sharpenRowPassingEdgeTest(L + y * w + 1, B + y * w + 1, w - 2, amount);
         });
     }
-    const bool done = !outside || sharpenInOrder(L, B, w, h, float(threshold), amount);
+    if (outside)
+        sharpenInOrder(L, B, w, h, float(threshold), amount);
     BufferPool::give(B, bytes);
-    return done;
+    return true;
 }
 
 bool ImageProcessorSIMD::convertRgbToLab()
