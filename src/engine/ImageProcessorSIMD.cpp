@@ -199,71 +199,82 @@ GLM_VEC_LOOP void rgbToLabBlocksLoop(const uint8_t* src, size_t whole, float* Lp
     uint32_t countsL[kSets][Image::kLBins] = {};
     uint32_t countsA[kSets][Image::kABBins] = {};
     uint32_t countsB[kSets][Image::kABBins] = {};
+    const float m0 = M[0], m1 = M[1], m2 = M[2], m3 = M[3], m4 = M[4], m5 = M[5], m6 = M[6], m7 = M[7],
+                m8 = M[8];
+    const bool shifted = shift != nullptr;
+    const float aShift = shifted ? shift[0] : 0.0f, bShift = shifted ? shift[1] : 0.0f;
     for (size_t i = 0; i < whole; i += kBlock) {
-        float r[kBlock], g[kBlock], bl[kBlock], X[kBlock], Y[kBlock], Z[kBlock], fy[kBlock], f[kBlock];
-        int32_t idx[kBlock];
+        // Each pixel's steps in the order of the separate vector operations this once was
+        // (scale, scale and add, division, clip, truncation), in passes around the look-ups.
+        float r[kBlock], g[kBlock], bl[kBlock], fx[kBlock], fy[kBlock], fz[kBlock];
+        int32_t ix[kBlock], iy[kBlock], iz[kBlock], binL[kBlock], binA[kBlock], binB[kBlock];
         const uint8_t* px = src + 4 * i;
         for (size_t k = 0; k < kBlock; ++k) {
             r[k] = tables.D[px[4 * k]];
             g[k] = tables.D[px[4 * k + 1]];
             bl[k] = tables.D[px[4 * k + 2]];
         }
-        vdsp::scale(r, M[0], X, kBlock);
-        vdsp::scaleAdd(g, M[1], X, X, kBlock);
-        vdsp::scaleAdd(bl, M[2], X, X, kBlock);
-        vdsp::scale(r, M[3], Y, kBlock);
-        vdsp::scaleAdd(g, M[4], Y, Y, kBlock);
-        vdsp::scaleAdd(bl, M[5], Y, Y, kBlock);
-        vdsp::scale(r, M[6], Z, kBlock);
-        vdsp::scaleAdd(g, M[7], Z, Z, kBlock);
-        vdsp::scaleAdd(bl, M[8], Z, Z, kBlock);
-
-        vdsp::scale(Y, 1000.0f, f, kBlock);
-        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
-        vdsp::truncToInt32(f, idx, kBlock);
-        for (size_t k = 0; k < kBlock; ++k)
-            fy[k] = tables.F[tableIndex(idx[k])];
-        float* L = Lp + i;
-        vdsp::scaleAddScalar(fy, 116.0f, -16.0f, L, kBlock);
-        vdsp::clip(L, 0.0f, 100.0f, L, kBlock);
-        vdsp::truncToInt32(L, idx, kBlock);
-        for (size_t k = 0; k < kBlock; ++k)
-            ++countsL[k % kSets][idx[k]];
-
-        vdsp::divideScalar(X, 0.000950456f, f, kBlock);
-        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
-        vdsp::truncToInt32(f, idx, kBlock);
-        for (size_t k = 0; k < kBlock; ++k)
-            f[k] = tables.F[tableIndex(idx[k])];
-        float* a = ap + i;
-        vdsp::subtractScale(f, fy, 500.0f, a, kBlock);
-        vdsp::clip(a, -128.0f, 127.0f, a, kBlock);
+        for (size_t k = 0; k < kBlock; ++k) {
+            float X = r[k] * m0;
+            X = g[k] * m1 + X;
+            X = bl[k] * m2 + X;
+            float Y = r[k] * m3;
+            Y = g[k] * m4 + Y;
+            Y = bl[k] * m5 + Y;
+            float Z = r[k] * m6;
+            Z = g[k] * m7 + Z;
+            Z = bl[k] * m8 + Z;
+            const float sy = Y * 1000.0f;
+            iy[k] = int32_t(sy < 0.0f ? 0.0f : (sy > 1000.0f ? 1000.0f : sy));
+            const float sx = X / 0.000950456f;
+            ix[k] = int32_t(sx < 0.0f ? 0.0f : (sx > 1000.0f ? 1000.0f : sx));
+            const float sz = Z / 0.001088754f;
+            iz[k] = int32_t(sz < 0.0f ? 0.0f : (sz > 1000.0f ? 1000.0f : sz));
+        }
+        for (size_t k = 0; k < kBlock; ++k) {
+            fy[k] = tables.F[tableIndex(iy[k])];
+            fx[k] = tables.F[tableIndex(ix[k])];
+            fz[k] = tables.F[tableIndex(iz[k])];
+        }
+        float* __restrict L = Lp + i;
+        float* __restrict a = ap + i;
+        float* __restrict b = bp + i;
+        for (size_t k = 0; k < kBlock; ++k) {
+            float vL = fy[k] * 116.0f + -16.0f;
+            vL = vL < 0.0f ? 0.0f : (vL > 100.0f ? 100.0f : vL);
+            L[k] = vL;
+            binL[k] = int32_t(vL);
+            float va = (fx[k] - fy[k]) * 500.0f;
+            va = va < -128.0f ? -128.0f : (va > 127.0f ? 127.0f : va);
+            binA[k] = int32_t(va) + 128;
+            a[k] = va;
+            float vb = (fy[k] - fz[k]) * 200.0f;
+            vb = vb < -128.0f ? -128.0f : (vb > 127.0f ? 127.0f : vb);
+            binB[k] = int32_t(vb) + 128;
+            b[k] = vb;
+        }
+        // The shift in a pass of its own over the values just stored: chosen per pixel in the
+        // pass above, the compiler reads the planes before it stores them, and a plane's fresh
+        // pages then cost the kernel a second fault each, with a flush of every core's TLB.
+        if (shifted) {
+            for (size_t k = 0; k < kBlock; ++k) {
+                const float sa = a[k] + aShift;
+                a[k] = sa < -128.0f ? -128.0f : (sa > 127.0f ? 127.0f : sa);
+                const float sb = b[k] + bShift;
+                b[k] = sb < -128.0f ? -128.0f : (sb > 127.0f ? 127.0f : sb);
+            }
+        }
+        for (size_t k = 0; k < kBlock; k += kSets) {
+            for (size_t set = 0; set < kSets; ++set)
+                ++countsL[set][binL[k + set]];
+        }
         if (countAB) {
-            vdsp::truncToInt32(a, idx, kBlock);
-            for (size_t k = 0; k < kBlock; ++k)
-                ++countsA[k % kSets][idx[k] + 128];
-        }
-        if (shift) {
-            vdsp::addScalar(a, shift[0], a, kBlock);
-            vdsp::clip(a, -128.0f, 127.0f, a, kBlock);
-        }
-
-        vdsp::divideScalar(Z, 0.001088754f, f, kBlock);
-        vdsp::clip(f, 0.0f, 1000.0f, f, kBlock);
-        vdsp::truncToInt32(f, idx, kBlock);
-        for (size_t k = 0; k < kBlock; ++k)
-            f[k] = tables.F[tableIndex(idx[k])];
-        float* b = bp + i;
-        vdsp::subtractScale(fy, f, 200.0f, b, kBlock);
-        vdsp::clip(b, -128.0f, 127.0f, b, kBlock);
-        if (countAB) {
-            vdsp::truncToInt32(b, idx, kBlock);
-            for (size_t k = 0; k < kBlock; ++k)
-                ++countsB[k % kSets][idx[k] + 128];
-        }
-        if (shift) {
-            vdsp::addScalar(b, shift[1], b, kBlock);
-            vdsp::clip(b, -128.0f, 127.0f, b, kBlock);
+            for (size_t k = 0; k < kBlock; k += kSets) {
+                for (size_t set = 0; set < kSets; ++set) {
+                    ++countsA[set][binA[k + set]];
+                    ++countsB[set][binB[k + set]];
+                }
+            }
         }
     }
     for (size_t set = 0; set < kSets; ++set) {

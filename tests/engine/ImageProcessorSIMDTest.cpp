@@ -2,6 +2,7 @@
 
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
+#include "support/VectorForms.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -166,30 +167,33 @@ TEST(ImageProcessorSIMD, ProcessGivesTheBitsOfItsStepsOneByOne)
         auto original = photoRecord(w, h, w + h);
         for (const bool fromLab : { false, true }) {
             for (auto& [name, preset] : presets) {
-                const std::string what = name + (fromLab ? " from Lab" : " from RGB") + " on "
-                    + std::to_string(w) + "x" + std::to_string(h);
-                Image fused(*original, true), steps(*original, true);
-                if (fromLab) {
-                    ASSERT_TRUE(fused.convertRgbToLab(false));
-                    ASSERT_TRUE(steps.convertRgbToLab(false));
+                for (const bool avx2 : fixtures::vectorForms()) {
+                    const fixtures::VectorForm form(avx2);
+                    const std::string what = name + (fromLab ? " from Lab" : " from RGB") + " on "
+                        + std::to_string(w) + "x" + std::to_string(h) + (avx2 ? " (AVX2)" : "");
+                    Image fused(*original, true), steps(*original, true);
+                    if (fromLab) {
+                        ASSERT_TRUE(fused.convertRgbToLab(false));
+                        ASSERT_TRUE(steps.convertRgbToLab(false));
+                    }
+                    ProcessingPreset p0 = preset, p1 = preset;
+                    std::unique_ptr<ImageProcessor> one(createImageProcessor(1, &fused, &p0, 0));
+                    StepByStep byStep;
+                    byStep.source = byStep.destination = &steps;
+                    byStep.preset = &p1;
+                    EXPECT_EQ(one->process(), byStep.process()) << what;
+                    const size_t n = fused.pixelCount();
+                    EXPECT_TRUE(samePlanes(fused.L, steps.L, n)) << what;
+                    EXPECT_TRUE(samePlanes(fused.a, steps.a, n)) << what;
+                    EXPECT_TRUE(samePlanes(fused.b, steps.b, n)) << what;
+                    EXPECT_EQ(std::memcmp(fused.rgba, steps.rgba, 4 * n), 0) << what;
+                    ASSERT_EQ(fused.histL != nullptr, steps.histL != nullptr) << what;
+                    if (fused.histL) {
+                        EXPECT_EQ(std::memcmp(fused.histL, steps.histL, Image::kLBins * 4), 0) << what;
+                    }
+                    EXPECT_EQ(fused.histA != nullptr, steps.histA != nullptr) << what;
+                    EXPECT_EQ(fused.histB != nullptr, steps.histB != nullptr) << what;
                 }
-                ProcessingPreset p0 = preset, p1 = preset;
-                std::unique_ptr<ImageProcessor> one(createImageProcessor(1, &fused, &p0, 0));
-                StepByStep byStep;
-                byStep.source = byStep.destination = &steps;
-                byStep.preset = &p1;
-                EXPECT_EQ(one->process(), byStep.process()) << what;
-                const size_t n = fused.pixelCount();
-                EXPECT_TRUE(samePlanes(fused.L, steps.L, n)) << what;
-                EXPECT_TRUE(samePlanes(fused.a, steps.a, n)) << what;
-                EXPECT_TRUE(samePlanes(fused.b, steps.b, n)) << what;
-                EXPECT_EQ(std::memcmp(fused.rgba, steps.rgba, 4 * n), 0) << what;
-                ASSERT_EQ(fused.histL != nullptr, steps.histL != nullptr) << what;
-                if (fused.histL) {
-                    EXPECT_EQ(std::memcmp(fused.histL, steps.histL, Image::kLBins * 4), 0) << what;
-                }
-                EXPECT_EQ(fused.histA != nullptr, steps.histA != nullptr) << what;
-                EXPECT_EQ(fused.histB != nullptr, steps.histB != nullptr) << what;
             }
         }
     }
@@ -221,25 +225,28 @@ public:
 
 TEST(ImageProcessorSIMD, BlocksConvertLikeSinglePixelsWithItsOwnMatrix)
 {
-    for (uint32_t w : { 127u, 128u, 129u, 300u }) {
-        auto img = photoRecord(w, 2, w);
-        Image scalar(*img, true);
-        std::unique_ptr<ImageProcessor> simd(createImageProcessor(1, img.get(), nullptr, 0));
-        simd->convertRgbToLab();
-        ScalarConversion ref;
-        ref.source = ref.destination = &scalar;
-        ASSERT_TRUE(ref.prepareRgbToLab());
-        ref.convert();
-        const size_t n = img->pixelCount();
-        for (size_t i = 0; i < n; ++i) {
-            ASSERT_EQ(img->L[i], scalar.L[i]) << w << " pixel " << i;
-            ASSERT_EQ(img->a[i], scalar.a[i]) << w << " pixel " << i;
-            ASSERT_EQ(img->b[i], scalar.b[i]) << w << " pixel " << i;
+    for (const bool avx2 : fixtures::vectorForms())
+        for (uint32_t w : { 127u, 128u, 129u, 300u }) {
+            const fixtures::VectorForm use(avx2);
+            const std::string form = avx2 ? " (AVX2)" : "";
+            auto img = photoRecord(w, 2, w);
+            Image scalar(*img, true);
+            std::unique_ptr<ImageProcessor> simd(createImageProcessor(1, img.get(), nullptr, 0));
+            simd->convertRgbToLab();
+            ScalarConversion ref;
+            ref.source = ref.destination = &scalar;
+            ASSERT_TRUE(ref.prepareRgbToLab());
+            ref.convert();
+            const size_t n = img->pixelCount();
+            for (size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(img->L[i], scalar.L[i]) << w << " pixel " << i << form;
+                ASSERT_EQ(img->a[i], scalar.a[i]) << w << " pixel " << i << form;
+                ASSERT_EQ(img->b[i], scalar.b[i]) << w << " pixel " << i << form;
+            }
+            EXPECT_EQ(std::memcmp(img->histL, scalar.histL, Image::kLBins * 4), 0) << w << form;
+            EXPECT_EQ(std::memcmp(img->histA, scalar.histA, Image::kABBins * 4), 0) << w << form;
+            EXPECT_EQ(std::memcmp(img->histB, scalar.histB, Image::kABBins * 4), 0) << w << form;
         }
-        EXPECT_EQ(std::memcmp(img->histL, scalar.histL, Image::kLBins * 4), 0);
-        EXPECT_EQ(std::memcmp(img->histA, scalar.histA, Image::kABBins * 4), 0);
-        EXPECT_EQ(std::memcmp(img->histB, scalar.histB, Image::kABBins * 4), 0);
-    }
     // Gray converts to L about 53.49 and back to 127 with this kind's matrices.
     Image gray(1, 1);
     ASSERT_TRUE(gray.allocateRgb());
@@ -253,32 +260,43 @@ TEST(ImageProcessorSIMD, BlocksConvertLikeSinglePixelsWithItsOwnMatrix)
 
 TEST(ImageProcessorSIMD, ConversionBackMakesAnOpaqueRgbBufferWhenThereIsNone)
 {
-    auto img = photoRecord(131, 3, 9);
-    ASSERT_TRUE(img->convertRgbToLab(false));
-    Image withRgb(*img, true);
-    img->freeRgb();
-    Image base(*img, true);
+    auto original = photoRecord(131, 3, 9);
+    ASSERT_TRUE(original->convertRgbToLab(false));
+    Image noRgb(*original, true);
+    noRgb.freeRgb();
+    Image base(noRgb, true);
 
     std::unique_ptr<ImageProcessor> p0(createImageProcessor(0, &base, nullptr, 0));
     p0->convertLabToRgb();
     EXPECT_EQ(base.rgba, nullptr);
 
-    std::unique_ptr<ImageProcessor> p1(createImageProcessor(1, img.get(), nullptr, 0));
-    p1->convertLabToRgb();
-    ASSERT_NE(img->rgba, nullptr);
-    for (uint32_t* hist : { img->histRed, img->histGreen, img->histBlue }) {
-        ASSERT_NE(hist, nullptr);
-        for (size_t k = 0; k < Image::kRgbBins; ++k)
-            ASSERT_EQ(hist[k], 0u);
-    }
-    p1->destination = &withRgb;
-    p1->convertLabToRgb();
-    for (size_t i = 0; i < img->pixelCount(); ++i) {
-        ASSERT_EQ(img->rgba[4 * i + 3], 255) << i;
-        for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(img->rgba[4 * i + c], withRgb.rgba[4 * i + c]) << i;
-        // An existing buffer keeps its alpha bytes.
-        ASSERT_EQ(withRgb.rgba[4 * i + 3], uint8_t((i % 131) * 3 + i / 131)) << i;
+    const size_t n = noRgb.pixelCount();
+    std::vector<uint8_t> firstForm;
+    for (const bool avx2 : fixtures::vectorForms()) {
+        const fixtures::VectorForm use(avx2);
+        const std::string form = avx2 ? " (AVX2)" : "";
+        Image fresh(noRgb, true), withRgb(*original, true);
+        std::unique_ptr<ImageProcessor> p1(createImageProcessor(1, &fresh, nullptr, 0));
+        p1->convertLabToRgb();
+        ASSERT_NE(fresh.rgba, nullptr) << form;
+        for (uint32_t* hist : { fresh.histRed, fresh.histGreen, fresh.histBlue }) {
+            ASSERT_NE(hist, nullptr) << form;
+            for (size_t k = 0; k < Image::kRgbBins; ++k)
+                ASSERT_EQ(hist[k], 0u) << form;
+        }
+        p1->destination = &withRgb;
+        p1->convertLabToRgb();
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(fresh.rgba[4 * i + 3], 255) << i << form;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(fresh.rgba[4 * i + c], withRgb.rgba[4 * i + c]) << i << form;
+            // An existing buffer keeps its alpha bytes.
+            ASSERT_EQ(withRgb.rgba[4 * i + 3], uint8_t((i % 131) * 3 + i / 131)) << i << form;
+        }
+        if (firstForm.empty())
+            firstForm.assign(fresh.rgba, fresh.rgba + 4 * n);
+        else
+            EXPECT_EQ(std::memcmp(firstForm.data(), fresh.rgba, 4 * n), 0) << form;
     }
 }
 
