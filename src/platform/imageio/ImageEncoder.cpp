@@ -68,9 +68,9 @@ bool tiffLzw(const QVariantMap& properties)
 // the JFIF segment. Each copy of a file of megabytes costs fresh pages, so none is made twice.
 QByteArray finishJpeg(const unsigned char* jpeg, size_t size, double dpiX, double dpiY)
 {
-    const auto at = [&](size_t i) { return jpeg[i]; };
-    const bool jfif = size > 20 && at(2) == 0xFF && at(3) == 0xE0 && std::memcmp(jpeg + 6, "JFIF\0", 5) == 0;
-    const size_t insertAt = jfif ? std::min(size, size_t(4) + ((size_t(at(4)) << 8) | at(5))) : 2;
+    const bool jfif
+        = size > 20 && jpeg[2] == 0xFF && jpeg[3] == 0xE0 && std::memcmp(jpeg + 6, "JFIF\0", 5) == 0;
+    const size_t insertAt = jfif ? std::min(size, size_t(4) + ((size_t(jpeg[4]) << 8) | jpeg[5])) : 2;
     const QByteArray& icc = ImageEncoder::srgbProfile();
     const int length = 2 + 14 + int(icc.size());
     QByteArray file;
