@@ -181,6 +181,7 @@ void BM_Pipeline(benchmark::State& state)
     for (auto _ : state) {
         double ready = 0;
         const double wall = measurePipeline(state, photos, batchRuns()[count], written, ready);
+        state.counters["export_s"] = wall - ready; // after the last final image
         if (count == benchPhotos().size()) {
             wallSeconds()["pipeline"] = wall;
             wallSeconds()["processed"] = ready;

@@ -696,13 +696,14 @@ void sharpenInOrderByRows(float* L, const float* B, size_t w, size_t h, float li
     writeRow(L, B, w, h - 2, above.data(), amount, spread.data());
 }
 
-// The same pass in bands where the thread allows them: every row's tests, then the
-// written pixels row after row on this thread, then the writes. Without room for the
-// tests of every row it goes row by row.
+// The same pass in bands where the thread allows them and another processor is free: every
+// row's tests, then the written pixels row after row on this thread, then the writes. With
+// every processor taken (photos side by side), or without room for the tests of every row,
+// it goes row by row, in cache.
 void sharpenInOrder(float* L, const float* B, size_t w, size_t h, float limit, float amount)
 {
     const size_t words = (w + 63) / 64;
-    if (BandRunner::bandCount(h - 2, kBandRows) < 2) {
+    if (BandRunner::bandCount(h - 2, kBandRows) < 2 || !BandRunner::isProcessorFree()) {
         sharpenInOrderByRows(L, B, w, h, limit, amount);
         return;
     }
