@@ -125,6 +125,11 @@ std::optional<QByteArray> ExportEncodeAhead::take(qsizetype index)
     m_shared->results[index].reset();
     m_shared->heldBytes -= uint64_t(made.bytes.size());
     lock.unlock();
+    // The room this file leaves goes to the next photos whose final images are in memory, as
+    // while the run waited: when the wait ended with the held files at their bound, the last
+    // photos would otherwise start only once the loop, slowed by its writes, comes near them,
+    // and be made one after another on otherwise idle cores.
+    startReady();
     // Made before a change of the photo (its settings, a turn): the loop makes it anew.
     if (made.version != m_images.at(index)->version())
         return std::nullopt;

@@ -34,7 +34,7 @@ public:
 
     // Starts the photos, in order, whose final images are in memory, while fewer than
     // the window are being made and the made files hold less than the limit. Called
-    // while the run waits for final images.
+    // while the run waits for final images, and by take once it has handed a file over.
     void startReady();
 
     // The bytes of the photo's file at index (empty when none could be made),
