@@ -1,5 +1,6 @@
 #include "platform/imageio/ImageEncoder.h"
 
+#include "engine/BandRunner.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/imageio/ImagePropertyIO.h"
@@ -9,12 +10,18 @@
 #include <QColorSpace>
 #include <QImageWriter>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <gif_lib.h>
 #include <lcms2.h>
 #include <libimagequant.h>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
 #include <turbojpeg.h>
 #include <vector>
 
@@ -63,18 +70,30 @@ bool tiffLzw(const QVariantMap& properties)
     return numberOr(properties.value(IP::TiffDictionary).toMap(), IP::Tiff::Compression, 1.0) == 5.0;
 }
 
-// The file of an encoded JPEG (size bytes at jpeg) in one copy: the JFIF density set
-// (units: dots per inch) and the sRGB profile spliced in as an APP2 segment right after
-// the JFIF segment. Each copy of a file of megabytes costs fresh pages, so none is made twice.
-QByteArray finishJpeg(const unsigned char* jpeg, size_t size, double dpiX, double dpiY)
+// A run of bytes of an encoded JPEG; the file is made of several when it was encoded in strips.
+struct JpegPiece {
+    const unsigned char* data;
+    size_t size;
+};
+
+// The file of an encoded JPEG (its pieces one after another; the first holds the headers)
+// in one copy: the JFIF density set (units: dots per inch) and the sRGB profile spliced in
+// as an APP2 segment right after the JFIF segment. Each copy of a file of megabytes costs
+// fresh pages, so none is made twice.
+QByteArray finishJpeg(std::span<const JpegPiece> pieces, double dpiX, double dpiY)
 {
+    const unsigned char* jpeg = pieces.front().data;
+    const size_t size = pieces.front().size;
     const bool jfif
         = size > 20 && jpeg[2] == 0xFF && jpeg[3] == 0xE0 && std::memcmp(jpeg + 6, "JFIF\0", 5) == 0;
     const size_t insertAt = jfif ? std::min(size, size_t(4) + ((size_t(jpeg[4]) << 8) | jpeg[5])) : 2;
     const QByteArray& icc = ImageEncoder::srgbProfile();
     const int length = 2 + 14 + int(icc.size());
+    size_t total = 0;
+    for (const JpegPiece& piece : pieces)
+        total += piece.size;
     QByteArray file;
-    file.reserve(qsizetype(size) + 4 + 14 + icc.size());
+    file.reserve(qsizetype(total) + 4 + 14 + icc.size());
     file.append(reinterpret_cast<const char*>(jpeg), qsizetype(insertAt));
     if (jfif) {
         const auto put16 = [&file](int i, double v) {
@@ -90,7 +109,204 @@ QByteArray finishJpeg(const unsigned char* jpeg, size_t size, double dpiX, doubl
     file.append("ICC_PROFILE", 11).append('\0').append(char(1)).append(char(1));
     file.append(icc);
     file.append(reinterpret_cast<const char*>(jpeg) + insertAt, qsizetype(size - insertAt));
+    for (const JpegPiece& piece : pieces.subspan(1))
+        file.append(reinterpret_cast<const char*>(piece.data), qsizetype(piece.size));
     return file;
+}
+
+// What the JPEG encodes share: the picture's rows and the encoder's settings.
+struct JpegInput {
+    const unsigned char* bits;
+    int width, height, bytesPerLine;
+    int pixelFormat, quality;
+    double dpiX, dpiY;
+};
+
+void logJpegError(const char* reason)
+{
+    logError(QStringLiteral("could not encode the JPEG image: %1").arg(QString::fromLocal8Bit(reason)));
+}
+
+// The whole picture in one encode, on the calling thread.
+QByteArray encodeJpegWhole(const JpegInput& in)
+{
+    tjhandle handle = tjInitCompress();
+    if (!handle)
+        return {};
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(handle, in.bits, in.width, in.bytesPerLine, in.height, in.pixelFormat, &out,
+        &size, TJSAMP_420, in.quality, 0);
+    QByteArray bytes;
+    if (rc == 0 && out && size > 0)
+        bytes = finishJpeg(std::array { JpegPiece { out, size } }, in.dpiX, in.dpiY);
+    else
+        logJpegError(tjGetErrorStr2(handle));
+    tjFree(out);
+    tjDestroy(handle);
+    return bytes;
+}
+
+// Pictures taller than one strip are encoded in strips of whole MCU rows (16 pixel rows in
+// 4:2:0), each on its own and on the processors that are free, and joined as the restart
+// intervals of one baseline scan. The encoder converts colour per row, averages chroma
+// within MCU rows and transforms blocks on their own, so each strip's coefficients are the
+// whole picture's; a strip's scan starts with DC predictions 0 and ends padded with 1 bits,
+// as a restart interval does. The file thus decodes to the pixels of the one-piece encode.
+// The strip height depends on the width alone, so the file's bytes never depend on how
+// many threads made it. Strips of 64 rows keep every free processor busy to the end of
+// a large picture's encode; each costs some 3 bytes of the file and little time.
+constexpr int kStripMcuRows = 4;
+constexpr int kMcuSize = 16;
+constexpr int kMaxRestartInterval = 65535;
+constexpr int kMaxJpegSide = 65500; // the encoder's largest side
+
+// Pixel rows per strip: at most kStripMcuRows MCU rows, fewer where a strip's MCUs would not
+// fit in a restart interval.
+int jpegStripRows(int width)
+{
+    const int mcusPerRow = (width + kMcuSize - 1) / kMcuSize;
+    return kMcuSize * std::clamp(kMaxRestartInterval / std::max(mcusPerRow, 1), 1, kStripMcuRows);
+}
+
+struct TjFree {
+    void operator()(unsigned char* p) const { tjFree(p); }
+};
+
+// One strip's encoded file and where its parts lie: the SOS segment starts at sos, the
+// entropy-coded data at scan and runs to the EOI that ends the file.
+struct JpegStrip {
+    std::unique_ptr<unsigned char, TjFree> bytes;
+    size_t size = 0;
+    size_t sofHeight = 0; // offset of the frame's height field
+    size_t sos = 0;
+    size_t scan = 0;
+    bool joinable = false;
+};
+
+// Finds a strip's parts by walking its segments. False for anything but headers, one
+// baseline frame and one scan whose data holds no marker but its stuffed 0xFF bytes until
+// the final EOI: a strip of another kind cannot become a restart interval.
+bool parseJpegStrip(JpegStrip& strip)
+{
+    const unsigned char* p = strip.bytes.get();
+    const size_t n = strip.size;
+    if (!p || n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return false;
+    size_t at = 2;
+    bool frame = false;
+    for (;;) {
+        if (at + 4 > n || p[at] != 0xFF)
+            return false;
+        const unsigned char marker = p[at + 1];
+        const size_t length = (size_t(p[at + 2]) << 8) | p[at + 3];
+        if (length < 2 || at + 2 + length > n)
+            return false;
+        if (marker == 0xC0) { // baseline frame: precision, height, width, components
+            if (frame || length < 8)
+                return false;
+            frame = true;
+            strip.sofHeight = at + 5;
+        } else if (marker == 0xDA) {
+            if (!frame)
+                return false;
+            strip.sos = at;
+            strip.scan = at + 2 + length;
+            break;
+        } else if (marker != 0xDB && marker != 0xC4 && marker != 0xFE && (marker & 0xF0) != 0xE0) {
+            return false; // only tables, application segments and comments besides
+        }
+        at += 2 + length;
+    }
+    if (n < strip.scan + 2 || p[n - 2] != 0xFF || p[n - 1] != 0xD9)
+        return false;
+    const unsigned char* end = p + n - 2;
+    for (const unsigned char* q = p + strip.scan; q < end; q += 2) {
+        q = static_cast<const unsigned char*>(std::memchr(q, 0xFF, size_t(end - q)));
+        if (!q)
+            break;
+        if (q + 1 >= end || q[1] != 0x00)
+            return false;
+    }
+    return true;
+}
+
+// Whether a later strip's headers are the first one's but for the frame's height.
+bool sameJpegHeaders(const JpegStrip& first, const JpegStrip& other)
+{
+    const unsigned char* a = first.bytes.get();
+    const unsigned char* b = other.bytes.get();
+    return other.sofHeight == first.sofHeight && other.scan == first.scan
+        && std::memcmp(a, b, first.sofHeight) == 0
+        && std::memcmp(a + first.sofHeight + 2, b + first.sofHeight + 2, first.scan - first.sofHeight - 2)
+        == 0;
+}
+
+// The picture encoded in strips of rows rows; nullopt when the strips cannot be joined
+// (the encoder was set to make another kind of file), empty when a strip failed.
+std::optional<QByteArray> encodeJpegInStrips(const JpegInput& in, int rows)
+{
+    const size_t count = size_t((in.height + rows - 1) / rows);
+    std::vector<JpegStrip> strips(count);
+    std::atomic<bool> failed { false };
+    std::mutex errorMutex;
+    std::string error;
+    GLMCPP::BandRunner::run(count, 1, [&](size_t first, size_t last) {
+        tjhandle handle = tjInitCompress(); // one per band: a handle is not shared between threads
+        if (!handle) {
+            failed = true;
+            return;
+        }
+        for (size_t k = first; k < last && !failed; ++k) {
+            const int y = int(k) * rows;
+            JpegStrip& strip = strips[k];
+            unsigned char* out = nullptr;
+            unsigned long size = 0;
+            const int rc = tjCompress2(handle, in.bits + size_t(y) * size_t(in.bytesPerLine), in.width,
+                in.bytesPerLine, std::min(rows, in.height - y), in.pixelFormat, &out, &size, TJSAMP_420,
+                in.quality, 0);
+            strip.bytes.reset(out);
+            strip.size = size;
+            if (rc != 0 || !out || size == 0) {
+                std::lock_guard lock(errorMutex);
+                if (!failed.exchange(true))
+                    error = tjGetErrorStr2(handle);
+                break;
+            }
+            strip.joinable = parseJpegStrip(strip);
+        }
+        tjDestroy(handle);
+    });
+    if (failed) {
+        logJpegError(error.empty() ? "the encoder could not start" : error.c_str());
+        return QByteArray();
+    }
+    const JpegStrip& head = strips.front();
+    for (const JpegStrip& strip : strips)
+        if (!strip.joinable || !sameJpegHeaders(head, strip))
+            return std::nullopt;
+
+    // The first strip's headers with the whole picture's height, the restart interval, its
+    // SOS; then each strip's data, the next restart marker between two strips; then EOI.
+    const unsigned char* headBytes = head.bytes.get();
+    std::vector<unsigned char> headers(headBytes, headBytes + head.sos);
+    headers[head.sofHeight] = (unsigned char)(in.height >> 8);
+    headers[head.sofHeight + 1] = (unsigned char)(in.height & 0xFF);
+    const int interval = rows / kMcuSize * ((in.width + kMcuSize - 1) / kMcuSize);
+    const unsigned char restart[]
+        = { 0xFF, 0xDD, 0x00, 0x04, (unsigned char)(interval >> 8), (unsigned char)(interval & 0xFF) };
+    headers.insert(headers.end(), std::begin(restart), std::end(restart));
+    headers.insert(headers.end(), headBytes + head.sos, headBytes + head.scan);
+    static const unsigned char kMarkers[9][2] = { { 0xFF, 0xD0 }, { 0xFF, 0xD1 }, { 0xFF, 0xD2 },
+        { 0xFF, 0xD3 }, { 0xFF, 0xD4 }, { 0xFF, 0xD5 }, { 0xFF, 0xD6 }, { 0xFF, 0xD7 }, { 0xFF, 0xD9 } };
+    std::vector<JpegPiece> pieces { { headers.data(), headers.size() } };
+    pieces.reserve(2 * count + 1);
+    for (size_t k = 0; k < count; ++k) {
+        const JpegStrip& strip = strips[k];
+        pieces.push_back({ strip.bytes.get() + strip.scan, strip.size - 2 - strip.scan });
+        pieces.push_back({ kMarkers[k + 1 < count ? k % 8 : 8], 2 });
+    }
+    return finishJpeg(pieces, in.dpiX, in.dpiY);
 }
 
 QByteArray encodeJpeg(const QImage& source, const QVariantMap& properties)
@@ -103,22 +319,16 @@ QByteArray encodeJpeg(const QImage& source, const QVariantMap& properties)
         image = image.convertToFormat(QImage::Format_RGB32); // alpha dropped: JPEG has none
     if (image.isNull())
         return {};
-    tjhandle handle = tjInitCompress();
-    if (!handle)
-        return {};
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    const int rc = tjCompress2(handle, image.constBits(), image.width(), int(image.bytesPerLine()),
-        image.height(), rgbx ? TJPF_RGBX : TJPF_BGRX, &out, &size, TJSAMP_420, jpegQuality(properties), 0);
-    QByteArray bytes;
-    if (rc == 0 && out && size > 0)
-        bytes = finishJpeg(out, size, dpiOf(properties, IP::DpiWidth), dpiOf(properties, IP::DpiHeight));
-    else
-        logError(QStringLiteral("could not encode the JPEG image: %1")
-                     .arg(QString::fromLocal8Bit(tjGetErrorStr2(handle))));
-    tjFree(out);
-    tjDestroy(handle);
-    return bytes;
+    const JpegInput in { image.constBits(), image.width(), image.height(), int(image.bytesPerLine()),
+        rgbx ? TJPF_RGBX : TJPF_BGRX, jpegQuality(properties), dpiOf(properties, IP::DpiWidth),
+        dpiOf(properties, IP::DpiHeight) };
+    const int rows = jpegStripRows(in.width);
+    // Pictures larger than the encoder takes fail in one piece, as their strips would not.
+    if (in.height > rows && in.width <= kMaxJpegSide && in.height <= kMaxJpegSide) {
+        if (std::optional<QByteArray> joined = encodeJpegInStrips(in, rows))
+            return std::move(*joined);
+    }
+    return encodeJpegWhole(in);
 }
 
 // TIFF, PNG and BMP through the Qt writers, which also store the resolution
