@@ -183,8 +183,7 @@ template <typename Block, typename Pixel> void forBlocks(size_t n, Block&& block
         pixel(i);
 }
 
-// The whole blocks of the RGB to Lab conversion. A function of its own so that
-// its table look-ups, too, get an AVX2 version.
+// The whole blocks of the RGB to Lab conversion, in the baseline form.
 // With a shift, a and b are counted as converted and then shifted as applyColorShiftToLabAB
 // shifts them; a caller that drops their histograms after the shift asks for none of them.
 GLM_VEC_LOOP void rgbToLabBlocksLoop(const uint8_t* src, size_t whole, float* Lp, float* ap, float* bp,
@@ -285,13 +284,153 @@ GLM_VEC_LOOP void rgbToLabBlocksLoop(const uint8_t* src, size_t whole, float* Lp
     }
 }
 
-GLM_VEC_FORMS(rgbToLabBlocks)
-
-// count <= kBlock pixels of the Lab to RGB conversion. A function of its own
-// so that its per-element steps and look-ups, too, get an AVX2 version.
-GLM_VEC_LOOP void labToRgbBlockLoop(const float* Lp, const float* ap, const float* bp, uint8_t* px,
-    size_t count, const LabTables& tables, const float* M)
+#ifdef GLM_VEC_AVX2
+// x clamped to lo..hi as (x < lo ? lo : (x > hi ? hi : x)), NaN and signed zeros included:
+// max and min give their second operand when the first does not compare greater or less.
+__attribute__((target("avx2"), always_inline)) inline __m256 clampLanes(__m256 x, __m256 lo, __m256 hi)
 {
+    return _mm256_min_ps(hi, _mm256_max_ps(lo, x));
+}
+
+// The entries of a table at eight indices (0 or more). Loads one by one beat a gather on the
+// processors measured, where a gather of eight took twice as long as eight loads and inserts;
+// the indices are read back from memory, which is cheaper than taking them out of the register
+// lane by lane as the compiler otherwise does.
+__attribute__((target("avx2"), always_inline)) inline __m256 lookupLanes(const float* table, __m256i index)
+{
+    alignas(32) uint32_t i[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i), index);
+    asm("" : "+m"(i));
+    return _mm256_setr_ps(table[i[0]], table[i[1]], table[i[2]], table[i[3]], table[i[4]], table[i[5]],
+        table[i[6]], table[i[7]]);
+}
+
+// The entries of a table of 1001 at values already clamped to 0..1000, truncated; a NaN
+// truncates to the lowest integer and reads entry 0, as tableIndex makes it.
+__attribute__((target("avx2"), always_inline)) inline __m256 tableLanes(const float* table, __m256 clamped)
+{
+    return lookupLanes(table, _mm256_max_epi32(_mm256_cvttps_epi32(clamped), _mm256_setzero_si256()));
+}
+
+// The decoding table's entries for one channel of eight RGBA pixels.
+__attribute__((target("avx2"), always_inline)) inline __m256 decodedLanes(const float* D, const uint8_t* px)
+{
+    return _mm256_setr_ps(
+        D[px[0]], D[px[4]], D[px[8]], D[px[12]], D[px[16]], D[px[20]], D[px[24]], D[px[28]]);
+}
+
+// Counts eight pixels' bins into sets of bins: all eight at once into the given set when they
+// are the same, else each into the set of its lane.
+template <size_t kSets, size_t kBins>
+__attribute__((target("avx2"), always_inline)) inline void countLanes(
+    __m256i bins, uint32_t (&counts)[kSets][kBins], size_t set)
+{
+    const __m256i first = _mm256_permutevar8x32_epi32(bins, _mm256_setzero_si256());
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(bins, first)) == -1) {
+        counts[set][_mm256_cvtsi256_si32(bins)] += 8;
+        return;
+    }
+    alignas(32) int32_t bin[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bin), bins);
+#pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k)
+        ++counts[k % kSets][bin[k]];
+}
+
+// rgbToLabBlocksLoop's steps on eight pixels at a time (whole is a multiple of 8), with the same operations
+// in the same order, and its counts.
+__attribute__((target("avx2"))) void rgbToLabBlocksAvx2(const uint8_t* src, size_t whole, float* Lp,
+    float* ap, float* bp, uint32_t* histL, uint32_t* histA, uint32_t* histB, const LabTables& tables,
+    const float* M, const float* shift, bool countAB)
+{
+    constexpr size_t kSets = 4;
+    uint32_t countsL[kSets][Image::kLBins] = {};
+    uint32_t countsA[kSets][Image::kABBins] = {};
+    uint32_t countsB[kSets][Image::kABBins] = {};
+    const __m256 m0 = _mm256_set1_ps(M[0]), m1 = _mm256_set1_ps(M[1]), m2 = _mm256_set1_ps(M[2]);
+    const __m256 m3 = _mm256_set1_ps(M[3]), m4 = _mm256_set1_ps(M[4]), m5 = _mm256_set1_ps(M[5]);
+    const __m256 m6 = _mm256_set1_ps(M[6]), m7 = _mm256_set1_ps(M[7]), m8 = _mm256_set1_ps(M[8]);
+    const __m256 zero = _mm256_setzero_ps(), thousand = _mm256_set1_ps(1000.0f);
+    const __m256 lowAB = _mm256_set1_ps(-128.0f), highAB = _mm256_set1_ps(127.0f);
+    const bool shifted = shift != nullptr;
+    const __m256 aShift = _mm256_set1_ps(shifted ? shift[0] : 0.0f);
+    const __m256 bShift = _mm256_set1_ps(shifted ? shift[1] : 0.0f);
+    for (size_t i = 0; i < whole; i += 8) {
+        const uint8_t* px = src + 4 * i;
+        const __m256 r = decodedLanes(tables.D, px);
+        const __m256 g = decodedLanes(tables.D, px + 1);
+        const __m256 bl = decodedLanes(tables.D, px + 2);
+        __m256 X = _mm256_mul_ps(r, m0);
+        X = _mm256_add_ps(_mm256_mul_ps(g, m1), X);
+        X = _mm256_add_ps(_mm256_mul_ps(bl, m2), X);
+        __m256 Y = _mm256_mul_ps(r, m3);
+        Y = _mm256_add_ps(_mm256_mul_ps(g, m4), Y);
+        Y = _mm256_add_ps(_mm256_mul_ps(bl, m5), Y);
+        __m256 Z = _mm256_mul_ps(r, m6);
+        Z = _mm256_add_ps(_mm256_mul_ps(g, m7), Z);
+        Z = _mm256_add_ps(_mm256_mul_ps(bl, m8), Z);
+        const __m256 fy = tableLanes(tables.F, clampLanes(_mm256_mul_ps(Y, thousand), zero, thousand));
+        const __m256 fx = tableLanes(
+            tables.F, clampLanes(_mm256_div_ps(X, _mm256_set1_ps(0.000950456f)), zero, thousand));
+        const __m256 fz = tableLanes(
+            tables.F, clampLanes(_mm256_div_ps(Z, _mm256_set1_ps(0.001088754f)), zero, thousand));
+        const __m256 L
+            = clampLanes(_mm256_add_ps(_mm256_mul_ps(fy, _mm256_set1_ps(116.0f)), _mm256_set1_ps(-16.0f)),
+                zero, _mm256_set1_ps(100.0f));
+        const __m256 a
+            = clampLanes(_mm256_mul_ps(_mm256_sub_ps(fx, fy), _mm256_set1_ps(500.0f)), lowAB, highAB);
+        const __m256 b
+            = clampLanes(_mm256_mul_ps(_mm256_sub_ps(fy, fz), _mm256_set1_ps(200.0f)), lowAB, highAB);
+        _mm256_storeu_ps(Lp + i, L);
+        _mm256_storeu_ps(ap + i, shifted ? clampLanes(_mm256_add_ps(a, aShift), lowAB, highAB) : a);
+        _mm256_storeu_ps(bp + i, shifted ? clampLanes(_mm256_add_ps(b, bShift), lowAB, highAB) : b);
+        // The increments of one set wait for each other when neighbours share a bin, which in
+        // photos they often do: eight pixels in one bin, as in smooth areas, count as one step,
+        // into the sets in turn.
+        const size_t set = (i / 8) % kSets;
+        const __m256i offset = _mm256_set1_epi32(128);
+        countLanes(_mm256_cvttps_epi32(L), countsL, set);
+        if (countAB) {
+            countLanes(_mm256_add_epi32(_mm256_cvttps_epi32(a), offset), countsA, set);
+            countLanes(_mm256_add_epi32(_mm256_cvttps_epi32(b), offset), countsB, set);
+        }
+    }
+    for (size_t set = 0; set < kSets; ++set) {
+        for (size_t k = 0; k < Image::kLBins; ++k)
+            histL[k] += countsL[set][k];
+        for (size_t k = 0; k < Image::kABBins; ++k) {
+            histA[k] += countsA[set][k];
+            histB[k] += countsB[set][k];
+        }
+    }
+}
+#endif
+
+// The whole blocks of the conversion in the form the processor allows.
+void rgbToLabBlocks(const uint8_t* src, size_t whole, float* Lp, float* ap, float* bp, uint32_t* histL,
+    uint32_t* histA, uint32_t* histB, const LabTables& tables, const float* M, const float* shift,
+    bool countAB)
+{
+#ifdef GLM_VEC_AVX2
+    if (vdsp::detail::useAvx2) {
+        rgbToLabBlocksAvx2(src, whole, Lp, ap, bp, histL, histA, histB, tables, M, shift, countAB);
+        return;
+    }
+#endif
+    rgbToLabBlocksLoop(src, whole, Lp, ap, bp, histL, histA, histB, tables, M, shift, countAB);
+}
+
+// count <= kBlock pixels of the Lab to RGB conversion, in the baseline form. With a saturation
+// factor, a and b are first scaled by it and clamped to -128..127 in place.
+GLM_VEC_LOOP void labToRgbBlockLoop(const float* Lp, float* ap, float* bp, uint8_t* px, size_t count,
+    const LabTables& tables, const float* M, const float* saturation)
+{
+    if (saturation) {
+        vdsp::scale(ap, *saturation, ap, count);
+        vdsp::clip(ap, -128.0f, 127.0f, ap, count);
+        vdsp::scale(bp, *saturation, bp, count);
+        vdsp::clip(bp, -128.0f, 127.0f, bp, count);
+    }
     float fy[kBlock], fx[kBlock], fz[kBlock], X[kBlock], Y[kBlock], Z[kBlock], c[kBlock];
     int32_t idx[kBlock];
     vdsp::scaleAddScalar(Lp, 1.0f / 116.0f, 16.0f / 116.0f, fy, count);
@@ -318,7 +457,103 @@ GLM_VEC_LOOP void labToRgbBlockLoop(const float* Lp, const float* ap, const floa
         vdsp::truncToUInt8(c, px + channel, 4, count);
     }
 }
-GLM_VEC_FORMS(labToRgbBlock)
+#ifdef GLM_VEC_AVX2
+// labInverse of four values, in double as it makes them.
+__attribute__((target("avx2"), always_inline)) inline __m128 labInverseHalf(__m128 t)
+{
+    const __m256d v = _mm256_cvtps_pd(t);
+    const __m256d cube = _mm256_mul_pd(_mm256_mul_pd(v, v), v);
+    const __m256d line
+        = _mm256_mul_pd(_mm256_sub_pd(v, _mm256_set1_pd(4.0 / 29.0)), _mm256_set1_pd(0.12841855));
+    return _mm256_cvtpd_ps(
+        _mm256_blendv_pd(line, cube, _mm256_cmp_pd(v, _mm256_set1_pd(6.0 / 29.0), _CMP_GT_OQ)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256 labInverseLanes(__m256 t)
+{
+    return _mm256_set_m128(
+        labInverseHalf(_mm256_extractf128_ps(t, 1)), labInverseHalf(_mm256_castps256_ps128(t)));
+}
+
+// One channel's byte of eight pixels from their XYZ, as labToRgbBlockLoop makes it.
+__attribute__((target("avx2"), always_inline)) inline __m256i encodedLanes(
+    __m256 X, __m256 Y, __m256 Z, const float* row, const float* E)
+{
+    const __m256 thousand = _mm256_set1_ps(1000.0f);
+    __m256 c = _mm256_mul_ps(X, _mm256_set1_ps(row[0]));
+    c = _mm256_add_ps(_mm256_mul_ps(Y, _mm256_set1_ps(row[1])), c);
+    c = _mm256_add_ps(_mm256_mul_ps(Z, _mm256_set1_ps(row[2])), c);
+    c = clampLanes(_mm256_mul_ps(c, thousand), _mm256_setzero_ps(), thousand);
+    return _mm256_cvttps_epi32(_mm256_mul_ps(tableLanes(E, c), _mm256_set1_ps(255.0f)));
+}
+
+// labToRgbBlockLoop's steps on eight pixels, their alpha bytes kept.
+__attribute__((target("avx2"), always_inline)) inline void labToRgbLanes(const float* Lp, float* ap,
+    float* bp, uint8_t* px, const LabTables& tables, const float* M, const float* saturation)
+{
+    __m256 a = _mm256_loadu_ps(ap), b = _mm256_loadu_ps(bp);
+    if (saturation) {
+        const __m256 factor = _mm256_set1_ps(*saturation);
+        const __m256 low = _mm256_set1_ps(-128.0f), high = _mm256_set1_ps(127.0f);
+        a = clampLanes(_mm256_mul_ps(a, factor), low, high);
+        b = clampLanes(_mm256_mul_ps(b, factor), low, high);
+        _mm256_storeu_ps(ap, a);
+        _mm256_storeu_ps(bp, b);
+    }
+    const __m256 fy = _mm256_add_ps(
+        _mm256_mul_ps(_mm256_loadu_ps(Lp), _mm256_set1_ps(1.0f / 116.0f)), _mm256_set1_ps(16.0f / 116.0f));
+    const __m256 fx = _mm256_add_ps(_mm256_mul_ps(a, _mm256_set1_ps(0.002f)), fy);
+    const __m256 fz = _mm256_add_ps(_mm256_mul_ps(b, _mm256_set1_ps(-0.005f)), fy);
+    const __m256 X = _mm256_mul_ps(labInverseLanes(fx), _mm256_set1_ps(0.950456f));
+    const __m256 Y = labInverseLanes(fy);
+    const __m256 Z = _mm256_mul_ps(labInverseLanes(fz), _mm256_set1_ps(1.088754f));
+    const __m256i red = encodedLanes(X, Y, Z, M, tables.E);
+    const __m256i green = encodedLanes(X, Y, Z, M + 3, tables.E);
+    const __m256i blue = encodedLanes(X, Y, Z, M + 6, tables.E);
+    __m256i* out = reinterpret_cast<__m256i*>(px);
+    const __m256i alpha = _mm256_and_si256(_mm256_loadu_si256(out), _mm256_set1_epi32(int32_t(0xff000000u)));
+    const __m256i rgb
+        = _mm256_or_si256(_mm256_or_si256(red, _mm256_slli_epi32(green, 8)), _mm256_slli_epi32(blue, 16));
+    _mm256_storeu_si256(out, _mm256_or_si256(rgb, alpha));
+}
+
+__attribute__((target("avx2"))) void labToRgbBlockAvx2(const float* Lp, float* ap, float* bp, uint8_t* px,
+    size_t count, const LabTables& tables, const float* M, const float* saturation)
+{
+    size_t k = 0;
+    for (; k + 8 <= count; k += 8)
+        labToRgbLanes(Lp + k, ap + k, bp + k, px + 4 * k, tables, M, saturation);
+    if (k == count)
+        return;
+    // The last pixels through the same steps, from copies padded to eight.
+    const size_t rest = count - k;
+    float L[8] = {}, a[8] = {}, b[8] = {};
+    uint8_t bytes[32] = {};
+    std::memcpy(L, Lp + k, rest * sizeof(float));
+    std::memcpy(a, ap + k, rest * sizeof(float));
+    std::memcpy(b, bp + k, rest * sizeof(float));
+    std::memcpy(bytes, px + 4 * k, 4 * rest);
+    labToRgbLanes(L, a, b, bytes, tables, M, saturation);
+    std::memcpy(px + 4 * k, bytes, 4 * rest);
+    if (saturation) {
+        std::memcpy(ap + k, a, rest * sizeof(float));
+        std::memcpy(bp + k, b, rest * sizeof(float));
+    }
+}
+#endif
+
+// count <= kBlock pixels of the conversion in the form the processor allows.
+void labToRgbBlock(const float* Lp, float* ap, float* bp, uint8_t* px, size_t count, const LabTables& tables,
+    const float* M, const float* saturation)
+{
+#ifdef GLM_VEC_AVX2
+    if (vdsp::detail::useAvx2) {
+        labToRgbBlockAvx2(Lp, ap, bp, px, count, tables, M, saturation);
+        return;
+    }
+#endif
+    labToRgbBlockLoop(Lp, ap, bp, px, count, tables, M, saturation);
+}
 
 #ifdef GLM_VEC_AVX2
 // The noise sums of the base kind, whose loop adds them in the lanes of the compiler's own
@@ -1083,36 +1318,24 @@ bool ImageProcessorSIMD::convertLabToRgbSaturated(const float* factors)
     const size_t n = destination->pixelCount();
     const size_t blocks = n / kBlock;
     const size_t whole = blocks * kBlock;
-    // The saturation as applySaturation makes it, on each block just before it is converted.
-    float* a = destination->a;
-    float* b = destination->b;
+    // The saturation as applySaturation makes it, on each block just before it is converted:
+    // a plain factor in the conversion's own pass.
     const bool plain = factors && factors[0] == factors[1];
-    auto saturate = [&](size_t begin, size_t count, bool block) {
-        if (!factors)
-            return;
-        if (!plain) {
-            saturateRangeProtectingSkin(a + begin, b + begin, count, factors[0], factors[1]);
-        } else if (block) {
-            vdsp::scale(a + begin, factors[0], a + begin, kBlock);
-            vdsp::clip(a + begin, -128.0f, 127.0f, a + begin, kBlock);
-            vdsp::scale(b + begin, factors[0], b + begin, kBlock);
-            vdsp::clip(b + begin, -128.0f, 127.0f, b + begin, kBlock);
-        } else {
-            for (size_t i = begin; i < begin + count; ++i) {
-                a[i] = clampf(a[i] * factors[0], -128.0f, 127.0f);
-                b[i] = clampf(b[i] * factors[0], -128.0f, 127.0f);
-            }
-        }
+    const float* factor = plain ? factors : nullptr;
+    auto saturate = [&](size_t begin, size_t count) {
+        if (factors && !plain)
+            saturateRangeProtectingSkin(
+                destination->a + begin, destination->b + begin, count, factors[0], factors[1]);
     };
     BandRunner::run(blocks, kBandBlocks, [&](size_t first, size_t last) {
         for (size_t k = first; k < last; ++k) {
-            saturate(k * kBlock, kBlock, true);
-            convertLabToRgbBlock(k * kBlock, kBlock);
+            saturate(k * kBlock, kBlock);
+            convertLabToRgbBlock(k * kBlock, kBlock, factor);
         }
     });
     if (whole < n) {
-        saturate(whole, n - whole, false);
-        convertLabToRgbBlock(whole, n - whole);
+        saturate(whole, n - whole);
+        convertLabToRgbBlock(whole, n - whole, factor);
     }
     if (factors)
         destination->freeABHistograms();
@@ -1121,10 +1344,10 @@ bool ImageProcessorSIMD::convertLabToRgbSaturated(const float* factors)
 
 // Converts count <= kBlock pixels from begin. Whole blocks and the remainder use
 // the same element-wise steps, so every pixel gets the same formula.
-void ImageProcessorSIMD::convertLabToRgbBlock(size_t begin, size_t count)
+void ImageProcessorSIMD::convertLabToRgbBlock(size_t begin, size_t count, const float* saturation)
 {
     labToRgbBlock(destination->L + begin, destination->a + begin, destination->b + begin,
-        destination->rgba + 4 * begin, count, labTables(), kSIMDMatrices.toRGB);
+        destination->rgba + 4 * begin, count, labTables(), kSIMDMatrices.toRGB, saturation);
 }
 
 void ImageProcessorSIMD::estimateNoiseRow(

@@ -47,7 +47,8 @@ protected:
         const float* src, size_t n, float thold, double* sum, uint64_t* count) override;
 
 private:
-    void convertLabToRgbBlock(size_t begin, size_t count);
+    // With a saturation factor, a and b are scaled by it and clamped to -128..127 first.
+    void convertLabToRgbBlock(size_t begin, size_t count, const float* saturation);
     // blurPlane's result of plane written to out, which may be plane; out has the plane's size.
     bool blurPlaneInto(const float* plane, float* out, unsigned radius);
 };
