@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #ifdef GLM_VEC_AVX2
@@ -48,20 +49,20 @@ inline float labInverse(float t)
 // out[i] = in[i] * k[0], then out[i] = in[i + j * stride] * k[j] + out[i] for each later
 // tap j in order: one pass of the blur over n outputs, along a row (stride 1) or down
 // the columns (stride the row length). A block of outputs stays in registers through
-// all the taps rather than passing through memory once per tap.
-GLM_VEC_LOOP void convolveTapsLoop(const float* __restrict in, size_t stride, const float* __restrict k,
-    size_t taps, float* __restrict out, size_t n)
+// all the taps rather than passing through memory once per tap. Outputs from x on in
+// whole blocks of kVectors vectors V; returns where the blocks end.
+template <class V, size_t kVectors>
+GLM_VEC_LOOP size_t convolveTapsBlocks(const float* __restrict in, size_t stride, const float* __restrict k,
+    size_t taps, float* __restrict out, size_t x, size_t n)
 {
-    typedef float V8 __attribute__((vector_size(32)));
-    constexpr size_t kVectors = 8;
-    constexpr size_t kLanes = 8 * kVectors;
-    size_t x = 0;
+    constexpr size_t kWidth = sizeof(V) / sizeof(float);
+    constexpr size_t kLanes = kWidth * kVectors;
     for (; x + kLanes <= n; x += kLanes) {
-        V8 acc[kVectors];
+        V acc[kVectors];
 #pragma GCC unroll 8
         for (size_t v = 0; v < kVectors; ++v) {
-            V8 t;
-            __builtin_memcpy(&t, in + x + 8 * v, sizeof t);
+            V t;
+            __builtin_memcpy(&t, in + x + kWidth * v, sizeof t);
             acc[v] = t * k[0];
         }
         for (size_t j = 1; j < taps; ++j) {
@@ -69,15 +70,22 @@ GLM_VEC_LOOP void convolveTapsLoop(const float* __restrict in, size_t stride, co
             const float kj = k[j];
 #pragma GCC unroll 8
             for (size_t v = 0; v < kVectors; ++v) {
-                V8 t;
-                __builtin_memcpy(&t, p + 8 * v, sizeof t);
+                V t;
+                __builtin_memcpy(&t, p + kWidth * v, sizeof t);
                 acc[v] = t * kj + acc[v];
             }
         }
 #pragma GCC unroll 8
         for (size_t v = 0; v < kVectors; ++v)
-            __builtin_memcpy(out + x + 8 * v, &acc[v], sizeof acc[v]);
+            __builtin_memcpy(out + x + kWidth * v, &acc[v], sizeof acc[v]);
     }
+    return x;
+}
+
+// The outputs from x on one at a time.
+GLM_VEC_LOOP void convolveTapsTail(const float* __restrict in, size_t stride, const float* __restrict k,
+    size_t taps, float* __restrict out, size_t x, size_t n)
+{
     for (; x < n; ++x) {
         float acc = in[x] * k[0];
         for (size_t j = 1; j < taps; ++j)
@@ -85,7 +93,28 @@ GLM_VEC_LOOP void convolveTapsLoop(const float* __restrict in, size_t stride, co
         out[x] = acc;
     }
 }
-GLM_VEC_FORMS(convolveTaps)
+
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef int32_t Ints8 __attribute__((vector_size(32)));
+typedef float Floats16 __attribute__((vector_size(64)));
+typedef int32_t Ints16 __attribute__((vector_size(64)));
+
+GLM_VEC_LOOP void convolveTapsLoop(const float* __restrict in, size_t stride, const float* __restrict k,
+    size_t taps, float* __restrict out, size_t n)
+{
+    const size_t x = convolveTapsBlocks<Floats8, 8>(in, stride, k, taps, out, 0, n);
+    convolveTapsTail(in, stride, k, taps, out, x, n);
+}
+
+// The same outputs in vectors of 16, for AVX-512.
+GLM_VEC_LOOP void convolveTapsWideLoop(const float* __restrict in, size_t stride, const float* __restrict k,
+    size_t taps, float* __restrict out, size_t n)
+{
+    size_t x = convolveTapsBlocks<Floats16, 8>(in, stride, k, taps, out, 0, n);
+    x = convolveTapsBlocks<Floats16, 1>(in, stride, k, taps, out, x, n);
+    convolveTapsTail(in, stride, k, taps, out, x, n);
+}
+GLM_VEC_WIDE_FORMS_OF(convolveTaps, convolveTapsWideLoop)
 
 // Values of p[0..n) outside -limit..limit, NaN included.
 GLM_VEC_LOOP size_t countOutsideLoop(const float* __restrict p, size_t n, float limit)
@@ -95,7 +124,7 @@ GLM_VEC_LOOP size_t countOutsideLoop(const float* __restrict p, size_t n, float 
         outside += p[i] >= -limit && p[i] <= limit ? 0 : 1;
     return outside;
 }
-GLM_VEC_FORMS(countOutside)
+GLM_VEC_WIDE_FORMS(countOutside)
 
 // The base's sharpening step for n pixels of a row that all pass its edge test: a
 // pixel whose difference from the blur lies in the dead zone (-1, 1) and whose value
@@ -113,30 +142,31 @@ GLM_VEC_LOOP void sharpenRowPassingEdgeTestLoop(
         L[i] = dead && v >= 0.0f && v <= 100.0f ? v : sharpened;
     }
 }
-GLM_VEC_FORMS(sharpenRowPassingEdgeTest)
-
-typedef float Floats8 __attribute__((vector_size(32)));
-typedef int32_t Ints8 __attribute__((vector_size(32)));
+GLM_VEC_WIDE_FORMS(sharpenRowPassingEdgeTest)
 
 // A tone curve of at most eight segments as lanes of its knots and coefficients, so that
 // the segment of each value is picked by a lane shuffle instead of evaluating them all.
-struct CurveLanes {
-    Floats8 x, a, b, c, d;
+// F is a vector of eight floats, or of sixteen whose first eight are used.
+template <class F> struct CurveTables {
+    F x, a, b, c, d;
     size_t segments;
 };
+using CurveLanes = CurveTables<Floats8>;
 constexpr size_t kLaneSegments = 8;
 
-// The lanes of table that lane picks (0..7 each): one lane permutation on AVX2. Tools that
-// read the engine with clang, which has no shuffle by variable lanes, get a lane-by-lane form.
+// The lanes of table that lane picks (0..7 each): one lane permutation on AVX2 and AVX-512.
+// Tools that read the engine with clang, which has no shuffle by variable lanes, get a
+// lane-by-lane form.
 #if defined(__clang__)
-inline void pickLanesInto(const Floats8& table, const Ints8& lane, Floats8& picked)
+template <class F, class I> inline void pickLanesInto(const F& table, const I& lane, F& picked)
 {
-    for (int k = 0; k < 8; ++k)
-        picked[k] = table[lane[k] & 7];
+    constexpr int kWidth = sizeof(F) / sizeof(float);
+    for (int k = 0; k < kWidth; ++k)
+        picked[k] = table[lane[k] & (kWidth - 1)];
 }
 #define GLM_PICK_LANES(table, lane)                                                                          \
     ({                                                                                                       \
-        Floats8 picked_;                                                                                     \
+        std::remove_cv_t<__typeof__(table)> picked_;                                                         \
         pickLanesInto(table, lane, picked_);                                                                 \
         picked_;                                                                                             \
     })
@@ -144,31 +174,74 @@ inline void pickLanesInto(const Floats8& table, const Ints8& lane, Floats8& pick
 #define GLM_PICK_LANES(table, lane) __builtin_shuffle(table, lane)
 #endif
 
-// Each of the n values (a multiple of 8) through the curves in order, each result clamped
-// to 0..100: the segment is the last one whose knot is at or below the value (the first
-// for values below the second knot and for NaN), evaluated with the per-pixel arithmetic.
+// The values of one vector through the curves in order, each result clamped to 0..100:
+// the segment is the last one whose knot is at or below the value (the first for values
+// below the second knot and for NaN), evaluated with the per-pixel arithmetic.
+template <class F, class I>
+GLM_VEC_LOOP void applyCurveTables(F& value, const CurveTables<F>* curves, size_t count)
+{
+    for (size_t k = 0; k < count; ++k) {
+        const CurveTables<F>& c = curves[k];
+        I segment = {};
+        for (size_t j = 1; j < c.segments; ++j)
+            segment -= value >= c.x[j]; // true lanes are -1
+        const F t = value - GLM_PICK_LANES(c.x, segment);
+        const F t2 = t * t;
+        const F t3 = t2 * t;
+        F p = GLM_PICK_LANES(c.b, segment) * t + GLM_PICK_LANES(c.a, segment);
+        p = GLM_PICK_LANES(c.c, segment) * t2 + p;
+        p = GLM_PICK_LANES(c.d, segment) * t3 + p;
+        value = p < 0.0f ? 0.0f : (p > 100.0f ? 100.0f : p);
+    }
+}
+
+// Each of the n values (a multiple of 8) through the curves, eight at a time.
 GLM_VEC_LOOP void applyCurveLanesLoop(float* __restrict v, size_t n, const CurveLanes* curves, size_t count)
 {
     for (size_t i = 0; i < n; i += 8) {
         Floats8 value;
         __builtin_memcpy(&value, v + i, sizeof value);
-        for (size_t k = 0; k < count; ++k) {
-            const CurveLanes& c = curves[k];
-            Ints8 segment = {};
-            for (size_t j = 1; j < c.segments; ++j)
-                segment -= value >= c.x[j]; // true lanes are -1
-            const Floats8 t = value - GLM_PICK_LANES(c.x, segment);
-            const Floats8 t2 = t * t;
-            const Floats8 t3 = t2 * t;
-            Floats8 p = GLM_PICK_LANES(c.b, segment) * t + GLM_PICK_LANES(c.a, segment);
-            p = GLM_PICK_LANES(c.c, segment) * t2 + p;
-            p = GLM_PICK_LANES(c.d, segment) * t3 + p;
-            value = p < 0.0f ? 0.0f : (p > 100.0f ? 100.0f : p);
-        }
+        applyCurveTables<Floats8, Ints8>(value, curves, count);
         __builtin_memcpy(v + i, &value, sizeof value);
     }
 }
-GLM_VEC_FORMS(applyCurveLanes)
+
+// The same, sixteen values at a time for AVX-512: the segments pick lanes 0..7 of tables
+// widened to sixteen lanes, a few curves at a time; each value still passes through every
+// curve in order.
+GLM_VEC_LOOP void applyCurveLanesWideLoop(
+    float* __restrict v, size_t n, const CurveLanes* curves, size_t count)
+{
+    constexpr size_t kGroup = 4;
+    CurveTables<Floats16> wide[kGroup];
+    for (size_t first = 0; first < count; first += kGroup) {
+        const size_t group = std::min(kGroup, count - first);
+        for (size_t k = 0; k < group; ++k) {
+            const CurveLanes& c = curves[first + k];
+            const Floats8* from[5] = { &c.x, &c.a, &c.b, &c.c, &c.d };
+            Floats16* to[5] = { &wide[k].x, &wide[k].a, &wide[k].b, &wide[k].c, &wide[k].d };
+            for (int m = 0; m < 5; ++m) {
+                *to[m] = Floats16 {};
+                __builtin_memcpy(to[m], from[m], sizeof(Floats8));
+            }
+            wide[k].segments = c.segments;
+        }
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            Floats16 value;
+            __builtin_memcpy(&value, v + i, sizeof value);
+            applyCurveTables<Floats16, Ints16>(value, wide, group);
+            __builtin_memcpy(v + i, &value, sizeof value);
+        }
+        if (i < n) {
+            Floats8 value;
+            __builtin_memcpy(&value, v + i, sizeof value);
+            applyCurveTables<Floats8, Ints8>(value, curves + first, group);
+            __builtin_memcpy(v + i, &value, sizeof value);
+        }
+    }
+}
+GLM_VEC_WIDE_FORMS_OF(applyCurveLanes, applyCurveLanesWideLoop)
 
 // Applies block(offset) to each whole block of [0, n), in bands where allowed, and then
 // pixel(i) to the remainder.
@@ -826,7 +899,7 @@ GLM_VEC_LOOP void edgeTestsLoop(const float* __restrict above, const float* __re
         flags[x] = uint8_t(kept ? 0.0f : (e00 + e01) + (e10 + e11));
     }
 }
-GLM_VEC_FORMS(edgeTests)
+GLM_VEC_WIDE_FORMS(edgeTests)
 
 // L[x] = its sharpened value where written[x] is set, for n pixels.
 GLM_VEC_LOOP void writeSharpenedLoop(
@@ -838,7 +911,7 @@ GLM_VEC_LOOP void writeSharpenedLoop(
         L[x] = written[x] ? sharpened : v;
     }
 }
-GLM_VEC_FORMS(writeSharpened)
+GLM_VEC_WIDE_FORMS(writeSharpened)
 
 // Bit j of the result is bit c of bytes[j], for 64 bytes.
 inline uint64_t gatherBits(const uint8_t* bytes, unsigned c)

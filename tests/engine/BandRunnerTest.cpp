@@ -2,6 +2,7 @@
 
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
+#include "support/VectorForms.h"
 
 #include <algorithm>
 #include <atomic>
@@ -127,7 +128,7 @@ std::unique_ptr<Image> record(uint32_t w, uint32_t h)
 }
 
 // The vectorised processor gives the same bits whether its operations run in bands on
-// the helper threads or on the calling thread alone.
+// the helper threads or on the calling thread alone, in every vector form.
 TEST(BandRunner, ProcessingInBandsGivesTheSameBits)
 {
     ProcessingPreset every;
@@ -153,21 +154,25 @@ TEST(BandRunner, ProcessingInBandsGivesTheSameBits)
     for (auto [w, h] : sizes) {
         auto original = record(w, h);
         for (const auto& [name, preset] : presets) {
-            const std::string what = name + " on " + std::to_string(w) + "x" + std::to_string(h);
-            Image alone(*original, true), banded(*original, true);
-            std::unique_ptr<ImageProcessor> p0(createImageProcessor(1, &alone, preset, 0));
-            std::unique_ptr<ImageProcessor> p1(createImageProcessor(1, &banded, preset, 0));
-            p0->process();
-            {
-                BandRunner::Scope scope;
-                p1->process();
+            for (const fixtures::Form f : fixtures::vectorForms()) {
+                const fixtures::VectorForm form(f);
+                const std::string what
+                    = name + " on " + std::to_string(w) + "x" + std::to_string(h) + fixtures::formName(f);
+                Image alone(*original, true), banded(*original, true);
+                std::unique_ptr<ImageProcessor> p0(createImageProcessor(1, &alone, preset, 0));
+                std::unique_ptr<ImageProcessor> p1(createImageProcessor(1, &banded, preset, 0));
+                p0->process();
+                {
+                    BandRunner::Scope scope;
+                    p1->process();
+                }
+                const size_t n = alone.pixelCount();
+                ASSERT_TRUE(alone.hasLabPlanes() && banded.hasLabPlanes()) << what;
+                EXPECT_EQ(std::memcmp(alone.L, banded.L, n * sizeof(float)), 0) << what;
+                EXPECT_EQ(std::memcmp(alone.a, banded.a, n * sizeof(float)), 0) << what;
+                EXPECT_EQ(std::memcmp(alone.b, banded.b, n * sizeof(float)), 0) << what;
+                EXPECT_EQ(std::memcmp(alone.rgba, banded.rgba, n * 4), 0) << what;
             }
-            const size_t n = alone.pixelCount();
-            ASSERT_TRUE(alone.hasLabPlanes() && banded.hasLabPlanes()) << what;
-            EXPECT_EQ(std::memcmp(alone.L, banded.L, n * sizeof(float)), 0) << what;
-            EXPECT_EQ(std::memcmp(alone.a, banded.a, n * sizeof(float)), 0) << what;
-            EXPECT_EQ(std::memcmp(alone.b, banded.b, n * sizeof(float)), 0) << what;
-            EXPECT_EQ(std::memcmp(alone.rgba, banded.rgba, n * 4), 0) << what;
         }
         // The conversion's histograms add up the same from bands.
         Image alone(*original, true), banded(*original, true);

@@ -186,7 +186,7 @@ public:
 // details inside and outside the threshold, brightness on and next to the band edges, NaN.
 TEST(NoiseEstimate, VectorisedSumsAreTheBasesBitForBit)
 {
-    const std::vector<bool> forms = fixtures::vectorForms();
+    const std::vector<fixtures::Form> forms = fixtures::vectorForms();
     const float edges[] = { 0.2f, 0.4f, 0.6f, 0.8f };
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 40; ++n)
@@ -215,8 +215,8 @@ TEST(NoiseEstimate, VectorisedSumsAreTheBasesBitForBit)
     }
     src[9] = NAN;
     lp[23] = NAN;
-    for (const bool avx2 : forms) {
-        const fixtures::VectorForm form(avx2);
+    for (const fixtures::Form f : forms) {
+        const fixtures::VectorForm form(f);
         NoiseRows<ImageProcessor> base;
         NoiseRows<GLMCPP::ImageProcessorSIMD> simd;
         for (const size_t n : lengths) {
@@ -228,7 +228,7 @@ TEST(NoiseEstimate, VectorisedSumsAreTheBasesBitForBit)
                 uint64_t wantCount[5] = { 3, 0, 0, 0, 0 }, gotCount[5] = { 3, 0, 0, 0, 0 };
                 base.estimateNoiseRow(src.data() + offset, lp.data() + offset, n, 0.06f, want, wantCount);
                 simd.estimateNoiseRow(src.data() + offset, lp.data() + offset, n, 0.06f, got, gotCount);
-                EXPECT_EQ(std::memcmp(want, got, sizeof want), 0) << n << (avx2 ? " (AVX2)" : "");
+                EXPECT_EQ(std::memcmp(want, got, sizeof want), 0) << n << fixtures::formName(f);
                 EXPECT_EQ(std::memcmp(wantCount, gotCount, sizeof wantCount), 0) << n;
 
                 // The same sums with the low pass made from three rows filtered along as they go.
@@ -243,7 +243,7 @@ TEST(NoiseEstimate, VectorisedSumsAreTheBasesBitForBit)
                 simd.estimateNoiseRowOfLowPass(up.data(), mid.data(), down.data(), gotLow.data(),
                     src.data() + offset, n, 0.06f, got, gotCount);
                 EXPECT_EQ(std::memcmp(wantLow.data(), gotLow.data(), (n + 1) * sizeof(float)), 0) << n;
-                EXPECT_EQ(std::memcmp(want, got, sizeof want), 0) << n << (avx2 ? " (AVX2)" : "");
+                EXPECT_EQ(std::memcmp(want, got, sizeof want), 0) << n << fixtures::formName(f);
                 EXPECT_EQ(std::memcmp(wantCount, gotCount, sizeof wantCount), 0) << n;
             }
         }

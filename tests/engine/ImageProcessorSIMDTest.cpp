@@ -4,6 +4,7 @@
 #include "engine/ImageProcessor.h"
 #include "support/VectorForms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -119,7 +120,8 @@ std::vector<std::pair<std::string, ProcessingPreset>> presetsOfEachGroupAndAll()
     return presets;
 }
 
-// Both kinds process the same Lab planes, with every group and with each group alone.
+// Both kinds process the same Lab planes, with every group and with each group alone, in
+// every vector form.
 TEST(ImageProcessorSIMD, ProcessesLikeTheBaseProcessor)
 {
     const std::pair<uint32_t, uint32_t> sizes[]
@@ -129,12 +131,16 @@ TEST(ImageProcessorSIMD, ProcessesLikeTheBaseProcessor)
         ASSERT_TRUE(original->convertRgbToLab(false));
         auto presets = presetsOfEachGroupAndAll();
         for (auto& [name, preset] : presets) {
-            Image base(*original, true), simd(*original, true);
-            std::unique_ptr<ImageProcessor> p0(createImageProcessor(0, &base, &preset, 0));
-            std::unique_ptr<ImageProcessor> p1(createImageProcessor(1, &simd, &preset, 0));
-            p0->process();
-            p1->process();
-            expectSameResult(base, simd, name + " on " + std::to_string(w) + "x" + std::to_string(h));
+            for (const fixtures::Form f : fixtures::vectorForms()) {
+                const fixtures::VectorForm form(f);
+                Image base(*original, true), simd(*original, true);
+                std::unique_ptr<ImageProcessor> p0(createImageProcessor(0, &base, &preset, 0));
+                std::unique_ptr<ImageProcessor> p1(createImageProcessor(1, &simd, &preset, 0));
+                p0->process();
+                p1->process();
+                expectSameResult(base, simd,
+                    name + " on " + std::to_string(w) + "x" + std::to_string(h) + fixtures::formName(f));
+            }
         }
     }
 }
@@ -167,10 +173,10 @@ TEST(ImageProcessorSIMD, ProcessGivesTheBitsOfItsStepsOneByOne)
         auto original = photoRecord(w, h, w + h);
         for (const bool fromLab : { false, true }) {
             for (auto& [name, preset] : presets) {
-                for (const bool avx2 : fixtures::vectorForms()) {
-                    const fixtures::VectorForm form(avx2);
+                for (const fixtures::Form f : fixtures::vectorForms()) {
+                    const fixtures::VectorForm form(f);
                     const std::string what = name + (fromLab ? " from Lab" : " from RGB") + " on "
-                        + std::to_string(w) + "x" + std::to_string(h) + (avx2 ? " (AVX2)" : "");
+                        + std::to_string(w) + "x" + std::to_string(h) + fixtures::formName(f);
                     Image fused(*original, true), steps(*original, true);
                     if (fromLab) {
                         ASSERT_TRUE(fused.convertRgbToLab(false));
@@ -194,6 +200,41 @@ TEST(ImageProcessorSIMD, ProcessGivesTheBitsOfItsStepsOneByOne)
                     EXPECT_EQ(fused.histA != nullptr, steps.histA != nullptr) << what;
                     EXPECT_EQ(fused.histB != nullptr, steps.histB != nullptr) << what;
                 }
+            }
+        }
+    }
+}
+
+// The 512-bit form of the loops gives the AVX2 form's bits in both kinds, with every group
+// and with each group alone, on sizes whose rows end inside and outside whole vectors.
+TEST(ImageProcessorSIMD, WideFormGivesTheAvx2FormsBits)
+{
+    const std::vector<fixtures::Form> forms = fixtures::vectorForms();
+    if (std::find(forms.begin(), forms.end(), fixtures::Form::Avx512) == forms.end())
+        GTEST_SKIP() << "no AVX-512 on this processor";
+    const std::pair<uint32_t, uint32_t> sizes[] = { { 1, 1 }, { 129, 3 }, { 300, 7 }, { 157, 131 } };
+    for (auto [w, h] : sizes) {
+        auto original = photoRecord(w, h, w * 7 + h);
+        for (auto& [name, preset] : presetsOfEachGroupAndAll()) {
+            for (const int kind : { 0, 1 }) {
+                const std::string what = name + " kind " + std::to_string(kind) + " on " + std::to_string(w)
+                    + "x" + std::to_string(h);
+                Image avx2(*original, true), wide(*original, true);
+                ProcessingPreset p0 = preset, p1 = preset;
+                {
+                    const fixtures::VectorForm form(fixtures::Form::Avx2);
+                    std::unique_ptr<ImageProcessor>(createImageProcessor(kind, &avx2, &p0, 0))->process();
+                }
+                {
+                    const fixtures::VectorForm form(fixtures::Form::Avx512);
+                    std::unique_ptr<ImageProcessor>(createImageProcessor(kind, &wide, &p1, 0))->process();
+                }
+                const size_t n = avx2.pixelCount();
+                ASSERT_TRUE(avx2.hasLabPlanes() && wide.hasLabPlanes()) << what;
+                EXPECT_TRUE(samePlanes(avx2.L, wide.L, n)) << what;
+                EXPECT_TRUE(samePlanes(avx2.a, wide.a, n)) << what;
+                EXPECT_TRUE(samePlanes(avx2.b, wide.b, n)) << what;
+                EXPECT_EQ(std::memcmp(avx2.rgba, wide.rgba, 4 * n), 0) << what;
             }
         }
     }
@@ -225,10 +266,10 @@ public:
 
 TEST(ImageProcessorSIMD, BlocksConvertLikeSinglePixelsWithItsOwnMatrix)
 {
-    for (const bool avx2 : fixtures::vectorForms())
+    for (const fixtures::Form f : fixtures::vectorForms())
         for (uint32_t w : { 127u, 128u, 129u, 300u }) {
-            const fixtures::VectorForm use(avx2);
-            const std::string form = avx2 ? " (AVX2)" : "";
+            const fixtures::VectorForm use(f);
+            const std::string form = fixtures::formName(f);
             auto img = photoRecord(w, 2, w);
             Image scalar(*img, true);
             std::unique_ptr<ImageProcessor> simd(createImageProcessor(1, img.get(), nullptr, 0));
@@ -272,9 +313,9 @@ TEST(ImageProcessorSIMD, ConversionBackMakesAnOpaqueRgbBufferWhenThereIsNone)
 
     const size_t n = noRgb.pixelCount();
     std::vector<uint8_t> firstForm;
-    for (const bool avx2 : fixtures::vectorForms()) {
-        const fixtures::VectorForm use(avx2);
-        const std::string form = avx2 ? " (AVX2)" : "";
+    for (const fixtures::Form f : fixtures::vectorForms()) {
+        const fixtures::VectorForm use(f);
+        const std::string form = fixtures::formName(f);
         Image fresh(noRgb, true), withRgb(*original, true);
         std::unique_ptr<ImageProcessor> p1(createImageProcessor(1, &fresh, nullptr, 0));
         p1->convertLabToRgb();

@@ -72,7 +72,7 @@ TEST(SharpeningEdgePass, GivesTheInOrderResult)
         { 40, 50, 1, 4, 6.0f, false },
         { 3, 40, 1, 2, 5.0f, false },
     };
-    const std::vector<bool> forms = fixtures::vectorForms();
+    const std::vector<fixtures::Form> forms = fixtures::vectorForms();
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " radius "
             + std::to_string(c.radius) + " threshold " + std::to_string(c.threshold);
@@ -80,8 +80,8 @@ TEST(SharpeningEdgePass, GivesTheInOrderResult)
         if (c.huge)
             original->L[original->pixelCount() / 2] = 3e30f;
         for (size_t run = 0; run < 2 * forms.size(); ++run) {
-            const bool bands = run % 2 != 0, avx2 = forms[run / 2];
-            const fixtures::VectorForm form(avx2);
+            const bool bands = run % 2 != 0;
+            const fixtures::VectorForm form(forms[run / 2]);
             Image inOrder(*original, true), fast(*original, true);
             SequentialEdgePass p0;
             p0.source = p0.destination = &inOrder;
@@ -95,7 +95,7 @@ TEST(SharpeningEdgePass, GivesTheInOrderResult)
                 p1.sharpenLabL(c.radius, c.threshold, c.amount);
             }
             EXPECT_EQ(std::memcmp(inOrder.L, fast.L, inOrder.pixelCount() * sizeof(float)), 0)
-                << what << (bands ? " in bands" : "") << (avx2 ? " (AVX2)" : "");
+                << what << (bands ? " in bands" : "") << fixtures::formName(forms[run / 2]);
         }
     }
 }

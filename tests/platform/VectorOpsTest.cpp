@@ -174,19 +174,19 @@ const std::vector<Case>& cases()
     return table;
 }
 
-// In the baseline form and, where the CPU has it, the AVX2 form.
+// In the baseline form and, where the CPU has them, the AVX2 and 512-bit forms.
 TEST(VectorOps, EveryOperationMatchesItsScalarLoopForEveryLength)
 {
-    const std::vector<bool> forms = fixtures::vectorForms();
+    const std::vector<fixtures::Form> forms = fixtures::vectorForms();
     const Inputs in;
-    for (const bool avx2 : forms) {
-        const fixtures::VectorForm form(avx2);
+    for (const fixtures::Form f : forms) {
+        const fixtures::VectorForm form(f);
         for (const Case& c : cases()) {
             for (size_t n = 0; n <= kMaxLength; ++n) {
                 Outputs got, want;
                 c.vector(in, got, n);
                 c.scalar(in, want, n);
-                ASSERT_TRUE(sameBits(got, want)) << c.name << " at length " << n << (avx2 ? " (AVX2)" : "");
+                ASSERT_TRUE(sameBits(got, want)) << c.name << " at length " << n << fixtures::formName(f);
             }
         }
     }

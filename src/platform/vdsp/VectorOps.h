@@ -3,10 +3,11 @@
 // Single-precision vector operations of the engine's block code. Each one is a
 // plain loop that GCC turns into vector code (the engine is compiled with the
 // dynamic vectoriser cost model); the hot ones are also compiled for AVX2, and
-// a flag read from the CPU once at start-up chooses between the two forms.
+// those whose results do not depend on the number of lanes for AVX-512 too.
+// Flags read from the CPU once at start-up choose the form that runs.
 // Every operation evaluates exactly the scalar expression its comment gives,
 // element by element, so its results equal those of a scalar loop bit for bit,
-// in either form.
+// in every form.
 //
 // Pointers that never alias are restrict-qualified. Element-wise operations
 // whose output may be one of their inputs (same index, same stride) carry
@@ -27,12 +28,26 @@
 // GLM_VEC_FORMS(name) after it defines name(...), which runs it. The choice is
 // a flag read from the CPU once at start-up rather than load-time resolvers,
 // which run before the sanitizers' run-times are ready.
+//
+// GLM_VEC_WIDE_FORMS(name) also compiles it with 512-bit vectors, for CPUs with
+// AVX-512, and GLM_VEC_WIDE_FORMS_OF(name, wideLoop) runs wideLoop instead in
+// that form (for loops written with vectors of a fixed width). Only loops whose
+// every result is computed on its own may take it: the lanes of a reduction
+// (a float sum across iterations) follow the vector width, so a 16-lane sum
+// would add in another order than the 4- and 8-lane ones. Integer counts are
+// exact in any order.
 #define GLM_VEC_LOOP __attribute__((always_inline)) inline
 #define GLM_VEC_FORMS(name)                                                                                  \
     template <class... Args> inline decltype(auto) name(Args&&... args)                                      \
     {                                                                                                        \
         return ::vdsp::detail::dispatch<name##Loop>(std::forward<Args>(args)...);                            \
     }
+#define GLM_VEC_WIDE_FORMS_OF(name, wideLoop)                                                                \
+    template <class... Args> inline decltype(auto) name(Args&&... args)                                      \
+    {                                                                                                        \
+        return ::vdsp::detail::dispatchWide<name##Loop, wideLoop>(std::forward<Args>(args)...);              \
+    }
+#define GLM_VEC_WIDE_FORMS(name) GLM_VEC_WIDE_FORMS_OF(name, name##Loop)
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GLM_VEC_AVX2 1
@@ -45,11 +60,25 @@ namespace detail {
 #ifdef GLM_VEC_AVX2
 // Whether the AVX2 forms run. It is false until the initialisers of the
 // including file have run, so an earlier caller gets the baseline form and the
-// same results. Tests switch it to check both forms.
+// same results. Tests switch it to check every form.
 inline bool useAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+
+// Whether the 512-bit forms run where a loop has one (the others keep their
+// AVX2 form); set only with useAvx2, and false as early as useAvx2 is.
+inline bool useAvx512 = (__builtin_cpu_init(),
+    __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
+        && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq"));
 
 // Loop compiled for AVX2.
 template <auto Loop, class... Args> __attribute__((target("avx2"))) decltype(auto) avx2(Args&&... args)
+{
+    return Loop(std::forward<Args>(args)...);
+}
+
+// Loop compiled for AVX-512 with 512-bit vectors (GCC prefers 256-bit ones otherwise).
+template <auto Loop, class... Args>
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"))) decltype(auto)
+avx512(Args&&... args)
 {
     return Loop(std::forward<Args>(args)...);
 }
@@ -62,6 +91,15 @@ template <auto Loop, class... Args> inline decltype(auto) dispatch(Args&&... arg
         return avx2<Loop>(std::forward<Args>(args)...);
 #endif
     return Loop(std::forward<Args>(args)...);
+}
+
+template <auto Loop, auto WideLoop, class... Args> inline decltype(auto) dispatchWide(Args&&... args)
+{
+#ifdef GLM_VEC_AVX2
+    if (useAvx512)
+        return avx512<WideLoop>(std::forward<Args>(args)...);
+#endif
+    return dispatch<Loop>(std::forward<Args>(args)...);
 }
 
 } // namespace detail

@@ -101,9 +101,9 @@ TEST(PictureSampler, AreaAverageGivesTheBytesOfPlainLoops)
         { 1, 50, true, 1, 1 / 3.7, 0, 0, 0 },
         { 45, 31, false, 1 / 3.7, 1 / 2.2, 1.4, 0.7, 2 },
     };
-    const std::vector<bool> forms = fixtures::vectorForms();
-    for (const bool avx2 : forms) {
-        const fixtures::VectorForm form(avx2);
+    const std::vector<fixtures::Form> forms = fixtures::vectorForms();
+    for (const fixtures::Form f : forms) {
+        const fixtures::VectorForm form(f);
         for (const Case& c : cases) {
             const QImage src = picture(c.w, c.h, c.alpha);
             const QTransform m(c.sx, 0, 0, c.sy, c.dx, c.dy);
@@ -118,7 +118,7 @@ TEST(PictureSampler, AreaAverageGivesTheBytesOfPlainLoops)
             for (size_t i = 0; i < want.size(); ++i)
                 ASSERT_EQ(got[i], want[i])
                     << c.w << "x" << c.h << " scale " << c.sx << "," << c.sy << " pixel "
-                    << i % size_t(area.width()) << "," << i / size_t(area.width()) << (avx2 ? " (AVX2)" : "");
+                    << i % size_t(area.width()) << "," << i / size_t(area.width()) << fixtures::formName(f);
         }
     }
 }
