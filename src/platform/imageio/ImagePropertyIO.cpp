@@ -12,7 +12,9 @@
 #include <QImageReader>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace IP = ImageProperty;
@@ -632,12 +634,14 @@ bool ImagePropertyIO::readData(const QByteArray& data, QVariantMap& properties)
         static_cast<size_t>(data.size()), QStringLiteral("the image data"), false, properties);
 }
 
-bool ImagePropertyIO::writeIntoEncoded(QByteArray& encoded, const QVariantMap& properties)
+namespace {
+
+// The metadata written into size bytes at data by the metadata library, into out.
+bool writeWithExiv2(const unsigned char* data, size_t size, const QVariantMap& properties, QByteArray& out)
 {
-    ensureExiv2();
     try {
-        auto image = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte*>(encoded.constData()), static_cast<long>(encoded.size()));
+        auto image
+            = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data), static_cast<long>(size));
         if (image.get() == nullptr) {
             logError(QStringLiteral("could not write the image's metadata: unknown image format"));
             return false;
@@ -655,14 +659,14 @@ bool ImagePropertyIO::writeIntoEncoded(QByteArray& encoded, const QVariantMap& p
             return false;
         }
         // The result is copied once, straight from the memory it was written into.
-        const long size = io.size();
-        const Exiv2::byte* data = size > 0 ? io.mmap() : nullptr;
-        if (!data) {
+        const long written = io.size();
+        const Exiv2::byte* result = written > 0 ? io.mmap() : nullptr;
+        if (!result) {
             io.close();
             logError(QStringLiteral("could not write the image's metadata: the result is incomplete"));
             return false;
         }
-        encoded = QByteArray(reinterpret_cast<const char*>(data), size);
+        out = QByteArray(reinterpret_cast<const char*>(result), written);
         io.munmap();
         io.close();
         return true;
@@ -671,4 +675,63 @@ bool ImagePropertyIO::writeIntoEncoded(QByteArray& encoded, const QVariantMap& p
             QStringLiteral("could not write the image's metadata: %1").arg(QString::fromLocal8Bit(e.what())));
         return false;
     }
+}
+
+// Where the entropy-coded data of a JPEG's first scan starts (just after its SOS segment), and
+// where that segment starts; nothing for a file that is not a JPEG with segments walked by
+// their lengths up to a scan.
+std::optional<std::pair<size_t, size_t>> jpegScanStart(const QByteArray& file)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(file.constData());
+    const size_t n = size_t(file.size());
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return std::nullopt;
+    for (size_t at = 2; at + 4 <= n;) {
+        const unsigned char marker = p[at + 1];
+        // Markers without a length (restarts, the end, fill bytes) do not belong before a scan.
+        if (p[at] != 0xFF || marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9))
+            return std::nullopt;
+        const size_t next = at + 2 + ((size_t(p[at + 2]) << 8) | p[at + 3]);
+        if (next > n)
+            return std::nullopt;
+        if (marker == 0xDA)
+            return std::make_pair(at, next);
+        at = next;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool ImagePropertyIO::writeIntoEncoded(QByteArray& encoded, const QVariantMap& properties)
+{
+    ensureExiv2();
+    // A JPEG's metadata lies before its first scan, and the metadata library copies a file from
+    // there on as it is: only the headers, the scan's header and an end marker go through it, and
+    // the scan's data (nearly all of the file) is appended once, instead of being copied three
+    // times in fresh memory. Should its result not end with what it was given, the whole file
+    // goes through it.
+    if (const auto scan = jpegScanStart(encoded)) {
+        const auto [sos, data] = *scan;
+        QByteArray head = encoded.left(qsizetype(data));
+        head.append("\xFF\xD9", 2);
+        QByteArray written;
+        if (!writeWithExiv2(reinterpret_cast<const unsigned char*>(head.constData()), size_t(head.size()),
+                properties, written))
+            return false;
+        const QByteArrayView kept = QByteArrayView(head).sliced(qsizetype(sos));
+        if (written.endsWith(kept)) {
+            written.chop(2);
+            written.reserve(written.size() + encoded.size() - qsizetype(data));
+            written.append(QByteArrayView(encoded).sliced(qsizetype(data)));
+            encoded = std::move(written);
+            return true;
+        }
+    }
+    QByteArray written;
+    if (!writeWithExiv2(reinterpret_cast<const unsigned char*>(encoded.constData()), size_t(encoded.size()),
+            properties, written))
+        return false;
+    encoded = std::move(written);
+    return true;
 }

@@ -3,6 +3,7 @@
 // checked with exiftool again.
 #include "platform/imageio/ImagePropertyIO.h"
 
+#include "platform/imageio/ImageEncoder.h"
 #include "platform/imageio/ImagePropertyKeys.h"
 #include "support/ExifTool.h"
 #include "support/PhotoFixtures.h"
@@ -12,6 +13,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -308,6 +310,59 @@ TEST(ImagePropertyIOFormats, ResolutionAndProfileComeFromTheFormatsOwnBlocks)
         EXPECT_NEAR(p.value(IP::DpiWidth).toDouble(), 150.0, 0.1);
         EXPECT_NEAR(p.value(IP::DpiHeight).toDouble(), 150.0, 0.1);
         EXPECT_EQ(p.value(IP::ProfileName).toString(), QStringLiteral("Test sRGB"));
+    }
+}
+
+// The metadata goes in before the first scan and everything from the scan on stays as it was,
+// also in a file whose scan has restart intervals, a second scan (progressive) or a
+// comment segment before it; the result reads back and decodes to the same pixels.
+TEST(ImagePropertyIOFormats, AJpegsScansAreKeptByteForByteBehindTheNewMetadata)
+{
+    QImage picture(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, (x * y) % 256));
+    const auto scanStart = [](const QByteArray& file) {
+        const qsizetype sos = file.indexOf(QByteArray("\xFF\xDA", 2));
+        return sos < 0 ? sos : sos + 2 + ((uchar(file[sos + 2]) << 8) | uchar(file[sos + 3]));
+    };
+    const QVariantMap p { { IP::TiffDictionary,
+        QVariantMap { { IP::Tiff::Software, QStringLiteral("Glimmora") } } } };
+    struct Case {
+        const char* name;
+        QByteArray file;
+    };
+    QByteArray commented = encode(picture, "JPEG");
+    commented.insert(2, QByteArray("\xFF\xFE\x00\x06note", 8));
+    QByteArray progressive;
+    {
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "JPEG");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(picture));
+    }
+    const Case cases[] = {
+        { "plain", encode(picture, "JPEG") },
+        { "restart intervals",
+            ImageEncoder::encodeWithProperties(picture.scaled(300, 700), QStringLiteral("image/jpeg"), {}) },
+        { "progressive", progressive },
+        { "comment first", commented },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(scanStart(c.file), 0);
+        const QByteArray scan = c.file.mid(scanStart(c.file));
+        const QImage before = QImage::fromData(c.file, "JPEG");
+        QByteArray encoded = c.file;
+        ASSERT_TRUE(ImagePropertyIO::writeIntoEncoded(encoded, p));
+        EXPECT_EQ(encoded.mid(scanStart(encoded)), scan);
+        QVariantMap back;
+        ASSERT_TRUE(ImagePropertyIO::readData(encoded, back));
+        EXPECT_EQ(back.value(IP::TiffDictionary).toMap().value(IP::Tiff::Software).toString(), "Glimmora");
+        const QImage after = QImage::fromData(encoded, "JPEG");
+        ASSERT_FALSE(after.isNull());
+        EXPECT_EQ(after, before);
     }
 }
 
