@@ -5,11 +5,13 @@
 #include "support/VectorForms.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -264,29 +266,51 @@ public:
     using ImageProcessor::prepareRgbToLab;
 };
 
+// Black, white, the primaries and their mixes, and every grey, each in a run of nine pixels:
+// the decoding and companding tables' end entries and whole groups of pixels in one bin.
+std::unique_ptr<Image> extremesRecord()
+{
+    std::vector<std::array<uint8_t, 3>> colours;
+    for (int mix = 0; mix < 8; ++mix)
+        colours.push_back(
+            { uint8_t(mix & 1 ? 255 : 0), uint8_t(mix & 2 ? 255 : 0), uint8_t(mix & 4 ? 255 : 0) });
+    for (int grey = 1; grey < 255; ++grey)
+        colours.push_back({ uint8_t(grey), uint8_t(grey), uint8_t(grey) });
+    auto img = std::make_unique<Image>(uint32_t(9 * colours.size()), 1);
+    EXPECT_TRUE(img->allocateRgb());
+    for (size_t i = 0; i < img->pixelCount(); ++i) {
+        std::memcpy(img->rgba + 4 * i, colours[i / 9].data(), 3);
+        img->rgba[4 * i + 3] = uint8_t(i);
+    }
+    return img;
+}
+
 TEST(ImageProcessorSIMD, BlocksConvertLikeSinglePixelsWithItsOwnMatrix)
 {
-    for (const fixtures::Form f : fixtures::vectorForms())
-        for (uint32_t w : { 127u, 128u, 129u, 300u }) {
-            const fixtures::VectorForm use(f);
-            const std::string form = fixtures::formName(f);
-            auto img = photoRecord(w, 2, w);
-            Image scalar(*img, true);
-            std::unique_ptr<ImageProcessor> simd(createImageProcessor(1, img.get(), nullptr, 0));
+    std::vector<std::pair<std::string, std::unique_ptr<Image>>> records;
+    for (uint32_t w : { 127u, 128u, 129u, 300u })
+        records.emplace_back(std::to_string(w) + "x2", photoRecord(w, 2, w));
+    records.emplace_back("extremes", extremesRecord());
+    for (const fixtures::Form form : fixtures::vectorForms())
+        for (const auto& [name, original] : records) {
+            const fixtures::VectorForm use(form);
+            const std::string what = name + fixtures::formName(form);
+            Image img(*original, true), scalar(*original, true);
+            std::unique_ptr<ImageProcessor> simd(createImageProcessor(1, &img, nullptr, 0));
             simd->convertRgbToLab();
             ScalarConversion ref;
             ref.source = ref.destination = &scalar;
             ASSERT_TRUE(ref.prepareRgbToLab());
             ref.convert();
-            const size_t n = img->pixelCount();
+            const size_t n = img.pixelCount();
             for (size_t i = 0; i < n; ++i) {
-                ASSERT_EQ(img->L[i], scalar.L[i]) << w << " pixel " << i << form;
-                ASSERT_EQ(img->a[i], scalar.a[i]) << w << " pixel " << i << form;
-                ASSERT_EQ(img->b[i], scalar.b[i]) << w << " pixel " << i << form;
+                ASSERT_EQ(img.L[i], scalar.L[i]) << what << " pixel " << i;
+                ASSERT_EQ(img.a[i], scalar.a[i]) << what << " pixel " << i;
+                ASSERT_EQ(img.b[i], scalar.b[i]) << what << " pixel " << i;
             }
-            EXPECT_EQ(std::memcmp(img->histL, scalar.histL, Image::kLBins * 4), 0) << w << form;
-            EXPECT_EQ(std::memcmp(img->histA, scalar.histA, Image::kABBins * 4), 0) << w << form;
-            EXPECT_EQ(std::memcmp(img->histB, scalar.histB, Image::kABBins * 4), 0) << w << form;
+            EXPECT_EQ(std::memcmp(img.histL, scalar.histL, Image::kLBins * 4), 0) << what;
+            EXPECT_EQ(std::memcmp(img.histA, scalar.histA, Image::kABBins * 4), 0) << what;
+            EXPECT_EQ(std::memcmp(img.histB, scalar.histB, Image::kABBins * 4), 0) << what;
         }
     // Gray converts to L about 53.49 and back to 127 with this kind's matrices.
     Image gray(1, 1);
@@ -338,6 +362,40 @@ TEST(ImageProcessorSIMD, ConversionBackMakesAnOpaqueRgbBufferWhenThereIsNone)
             firstForm.assign(fresh.rgba, fresh.rgba + 4 * n);
         else
             EXPECT_EQ(std::memcmp(firstForm.data(), fresh.rgba, 4 * n), 0) << form;
+    }
+}
+
+// Lab values no step of the processor makes (NaN, infinities, signed zeros, values far out of
+// range or at the companding knee) give the same bytes in every form, whole blocks and the
+// pixels after them alike, and leave alpha alone.
+TEST(ImageProcessorSIMD, OutOfRangeLabConvertsAlikeInEveryForm)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float values[] = { nan, -nan, inf, -inf, 0.0f, -0.0f, 1e30f, -1e30f, 100.0f, 150.0f, -16.0f, -40.0f,
+        127.0f, -128.0f, 400.0f, -400.0f, 6.0f / 29.0f * 116.0f - 16.0f, 1e-40f };
+    constexpr size_t kCount = sizeof values / sizeof values[0];
+    Image lab(uint32_t(kCount * kCount) + 11, 1);
+    ASSERT_TRUE(lab.allocateRgb() && lab.allocateLab());
+    const size_t n = lab.pixelCount();
+    for (size_t i = 0; i < n; ++i) {
+        lab.L[i] = values[i % kCount];
+        lab.a[i] = values[(i / kCount) % kCount];
+        lab.b[i] = values[(i * 7 + 3) % kCount];
+        std::memset(lab.rgba + 4 * i, 0x5a, 4);
+    }
+    std::vector<uint8_t> first;
+    for (const fixtures::Form form : fixtures::vectorForms()) {
+        const fixtures::VectorForm use(form);
+        const std::string what = "Lab to RGB" + fixtures::formName(form);
+        Image img(lab, true);
+        std::unique_ptr<ImageProcessor> p(createImageProcessor(1, &img, nullptr, 0));
+        ASSERT_TRUE(p->convertLabToRgb()) << what;
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(img.rgba[4 * i + 3], 0x5a) << what << " pixel " << i;
+        if (first.empty())
+            first.assign(img.rgba, img.rgba + 4 * n);
+        else
+            EXPECT_EQ(std::memcmp(first.data(), img.rgba, 4 * n), 0) << what;
     }
 }
 
