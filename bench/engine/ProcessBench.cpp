@@ -15,7 +15,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <string>
 #include <turbojpeg.h>
 #include <vector>
 
@@ -236,46 +235,6 @@ void BM_SharpenLightness(benchmark::State& state)
     state.SetLabel(std::string(fine ? "fine" : "strong") + (state.range(1) ? ", in bands" : ", one thread"));
 }
 
-// The vectorised kind with its noise reduction in tiles of the given own columns, or in whole rows.
-class NoiseInTiles : public GLMCPP::ImageProcessorSIMD {
-public:
-    explicit NoiseInTiles(size_t columns)
-        : m_columns(columns)
-    {
-    }
-    size_t noiseTileColumns(size_t) const override { return m_columns; }
-
-private:
-    size_t m_columns;
-};
-
-// The vectorised noise reduction of the photo's lightness in whole rows (range 0 = 0) or in
-// tiles of range(0) own columns, on one thread or on as many at once as photos side by side
-// run it, each on a plane of its own.
-void BM_ReduceNoise(benchmark::State& state)
-{
-    static const std::vector<float> lightness = [] {
-        Image img(kWidth, kHeight);
-        img.allocateRgb();
-        std::memcpy(img.rgba, photo().rgba.data(), photo().rgba.size());
-        img.convertRgbToLab(false);
-        return std::vector<float>(img.L, img.L + img.pixelCount());
-    }();
-    Image size(kWidth, kHeight);
-    std::vector<float> plane(lightness.size());
-    NoiseInTiles proc(size_t(state.range(0)));
-    proc.source = proc.destination = &size;
-    for (auto _ : state) {
-        std::memcpy(plane.data(), lightness.data(), lightness.size() * sizeof(float));
-        const auto start = std::chrono::steady_clock::now();
-        proc.reduceNoiseInPlane(plane.data(), 1.5f, 0.1f);
-        benchmark::DoNotOptimize(plane.data());
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.SetLabel(state.range(0) ? "tiles of " + std::to_string(state.range(0)) : std::string("whole rows"));
-}
-
 void processArgs(benchmark::internal::Benchmark* b)
 {
     for (int kind : { 1, 0 })
@@ -298,16 +257,6 @@ BENCHMARK(BM_SharpenLightness)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(0.5);
-BENCHMARK(BM_ReduceNoise)
-    ->Args({ 0 })
-    ->Args({ 512 })
-    ->Args({ 1024 })
-    ->Args({ 2048 })
-    ->Threads(1)
-    ->ThreadPerCpu()
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(8);
 BENCHMARK(BM_ProcessInBands)
     ->Apply(vectorisedArgs)
     ->Unit(benchmark::kMillisecond)

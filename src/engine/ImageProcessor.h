@@ -42,14 +42,6 @@ struct ConversionMatrices {
 extern const ConversionMatrices kBaseMatrices;
 extern const ConversionMatrices kSIMDMatrices;
 
-// A row's noise sums while its parts are added one after another: per brightness band, the
-// lanes the noise estimate's vector loop adds pixels j, j + lanes, ... in (8 in the AVX2 form,
-// 4 in the baseline one), and the counts.
-struct NoiseLanes {
-    double lanes[5][8];
-    uint64_t count[5];
-};
-
 inline constexpr float kXn = 0.950456f;
 inline constexpr float kYn = 1.0f;
 inline constexpr float kZn = 1.088754f;
@@ -137,19 +129,6 @@ protected:
     // filtered along.
     virtual void estimateNoiseRowOfLowPass(const float* up, const float* mid, const float* down, float* lp,
         const float* src, size_t n, float thold, double* sum, uint64_t* count);
-
-    // Own columns of each tile in which the noise reduction streams a plane of this width, so
-    // that a tile's rings stay in a processor's own cache: a multiple of 8 of at least the
-    // tile's halo of 32, or 0 for whole rows. Every kind streams whole rows: the tiles' short
-    // rows far apart cost more to fetch than the rings' cache misses they save (bench_engine's
-    // BM_ReduceNoise compares them).
-    virtual size_t noiseTileColumns(size_t width) const;
-    // estimateNoiseRowOfLowPass for the part [0, n) of a row, whose first pixel is one of a
-    // whole block of lanes: adds the whole blocks to lanes; when sum is given the part ends
-    // the row, and its last pixels and the lanes in lane order are added to sum and count as
-    // one call over the whole row adds them. Used only by kinds that make tiles.
-    virtual void estimateNoiseRowPart(const float* up, const float* mid, const float* down, float* lp,
-        const float* src, size_t n, float thold, NoiseLanes& lanes, double* sum, uint64_t* count);
 
     // Steps of process() that need the preset: the noise reduction of every plane whose
     // strength is set, and the sharpening group; false when a plane or step failed.

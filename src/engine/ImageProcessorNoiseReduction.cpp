@@ -157,42 +157,6 @@ void ImageProcessor::estimateNoiseRowOfLowPass(const float* up, const float* mid
     estimateNoiseRow(src, lp, n, thold, sum, count);
 }
 
-size_t ImageProcessor::noiseTileColumns(size_t) const
-{
-    return 0;
-}
-
-void ImageProcessor::estimateNoiseRowPart(const float* up, const float* mid, const float* down, float* lp,
-    const float* src, size_t n, float thold, NoiseLanes& lanes, double* sum, uint64_t* count)
-{
-    filterColumnsStep(up, mid, down, lp, n);
-    // The lanes of the base's own loop: as many as the vector form has float lanes.
-#ifdef GLM_VEC_AVX2
-    const size_t width = vdsp::detail::useAvx2 ? 8 : 4;
-#else
-    const size_t width = 8;
-#endif
-    const size_t whole = sum ? n - n % width : n;
-    for (size_t i = 0; i < n; ++i) {
-        const float d = src[i] - lp[i];
-        if (!(-thold < d && d < thold))
-            continue;
-        const float v = lp[i];
-        const int band = v > 0.8f ? 4 : (v > 0.6f ? 3 : (v > 0.4f ? 2 : (v > 0.2f ? 1 : 0)));
-        lanes.lanes[band][i < whole ? i % width : 0] += double(d * d);
-        ++lanes.count[band];
-    }
-    if (!sum)
-        return;
-    for (int band = 0; band < 5; ++band) {
-        double total = 0.0;
-        for (size_t j = 0; j < width; ++j)
-            total += lanes.lanes[band][j];
-        sum[band] += total;
-        count[band] += lanes.count[band];
-    }
-}
-
 void ImageProcessor::filterRowATrous(float* out, const float* in, int stride, int size, int step)
 {
     if (!out || !in || size <= 0)
@@ -215,36 +179,19 @@ void ImageProcessor::filterRowATrous(float* out, const float* in, int stride, in
 
 namespace {
 
-// filterRowATrous's values of the columns [begin, end) of a line of size samples, read from
-// the samples within step of them.
-void filterRowPart(float* out, const float* in, int size, int step, int begin, int end)
-{
-    auto at = [&](int k) { return in[mirrorIndex(k, size)]; };
-    const int head = std::min(std::max(begin, step), end);
-    const int tail = std::max(head, std::min(end, size - step));
-    for (int i = begin; i < head; ++i)
-        out[i] = 2.0f * in[i] + at(i - step) + at(i + step);
-    hatFilterInside(out + head, in + head, size_t(tail - head), step);
-    for (int i = tail; i < end; ++i)
-        out[i] = 2.0f * in[i] + at(i - step) + at(i + step);
-}
-
 // The five low passes of the wavelet noise reduction, made row by row in one
 // stream: each level keeps in small rings only the rows its filters still
 // need, so a plane passes through the cache once per run instead of several
 // times per level. Level k's row y is ready once level k - 1 (or the scaled
 // plane) has delivered its rows up to y + 2^k; mirrored rows at the ends lie
 // inside that window, and on planes lower than a step every row is kept.
-// The rows streamed may be a run of columns of the plane (a tile), mirrored at its
-// ends as a plane's rows are, of which each level filters only the columns given.
 class NoiseCascade {
 public:
     static constexpr int kLevels = kNoiseLevels;
 
-    // For rows of at most width pixels.
     NoiseCascade(ImageProcessor& processor, size_t width, size_t height)
         : m_processor(processor)
-        , m_pitch(width)
+        , m_width(width)
         , m_height(height)
     {
         m_sourceSize[0] = 4;
@@ -277,24 +224,18 @@ public:
 
     bool valid() const { return m_storage != nullptr; }
 
-    // Streams the rows of width pixels at plane + y stride (scaled by 1/100) through the levels,
-    // level k filtering the columns [begin[k], end[k]) of each. detail(level, y, source row,
-    // low-pass row, up, mid, down) is called for every row of every level, level by level for
-    // each row, and makes the low-pass row's columns of the level from the rows filtered along
-    // (filterColumnsStep(up, mid, down, low pass)) before any other use of it; last(y, row of
-    // the last low pass) once level 4 has made row y.
-    template <typename Detail, typename Last>
-    void run(const float* plane, size_t stride, size_t width, const size_t* begin, const size_t* end,
-        Detail&& detail, Last&& last)
+    // Streams the plane (scaled by 1/100) through the levels. detail(level, y,
+    // source row, low-pass row, up, mid, down) is called for every row of every
+    // level, level by level for each row, and makes the low-pass row from the rows
+    // filtered along (filterColumnsStep(up, mid, down, low pass)) before any other
+    // use of it; last(y, row of the last low pass) once level 4 has made row y.
+    template <typename Detail, typename Last> void run(const float* plane, Detail&& detail, Last&& last)
     {
-        m_width = std::min(width, m_pitch);
-        m_begin = begin;
-        m_end = end;
         size_t delivered[kLevels] = {}; // source rows delivered to each level
         size_t made[kLevels] = {}; // low-pass rows made by each level
         for (size_t y = 0; y < m_height; ++y) {
             float* row = sourceRow(0, y);
-            vdsp::divideScalar(plane + y * stride, 100.0f, row, m_width);
+            vdsp::divideScalar(plane + y * m_width, 100.0f, row, m_width);
             deliver(0, y, delivered);
             // The deepest level that can go on makes one row, then the search
             // starts again from the deepest: no level runs ahead of what the
@@ -308,7 +249,7 @@ public:
                     progress = true;
                     const size_t out = made[k]++;
                     float* lp
-                        = k + 1 < kLevels ? sourceRow(k + 1, out) : m_last + (out % m_lastSize) * m_pitch;
+                        = k + 1 < kLevels ? sourceRow(k + 1, out) : m_last + (out % m_lastSize) * m_width;
                     const int h = int(m_height);
                     detail(k, out, sourceRow(k, out), lp,
                         filteredRow(k, size_t(mirrorIndex(int(out) - int(step), h))), filteredRow(k, out),
@@ -323,26 +264,18 @@ public:
     }
 
 private:
-    float* sourceRow(int k, size_t y) { return m_source[k] + (y % m_sourceSize[k]) * m_pitch; }
-    float* filteredRow(int k, size_t y) { return m_filtered[k] + (y % m_filteredSize[k]) * m_pitch; }
+    float* sourceRow(int k, size_t y) { return m_source[k] + (y % m_sourceSize[k]) * m_width; }
+    float* filteredRow(int k, size_t y) { return m_filtered[k] + (y % m_filteredSize[k]) * m_width; }
 
     // Source row y of level k has arrived: filter it along the row.
     void deliver(int k, size_t y, size_t* delivered)
     {
-        if (m_begin[k] == 0 && m_end[k] == m_width)
-            m_processor.filterRowATrous(filteredRow(k, y), sourceRow(k, y), 1, int(m_width), 1 << k);
-        else
-            filterRowPart(filteredRow(k, y), sourceRow(k, y), int(m_width), 1 << k, int(m_begin[k]),
-                int(std::min(m_end[k], m_width)));
+        m_processor.filterRowATrous(filteredRow(k, y), sourceRow(k, y), 1, int(m_width), 1 << k);
         delivered[k] = y + 1;
     }
 
     ImageProcessor& m_processor;
-    size_t m_pitch, m_height;
-    // Of the rows being streamed.
-    size_t m_width = 0;
-    const size_t* m_begin = nullptr;
-    const size_t* m_end = nullptr;
+    size_t m_width, m_height;
     float* m_storage = nullptr;
     size_t m_bytes = 0;
     float* m_source[kLevels] = {};
@@ -352,48 +285,6 @@ private:
     size_t m_filteredSize[kLevels] = {};
     size_t m_lastSize = 0;
 };
-
-// Columns each side of a tile's own that its rows reach through the five levels (1 + 2 + 4 +
-// 8 + 16 = 31), in whole blocks of lanes.
-constexpr size_t kTileHalo = 32;
-
-// A run of columns of a plane streamed on its own: its own columns [own, ownEnd) get the
-// values of whole rows, read with the halo [begin, own) and [ownEnd, end) around them. At
-// the plane's ends a tile has no halo and is mirrored as the rows are. Level k makes, of
-// the tile's columns, [from[k], to[k]) (counted from begin): those its own columns read
-// through the later levels, so that no level reads beyond the tile inside the plane.
-struct NoiseTile {
-    size_t begin, own, ownEnd, end;
-    size_t from[kNoiseLevels], to[kNoiseLevels];
-};
-
-// The tiles of rows of width pixels, each with ownColumns of its own but the last; one tile
-// of the whole rows when ownColumns makes no two or is no multiple of 8 of at least the halo.
-std::vector<NoiseTile> noiseTiles(size_t width, size_t ownColumns)
-{
-    std::vector<NoiseTile> tiles;
-    auto add = [&](size_t begin, size_t own, size_t ownEnd, size_t end) {
-        NoiseTile tile { begin, own, ownEnd, end, {}, {} };
-        for (int k = 0; k < kNoiseLevels; ++k) {
-            // Columns that the levels after k read around the own ones.
-            const size_t reach = kTileHalo - (size_t(2) << k);
-            tile.from[k] = begin == 0 ? 0 : own - begin - reach;
-            tile.to[k] = end == width ? end - begin : ownEnd - begin + reach;
-        }
-        tiles.push_back(tile);
-    };
-    // Rows longer than a chunk of the sums' counts keep each chunk's lanes apart.
-    constexpr size_t kLongestRow = size_t(1) << 30;
-    if (ownColumns % 8 != 0 || ownColumns < kTileHalo || width <= ownColumns || width > kLongestRow) {
-        add(0, 0, width, width);
-        return tiles;
-    }
-    for (size_t x = 0; x < width; x += ownColumns) {
-        const size_t end = std::min(width, x + ownColumns);
-        add(x - std::min(x, kTileHalo), x, end, std::min(width, end + kTileHalo));
-    }
-    return tiles;
-}
 
 } // namespace
 
@@ -416,108 +307,52 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
         thold[level]
             = float(std::exp(-2.6 * std::sqrt(double(level) + 1.0)) * 0.078125 * 0.8002 / std::exp(-2.6));
 
-    // Tiles of columns, where the kind makes them, so that a cascade's rings stay in the cache.
-    const std::vector<NoiseTile> tiles = noiseTiles(w, noiseTileColumns(w));
-    const bool tiled = tiles.size() > 1;
-    size_t span = 0, ownWidth = 0;
-    for (const NoiseTile& tile : tiles) {
-        span = std::max(span, tile.end - tile.begin);
-        ownWidth = std::max(ownWidth, tile.ownEnd - tile.own);
-    }
-
-    // Streams rows [top, top + rows) of the plane through a cascade of their own, tile by tile,
-    // and hands the details of the rows in [first, last) to estimate(tile, level, row, source,
-    // low pass, up, mid, down), which makes the low pass.
+    // Streams rows [top, top + rows) of the plane through a cascade of their own and hands
+    // the details of the rows in [first, last) to estimate(level, row, source, low pass).
     auto estimateRows = [&](size_t top, size_t rows, size_t first, size_t last, auto&& estimate) {
-        NoiseCascade cascade(*this, span, rows);
+        NoiseCascade cascade(*this, w, rows);
         if (!cascade.valid())
             return false;
-        for (size_t i = 0; i < tiles.size(); ++i) {
-            const NoiseTile& tile = tiles[i];
-            cascade.run(
-                plane + top * w + tile.begin, w, tile.end - tile.begin, tile.from, tile.to,
-                [&](int level, size_t y, const float* source, float* lp, const float* up, const float* mid,
-                    const float* down) {
-                    if (top + y >= first && top + y < last) {
-                        estimate(i, level, top + y, source, lp, up, mid, down);
-                    } else {
-                        const size_t from = tile.from[level];
-                        filterColumnsStep(
-                            up + from, mid + from, down + from, lp + from, tile.to[level] - from);
-                    }
-                },
-                [](size_t, const float*) {});
-        }
+        cascade.run(
+            plane + top * w,
+            [&](int level, size_t y, const float* source, float* lp, const float* up, const float* mid,
+                const float* down) {
+                if (top + y >= first && top + y < last)
+                    estimate(level, top + y, source, lp, up, mid, down);
+                else
+                    filterColumnsStep(up, mid, down, lp, w);
+            },
+            [](size_t, const float*) {});
         return true;
-    };
-    // The noise sums of one level of a row's part in tile i, added to sum and count as one
-    // stream of whole rows adds them: in tiles, lanes carry the row's sums from tile to tile
-    // until its last one adds them up.
-    auto estimateTile = [&](size_t i, int level, const float* source, float* lp, const float* up,
-                            const float* mid, const float* down, NoiseLanes& lanes, double* sum,
-                            uint64_t* count) {
-        if (!tiled) {
-            estimateNoiseRowOfLowPass(up, mid, down, lp, source, w, thold[level], sum, count);
-            return;
-        }
-        const NoiseTile& tile = tiles[i];
-        const size_t before = tile.own - tile.begin, own = tile.ownEnd - tile.own, ownEnd = before + own;
-        const size_t from = tile.from[level], to = tile.to[level];
-        filterColumnsStep(up + from, mid + from, down + from, lp + from, before - from);
-        filterColumnsStep(up + ownEnd, mid + ownEnd, down + ownEnd, lp + ownEnd, to - ownEnd);
-        if (i == 0)
-            lanes = NoiseLanes {};
-        const bool ends = i + 1 == tiles.size();
-        estimateNoiseRowPart(up + before, mid + before, down + before, lp + before, source + before, own,
-            thold[level], lanes, ends ? sum : nullptr, count);
     };
     float t[kNoiseLevels][5], shrink[kNoiseLevels][5];
     // The same for the second pass: the thresholded details of every level and the last low
     // pass of the rows in [first, last), added up in level order, scaled back into out.
     auto thresholdRows = [&](size_t top, size_t rows, size_t first, size_t last, float* out) {
-        NoiseCascade cascade(*this, span, rows);
-        PooledBuffer<float> sums(kSumRows * ownWidth);
-        // Written in place, a tile's last columns are the next one's halo: their results wait
-        // beside the plane until that tile has read them.
-        const bool holdBack = tiled && out == plane;
-        const size_t heldSize = (last - first) * kTileHalo;
-        PooledBuffer<float> held(holdBack ? 2 * heldSize : 1);
-        if (!cascade.valid() || !sums || !held)
+        NoiseCascade cascade(*this, w, rows);
+        float* sums = static_cast<float*>(BufferPool::take(kSumRows * w * sizeof(float)));
+        if (!cascade.valid() || !sums) {
+            BufferPool::give(sums, kSumRows * w * sizeof(float));
             return false;
-        for (size_t i = 0; i < tiles.size(); ++i) {
-            const NoiseTile& tile = tiles[i];
-            const size_t before = tile.own - tile.begin, own = tile.ownEnd - tile.own;
-            const size_t direct = holdBack && i + 1 < tiles.size() ? own - kTileHalo : own;
-            float* heldRows = held.data() + (i % 2) * heldSize;
-            cascade.run(
-                plane + top * w + tile.begin, w, tile.end - tile.begin, tile.from, tile.to,
-                [&](int level, size_t y, const float* source, float* lp, const float* up, const float* mid,
-                    const float* down) {
-                    const size_t from = tile.from[level];
-                    filterColumnsStep(up + from, mid + from, down + from, lp + from, tile.to[level] - from);
-                    if (top + y < first || top + y >= last)
-                        return;
-                    float* rowSum = sums.data() + (y % kSumRows) * own;
-                    thresholdDetails(source + before, lp + before, own, t[level], shrink[level], keptFraction,
-                        rowSum, level != 0);
-                },
-                [&](size_t y, const float* lp) {
-                    if (top + y < first || top + y >= last)
-                        return;
-                    float* rowSum = sums.data() + (y % kSumRows) * own;
-                    vdsp::add(rowSum, lp + before, rowSum, own);
-                    vdsp::scale(rowSum, 100.0f, out + (top + y) * w + tile.own, direct);
-                    if (direct < own)
-                        vdsp::scale(
-                            rowSum + direct, 100.0f, heldRows + (top + y - first) * kTileHalo, own - direct);
-                });
-            if (holdBack && i > 0) {
-                const float* previous = held.data() + ((i - 1) % 2) * heldSize;
-                float* into = plane + tiles[i - 1].ownEnd - kTileHalo;
-                for (size_t y = first; y < last; ++y)
-                    std::memcpy(into + y * w, previous + (y - first) * kTileHalo, kTileHalo * sizeof(float));
-            }
         }
+        cascade.run(
+            plane + top * w,
+            [&](int level, size_t y, const float* source, float* lp, const float* up, const float* mid,
+                const float* down) {
+                filterColumnsStep(up, mid, down, lp, w);
+                if (top + y < first || top + y >= last)
+                    return;
+                float* rowSum = sums + (y % kSumRows) * w;
+                thresholdDetails(source, lp, w, t[level], shrink[level], keptFraction, rowSum, level != 0);
+            },
+            [&](size_t y, const float* lp) {
+                if (top + y < first || top + y >= last)
+                    return;
+                float* rowSum = sums + (y % kSumRows) * w;
+                vdsp::add(rowSum, lp, rowSum, w);
+                vdsp::scale(rowSum, 100.0f, out + (top + y) * w, w);
+            });
+        BufferPool::give(sums, kSumRows * w * sizeof(float));
         return true;
     };
     auto computeThresholds = [&](const double(*sum)[5], const uint64_t(*count)[5]) {
@@ -539,14 +374,11 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
     // rows for two bands, each pass streams the whole plane once.
     const bool mayBand = BandRunner::bandCount(h, kNoiseStripRows) >= 2;
     if (!mayBand || !BandRunner::isProcessorFree()) {
-        PooledBuffer<NoiseLanes> lanes(tiled ? h * kNoiseLevels : 1);
-        if (!lanes
-            || !estimateRows(0, h, 0, h,
-                [&](size_t i, int level, size_t row, const float* source, float* lp, const float* up,
-                    const float* mid, const float* down) {
-                    estimateTile(i, level, source, lp, up, mid, down,
-                        lanes.data()[tiled ? row * kNoiseLevels + size_t(level) : 0], sum[level],
-                        count[level]);
+        if (!estimateRows(0, h, 0, h,
+                [&](int level, size_t, const float* source, float* lp, const float* up, const float* mid,
+                    const float* down) {
+                    estimateNoiseRowOfLowPass(
+                        up, mid, down, lp, source, w, thold[level], sum[level], count[level]);
                 }))
             return false;
     } else {
@@ -560,15 +392,12 @@ bool ImageProcessor::reduceNoiseInPlane(float* plane, float threshold, float kep
         BandRunner::run(h, kNoiseStripRows, [&](size_t first, size_t last) {
             const size_t top = first > kReach ? first - kReach : 0;
             const size_t bottom = std::min(h, last + kReach);
-            PooledBuffer<NoiseLanes> lanes(tiled ? (last - first) * kNoiseLevels : 1);
-            if (!lanes
-                || !estimateRows(top, bottom - top, first, last,
-                    [&](size_t i, int level, size_t row, const float* source, float* lp, const float* up,
+            if (!estimateRows(top, bottom - top, first, last,
+                    [&](int level, size_t row, const float* source, float* lp, const float* up,
                         const float* mid, const float* down) {
                         const size_t at = (row * kNoiseLevels + size_t(level)) * 5;
-                        estimateTile(i, level, source, lp, up, mid, down,
-                            lanes.data()[tiled ? (row - first) * kNoiseLevels + size_t(level) : 0],
-                            &rowSums[at], &rowCounts[at]);
+                        estimateNoiseRowOfLowPass(
+                            up, mid, down, lp, source, w, thold[level], &rowSums[at], &rowCounts[at]);
                     }))
                 failed = true;
         });

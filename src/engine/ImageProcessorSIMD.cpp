@@ -711,21 +711,13 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline size_t estimateNois
     return i;
 }
 
-// The lanes' sums of the whole blocks of [0, n) added to state; with sum, the part ends its
-// row: the pixels after the whole blocks and the lanes in lane order are added to sum and
-// count. state starts from zero lanes for a row's first part.
 template <bool kMake>
-__attribute__((target("avx2,popcnt"))) void estimateNoiseLanes8(const float* src, const LowPassRows& rows,
-    float* lp, size_t n, float thold, NoiseLanes& state, double* sum, uint64_t* count)
+__attribute__((target("avx2,popcnt"))) void estimateNoiseLanes8(
+    const float* src, const LowPassRows& rows, float* lp, size_t n, float thold, double* sum, uint64_t* count)
 {
-    const double(&in)[5][8] = state.lanes;
-    __m256d lo0 = _mm256_loadu_pd(in[0]), lo1 = _mm256_loadu_pd(in[1]), lo2 = _mm256_loadu_pd(in[2]),
-            lo3 = _mm256_loadu_pd(in[3]), lo4 = _mm256_loadu_pd(in[4]);
-    __m256d hi0 = _mm256_loadu_pd(in[0] + 4), hi1 = _mm256_loadu_pd(in[1] + 4),
-            hi2 = _mm256_loadu_pd(in[2] + 4), hi3 = _mm256_loadu_pd(in[3] + 4),
-            hi4 = _mm256_loadu_pd(in[4] + 4);
-    uint64_t counted[5];
-    std::copy(state.count, state.count + 5, counted);
+    __m256d lo0 = _mm256_setzero_pd(), lo1 = lo0, lo2 = lo0, lo3 = lo0, lo4 = lo0;
+    __m256d hi0 = lo0, hi1 = lo0, hi2 = lo0, hi3 = lo0, hi4 = lo0;
+    uint64_t counted[5] = {};
     const __m256 above = _mm256_set1_ps(-thold), below = _mm256_set1_ps(thold);
     const __m256 e1 = _mm256_set1_ps(0.2f), e2 = _mm256_set1_ps(0.4f), e3 = _mm256_set1_ps(0.6f),
                  e4 = _mm256_set1_ps(0.8f);
@@ -779,15 +771,12 @@ __attribute__((target("avx2,popcnt"))) void estimateNoiseLanes8(const float* src
 #undef GLM_ADD_BAND
         i += 8;
     }
-    double(&lanes)[5][8] = state.lanes;
+    alignas(32) double lanes[5][8];
     const __m256d lows[5] = { lo0, lo1, lo2, lo3, lo4 }, highs[5] = { hi0, hi1, hi2, hi3, hi4 };
     for (int k = 0; k < 5; ++k) {
-        _mm256_storeu_pd(lanes[k], lows[k]);
-        _mm256_storeu_pd(lanes[k] + 4, highs[k]);
+        _mm256_store_pd(lanes[k], lows[k]);
+        _mm256_store_pd(lanes[k] + 4, highs[k]);
     }
-    std::copy(counted, counted + 5, state.count);
-    if (!sum)
-        return;
     double lane0[5] = { lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0], lanes[4][0] };
     if (kMake) {
         for (size_t k = whole; k < n; ++k)
@@ -804,18 +793,13 @@ __attribute__((target("avx2,popcnt"))) void estimateNoiseLanes8(const float* src
     }
 }
 
-// The same in four lanes, the first four of state's.
 void estimateNoiseLanes4(
-    const float* src, const float* lp, size_t n, float thold, NoiseLanes& state, double* sum, uint64_t* count)
+    const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count)
 {
     static constexpr uint8_t kBits[16] = { 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4 };
-    const double(&in)[5][8] = state.lanes;
-    __m128d lo0 = _mm_loadu_pd(in[0]), lo1 = _mm_loadu_pd(in[1]), lo2 = _mm_loadu_pd(in[2]),
-            lo3 = _mm_loadu_pd(in[3]), lo4 = _mm_loadu_pd(in[4]);
-    __m128d hi0 = _mm_loadu_pd(in[0] + 2), hi1 = _mm_loadu_pd(in[1] + 2), hi2 = _mm_loadu_pd(in[2] + 2),
-            hi3 = _mm_loadu_pd(in[3] + 2), hi4 = _mm_loadu_pd(in[4] + 2);
-    uint64_t counted[5];
-    std::copy(state.count, state.count + 5, counted);
+    __m128d lo0 = _mm_setzero_pd(), lo1 = lo0, lo2 = lo0, lo3 = lo0, lo4 = lo0;
+    __m128d hi0 = lo0, hi1 = lo0, hi2 = lo0, hi3 = lo0, hi4 = lo0;
+    uint64_t counted[5] = {};
     const __m128 above = _mm_set1_ps(-thold), below = _mm_set1_ps(thold);
     const __m128 e1 = _mm_set1_ps(0.2f), e2 = _mm_set1_ps(0.4f), e3 = _mm_set1_ps(0.6f),
                  e4 = _mm_set1_ps(0.8f);
@@ -849,15 +833,12 @@ void estimateNoiseLanes4(
         counted[3] += kBits[bits & m3 & ~m4];
         counted[4] += kBits[bits & m4];
     }
-    double(&lanes)[5][8] = state.lanes;
+    alignas(16) double lanes[5][4];
     const __m128d lows[5] = { lo0, lo1, lo2, lo3, lo4 }, highs[5] = { hi0, hi1, hi2, hi3, hi4 };
     for (int k = 0; k < 5; ++k) {
-        _mm_storeu_pd(lanes[k], lows[k]);
-        _mm_storeu_pd(lanes[k] + 2, highs[k]);
+        _mm_store_pd(lanes[k], lows[k]);
+        _mm_store_pd(lanes[k] + 2, highs[k]);
     }
-    std::copy(counted, counted + 5, state.count);
-    if (!sum)
-        return;
     double lane0[5] = { lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0], lanes[4][0] };
     estimateNoiseTail(src, lp, whole, n, thold, lane0, counted);
     for (int k = 0; k < 5; ++k) {
@@ -1449,12 +1430,11 @@ void ImageProcessorSIMD::estimateNoiseRow(
     // In the base's chunks, each with lanes of its own.
     constexpr size_t kChunk = size_t(1) << 30;
     for (size_t i = 0; i < n; i += kChunk) {
-        NoiseLanes lanes {};
         if (vdsp::detail::useAvx2)
             estimateNoiseLanes8<false>(src + i, LowPassRows {}, const_cast<float*>(lp + i),
-                std::min(kChunk, n - i), thold, lanes, sum, count);
+                std::min(kChunk, n - i), thold, sum, count);
         else
-            estimateNoiseLanes4(src + i, lp + i, std::min(kChunk, n - i), thold, lanes, sum, count);
+            estimateNoiseLanes4(src + i, lp + i, std::min(kChunk, n - i), thold, sum, count);
     }
 #else
     ImageProcessor::estimateNoiseRow(src, lp, n, thold, sum, count);
@@ -1468,28 +1448,11 @@ void ImageProcessorSIMD::estimateNoiseRowOfLowPass(const float* up, const float*
     // The low pass made block by block as the sums go, while its block is at hand.
     constexpr size_t kChunk = size_t(1) << 30;
     if (vdsp::detail::useAvx2 && n <= kChunk) {
-        NoiseLanes lanes {};
-        estimateNoiseLanes8<true>(src, LowPassRows { up, mid, down }, lp, n, thold, lanes, sum, count);
+        estimateNoiseLanes8<true>(src, LowPassRows { up, mid, down }, lp, n, thold, sum, count);
         return;
     }
 #endif
     ImageProcessor::estimateNoiseRowOfLowPass(up, mid, down, lp, src, n, thold, sum, count);
-}
-
-void ImageProcessorSIMD::estimateNoiseRowPart(const float* up, const float* mid, const float* down, float* lp,
-    const float* src, size_t n, float thold, NoiseLanes& lanes, double* sum, uint64_t* count)
-{
-#ifdef GLM_VEC_AVX2
-    if (vdsp::detail::useAvx2) {
-        estimateNoiseLanes8<true>(src, LowPassRows { up, mid, down }, lp, n, thold, lanes, sum, count);
-    } else {
-        for (size_t k = 0; k < n; ++k)
-            lp[k] = (2.0f * mid[k] + up[k] + down[k]) * 0.0625f;
-        estimateNoiseLanes4(src, lp, n, thold, lanes, sum, count);
-    }
-#else
-    ImageProcessor::estimateNoiseRowPart(up, mid, down, lp, src, n, thold, lanes, sum, count);
-#endif
 }
 
 bool ImageProcessorSIMD::smoothPlane3x3(float* plane)

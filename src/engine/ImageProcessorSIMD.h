@@ -45,8 +45,6 @@ protected:
         const float* src, const float* lp, size_t n, float thold, double* sum, uint64_t* count) override;
     void estimateNoiseRowOfLowPass(const float* up, const float* mid, const float* down, float* lp,
         const float* src, size_t n, float thold, double* sum, uint64_t* count) override;
-    void estimateNoiseRowPart(const float* up, const float* mid, const float* down, float* lp,
-        const float* src, size_t n, float thold, NoiseLanes& lanes, double* sum, uint64_t* count) override;
 
 private:
     // With a saturation factor, a and b are scaled by it and clamped to -128..127 first.

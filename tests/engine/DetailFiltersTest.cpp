@@ -1,4 +1,3 @@
-#include "engine/BandRunner.h"
 #include "engine/Image.h"
 #include "engine/ImageProcessor.h"
 #include "engine/ImageProcessorSIMD.h"
@@ -10,7 +9,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
@@ -181,7 +179,6 @@ template <class Kind> class NoiseRows : public Kind {
 public:
     using Kind::estimateNoiseRow;
     using Kind::estimateNoiseRowOfLowPass;
-    using Kind::estimateNoiseRowPart;
 };
 
 // The vectorised kind's noise sums are the base's bit for bit, in either form: one bit of
@@ -248,100 +245,6 @@ TEST(NoiseEstimate, VectorisedSumsAreTheBasesBitForBit)
                 EXPECT_EQ(std::memcmp(wantLow.data(), gotLow.data(), (n + 1) * sizeof(float)), 0) << n;
                 EXPECT_EQ(std::memcmp(want, got, sizeof want), 0) << n << fixtures::formName(f);
                 EXPECT_EQ(std::memcmp(wantCount, gotCount, sizeof wantCount), 0) << n;
-
-                // The same sums again in parts of whole blocks (of 8, then 16, 24, ...), with the
-                // row's lanes carried from part to part, as tiles of columns add them; in each kind.
-                auto inParts = [&](auto& kind, double* partSum, uint64_t* partCount) {
-                    GLMCPP::NoiseLanes lanes {};
-                    std::vector<float> low(n + 1, -1.0f);
-                    size_t at = 0;
-                    for (size_t part = 8; at + part < n; at += part, part += 8)
-                        kind.estimateNoiseRowPart(up.data() + at, mid.data() + at, down.data() + at,
-                            low.data() + at, src.data() + offset + at, part, 0.06f, lanes, nullptr, nullptr);
-                    kind.estimateNoiseRowPart(up.data() + at, mid.data() + at, down.data() + at,
-                        low.data() + at, src.data() + offset + at, n - at, 0.06f, lanes, partSum, partCount);
-                    EXPECT_EQ(std::memcmp(wantLow.data(), low.data(), (n + 1) * sizeof(float)), 0) << n;
-                };
-                for (const bool vectorised : { false, true }) {
-                    double parts[5] = { 0.0, 0.0, 1e-12, 0.0, 0.0 }, whole[5] = { 0.0, 0.0, 1e-12, 0.0, 0.0 };
-                    uint64_t partCount[5] = { 3, 0, 0, 0, 0 }, wholeCount[5] = { 3, 0, 0, 0, 0 };
-                    base.estimateNoiseRowOfLowPass(up.data(), mid.data(), down.data(), wantLow.data(),
-                        src.data() + offset, n, 0.06f, whole, wholeCount);
-                    if (vectorised)
-                        inParts(simd, parts, partCount);
-                    else
-                        inParts(base, parts, partCount);
-                    const std::string which
-                        = std::string(vectorised ? " vectorised" : " base") + fixtures::formName(f);
-                    EXPECT_EQ(std::memcmp(whole, parts, sizeof whole), 0) << n << which;
-                    EXPECT_EQ(std::memcmp(wholeCount, partCount, sizeof wholeCount), 0) << n << which;
-                }
-            }
-        }
-    }
-}
-
-// The vectorised kind streaming its noise reduction in tiles of the given own columns.
-class NoiseTiles : public GLMCPP::ImageProcessorSIMD {
-public:
-    explicit NoiseTiles(size_t columns)
-        : m_columns(columns)
-    {
-    }
-    size_t noiseTileColumns(size_t) const override { return m_columns; }
-
-private:
-    size_t m_columns;
-};
-
-// Tiles of columns give every pixel the bits of the base's whole rows, in either form, in
-// one stream written in place and in bands written beside the plane: tiles and a remainder
-// that is no whole block, a last tile of a few columns, planes narrower than two halos, a
-// plane of one tile, and tiles of a width that fits a processor's cache.
-TEST(NoiseEstimate, TilesOfColumnsGiveTheBitsOfWholeRows)
-{
-    struct Case {
-        uint32_t w, h;
-        size_t columns;
-    };
-    const Case cases[] = { { 213, 70, 64 }, { 69, 40, 64 }, { 45, 30, 32 }, { 40, 12, 32 }, { 20, 9, 32 },
-        { 2100, 36, 1024 } };
-    for (const Case& c : cases) {
-        std::vector<float> L(size_t(c.w) * c.h);
-        unsigned state = c.w * 13 + c.h;
-        for (size_t y = 0; y < c.h; ++y) {
-            for (size_t x = 0; x < c.w; ++x) {
-                state = state * 1103515245u + 12345u;
-                // Brightness across every band of the estimate, with noise on it.
-                L[y * c.w + x] = 4.0f + 92.0f * float(x + 2 * y) / float(c.w + 2 * c.h)
-                    + float((state >> 16) % 601) * 0.01f - 3.0f;
-            }
-        }
-        for (const bool banded : { false, true }) {
-            // Bands need two of their least rows.
-            const uint32_t h = banded ? std::max(c.h, 600u) : c.h;
-            std::vector<float> plane(size_t(c.w) * h);
-            for (size_t i = 0; i < plane.size(); ++i)
-                plane[i] = L[i % L.size()];
-            auto whole = labRecord(c.w, h, plane);
-            auto inTiles = labRecord(c.w, h, plane);
-            ImageProcessor base;
-            base.source = base.destination = whole.get();
-            ASSERT_TRUE(base.reduceNoiseInPlane(whole->L, 4.0f, 0.1f));
-            for (const fixtures::Form f : fixtures::vectorForms()) {
-                const fixtures::VectorForm form(f);
-                std::memcpy(inTiles->L, plane.data(), plane.size() * sizeof(float));
-                NoiseTiles tiles(c.columns);
-                tiles.source = tiles.destination = inTiles.get();
-                {
-                    std::unique_ptr<GLMCPP::BandRunner::Scope> scope;
-                    if (banded)
-                        scope = std::make_unique<GLMCPP::BandRunner::Scope>();
-                    ASSERT_TRUE(tiles.reduceNoiseInPlane(inTiles->L, 4.0f, 0.1f));
-                }
-                EXPECT_EQ(std::memcmp(whole->L, inTiles->L, plane.size() * sizeof(float)), 0)
-                    << c.w << "x" << h << " in tiles of " << c.columns << (banded ? ", in bands" : "")
-                    << fixtures::formName(f);
             }
         }
     }
