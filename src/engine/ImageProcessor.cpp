@@ -218,7 +218,7 @@ GLM_VEC_LOOP void markPossibleChangesLoop(
         flags[x] = kept ? 0 : 1;
     }
 }
-GLM_VEC_WIDE_FORMS(markPossibleChanges)
+GLM_VEC_FORMS(markPossibleChanges)
 
 // Saturation with skin tones protected, for n pixels of the a and b planes.
 GLM_VEC_LOOP void saturateProtectingSkinLoop(

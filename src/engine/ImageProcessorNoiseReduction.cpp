@@ -45,7 +45,7 @@ GLM_VEC_LOOP void hatFilterInsideLoop(float* __restrict out, const float* __rest
     for (size_t i = 0; i < n; ++i)
         out[i] = 2.0f * in[i] + before[i] + after[i];
 }
-GLM_VEC_WIDE_FORMS(hatFilterInside)
+GLM_VEC_FORMS(hatFilterInside)
 
 // One output row of the column pass: the hat filter of three rows filtered
 // along the row but not yet scaled. Both passes' factors of 0.25 are applied
@@ -57,7 +57,7 @@ GLM_VEC_LOOP void filterColumnsStepLoop(const float* __restrict up, const float*
     for (size_t k = 0; k < n; ++k)
         out[k] = (2.0f * mid[k] + up[k] + down[k]) * 0.0625f;
 }
-GLM_VEC_WIDE_FORMS(filterColumnsStep)
+GLM_VEC_FORMS(filterColumnsStep)
 
 // Sums, per brightness band of lp, the squares of the details src - lp within
 // the threshold (in double) and counts them; adds both to sum and count.
