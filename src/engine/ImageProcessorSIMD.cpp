@@ -560,9 +560,13 @@ __attribute__((target("avx2"), always_inline)) inline __m256i encodedLanes(
     return _mm256_cvttps_epi32(_mm256_mul_ps(tableLanes(E, c), _mm256_set1_ps(255.0f)));
 }
 
-// labToRgbBlockLoop's steps on eight pixels, their alpha bytes kept.
-__attribute__((target("avx2"), always_inline)) inline void labToRgbLanes(const float* Lp, float* ap,
-    float* bp, uint8_t* px, const LabTables& tables, const float* M, const float* saturation)
+// The f values of eight pixels' L, a and b, with the saturation first where there is one.
+struct CompandedLanes {
+    __m256 fx, fy, fz;
+};
+
+__attribute__((target("avx2"), always_inline)) inline CompandedLanes companded(
+    const float* Lp, float* ap, float* bp, const float* saturation)
 {
     __m256 a = _mm256_loadu_ps(ap), b = _mm256_loadu_ps(bp);
     if (saturation) {
@@ -577,12 +581,18 @@ __attribute__((target("avx2"), always_inline)) inline void labToRgbLanes(const f
         _mm256_mul_ps(_mm256_loadu_ps(Lp), _mm256_set1_ps(1.0f / 116.0f)), _mm256_set1_ps(16.0f / 116.0f));
     const __m256 fx = _mm256_add_ps(_mm256_mul_ps(a, _mm256_set1_ps(0.002f)), fy);
     const __m256 fz = _mm256_add_ps(_mm256_mul_ps(b, _mm256_set1_ps(-0.005f)), fy);
-    const __m256 X = _mm256_mul_ps(labInverseLanes(fx), _mm256_set1_ps(0.950456f));
-    const __m256 Y = labInverseLanes(fy);
-    const __m256 Z = _mm256_mul_ps(labInverseLanes(fz), _mm256_set1_ps(1.088754f));
-    const __m256i red = encodedLanes(X, Y, Z, M, tables.E);
-    const __m256i green = encodedLanes(X, Y, Z, M + 3, tables.E);
-    const __m256i blue = encodedLanes(X, Y, Z, M + 6, tables.E);
+    return { fx, fy, fz };
+}
+
+// Eight pixels' bytes from their labInverse values, their alpha bytes kept.
+__attribute__((target("avx2"), always_inline)) inline void storeEncoded(
+    __m256 x, __m256 y, __m256 z, uint8_t* px, const LabTables& tables, const float* M)
+{
+    const __m256 X = _mm256_mul_ps(x, _mm256_set1_ps(0.950456f));
+    const __m256 Z = _mm256_mul_ps(z, _mm256_set1_ps(1.088754f));
+    const __m256i red = encodedLanes(X, y, Z, M, tables.E);
+    const __m256i green = encodedLanes(X, y, Z, M + 3, tables.E);
+    const __m256i blue = encodedLanes(X, y, Z, M + 6, tables.E);
     __m256i* out = reinterpret_cast<__m256i*>(px);
     const __m256i alpha = _mm256_and_si256(_mm256_loadu_si256(out), _mm256_set1_epi32(int32_t(0xff000000u)));
     const __m256i rgb
@@ -590,27 +600,81 @@ __attribute__((target("avx2"), always_inline)) inline void labToRgbLanes(const f
     _mm256_storeu_si256(out, _mm256_or_si256(rgb, alpha));
 }
 
+// labToRgbBlockLoop's steps on eight pixels.
+__attribute__((target("avx2"), always_inline)) inline void labToRgbLanes(const float* Lp, float* ap,
+    float* bp, uint8_t* px, const LabTables& tables, const float* M, const float* saturation)
+{
+    const CompandedLanes f = companded(Lp, ap, bp, saturation);
+    storeEncoded(labInverseLanes(f.fx), labInverseLanes(f.fy), labInverseLanes(f.fz), px, tables, M);
+}
+
+// The pixels after the last eight of a block, copied into lanes of eight and back.
+struct PaddedPixels {
+    float L[8] = {}, a[8] = {}, b[8] = {};
+    uint8_t bytes[32] = {};
+
+    PaddedPixels(const float* Lp, const float* ap, const float* bp, const uint8_t* px, size_t count)
+    {
+        std::memcpy(L, Lp, count * sizeof(float));
+        std::memcpy(a, ap, count * sizeof(float));
+        std::memcpy(b, bp, count * sizeof(float));
+        std::memcpy(bytes, px, 4 * count);
+    }
+    void copyBack(float* ap, float* bp, uint8_t* px, size_t count, bool saturated) const
+    {
+        std::memcpy(px, bytes, 4 * count);
+        if (saturated) {
+            std::memcpy(ap, a, count * sizeof(float));
+            std::memcpy(bp, b, count * sizeof(float));
+        }
+    }
+};
+
 __attribute__((target("avx2"))) void labToRgbBlockAvx2(const float* Lp, float* ap, float* bp, uint8_t* px,
     size_t count, const LabTables& tables, const float* M, const float* saturation)
 {
     size_t k = 0;
     for (; k + 8 <= count; k += 8)
         labToRgbLanes(Lp + k, ap + k, bp + k, px + 4 * k, tables, M, saturation);
-    if (k == count)
-        return;
-    // The last pixels through the same steps, from copies padded to eight.
-    const size_t rest = count - k;
-    float L[8] = {}, a[8] = {}, b[8] = {};
-    uint8_t bytes[32] = {};
-    std::memcpy(L, Lp + k, rest * sizeof(float));
-    std::memcpy(a, ap + k, rest * sizeof(float));
-    std::memcpy(b, bp + k, rest * sizeof(float));
-    std::memcpy(bytes, px + 4 * k, 4 * rest);
-    labToRgbLanes(L, a, b, bytes, tables, M, saturation);
-    std::memcpy(px + 4 * k, bytes, 4 * rest);
-    if (saturation) {
-        std::memcpy(ap + k, a, rest * sizeof(float));
-        std::memcpy(bp + k, b, rest * sizeof(float));
+    if (k < count) {
+        PaddedPixels rest(Lp + k, ap + k, bp + k, px + 4 * k, count - k);
+        labToRgbLanes(rest.L, rest.a, rest.b, rest.bytes, tables, M, saturation);
+        rest.copyBack(ap + k, bp + k, px + 4 * k, count - k, saturation != nullptr);
+    }
+}
+
+// labInverse of eight values in one 512-bit vector of doubles, as labInverseLanes makes them
+// in two halves: the double steps are most of the conversion back.
+__attribute__((target("avx2,avx512f"), always_inline)) inline __m256 labInverseWide(__m256 t)
+{
+    // The zero-masked conversions with every lane set are the plain ones; GCC 12's plain ones
+    // warn of their own undefined start values.
+    const __mmask8 all = 0xff;
+    const __m512d v = _mm512_maskz_cvtps_pd(all, t);
+    const __m512d cube = _mm512_mul_pd(_mm512_mul_pd(v, v), v);
+    const __m512d line
+        = _mm512_mul_pd(_mm512_sub_pd(v, _mm512_set1_pd(4.0 / 29.0)), _mm512_set1_pd(0.12841855));
+    const __mmask8 above = _mm512_cmp_pd_mask(v, _mm512_set1_pd(6.0 / 29.0), _CMP_GT_OQ);
+    return _mm512_maskz_cvtpd_ps(all, _mm512_mask_blend_pd(above, line, cube));
+}
+
+__attribute__((target("avx2,avx512f"), always_inline)) inline void labToRgbLanesWide(const float* Lp,
+    float* ap, float* bp, uint8_t* px, const LabTables& tables, const float* M, const float* saturation)
+{
+    const CompandedLanes f = companded(Lp, ap, bp, saturation);
+    storeEncoded(labInverseWide(f.fx), labInverseWide(f.fy), labInverseWide(f.fz), px, tables, M);
+}
+
+__attribute__((target("avx2,avx512f"))) void labToRgbBlockAvx512(const float* Lp, float* ap, float* bp,
+    uint8_t* px, size_t count, const LabTables& tables, const float* M, const float* saturation)
+{
+    size_t k = 0;
+    for (; k + 8 <= count; k += 8)
+        labToRgbLanesWide(Lp + k, ap + k, bp + k, px + 4 * k, tables, M, saturation);
+    if (k < count) {
+        PaddedPixels rest(Lp + k, ap + k, bp + k, px + 4 * k, count - k);
+        labToRgbLanesWide(rest.L, rest.a, rest.b, rest.bytes, tables, M, saturation);
+        rest.copyBack(ap + k, bp + k, px + 4 * k, count - k, saturation != nullptr);
     }
 }
 #endif
@@ -620,6 +684,10 @@ void labToRgbBlock(const float* Lp, float* ap, float* bp, uint8_t* px, size_t co
     const float* M, const float* saturation)
 {
 #ifdef GLM_VEC_AVX2
+    if (vdsp::detail::useAvx512) {
+        labToRgbBlockAvx512(Lp, ap, bp, px, count, tables, M, saturation);
+        return;
+    }
     if (vdsp::detail::useAvx2) {
         labToRgbBlockAvx2(Lp, ap, bp, px, count, tables, M, saturation);
         return;
