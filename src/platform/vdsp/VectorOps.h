@@ -3,8 +3,9 @@
 // Single-precision vector operations of the engine's block code. Each one is a
 // plain loop that GCC turns into vector code (the engine is compiled with the
 // dynamic vectoriser cost model); the hot ones are also compiled for AVX2, and
-// those whose results do not depend on the number of lanes for AVX-512 too.
-// Flags read from the CPU once at start-up choose the form that runs.
+// flags read from the CPU once at start-up choose the form that runs. Loops in
+// the engine's own files may also take a 512-bit form (GLM_VEC_WIDE_FORMS
+// below); the operations here keep the two.
 // Every operation evaluates exactly the scalar expression its comment gives,
 // element by element, so its results equal those of a scalar loop bit for bit,
 // in every form.
@@ -32,9 +33,9 @@
 // GLM_VEC_WIDE_FORMS(name) also compiles it with 512-bit vectors, for CPUs with
 // AVX-512, and GLM_VEC_WIDE_FORMS_OF(name, wideLoop) runs wideLoop instead in
 // that form (for loops written with vectors of a fixed width). Only loops whose
-// every result is computed on its own may take it: the lanes of a reduction
-// (a float sum across iterations) follow the vector width, so a 16-lane sum
-// would add in another order than the 4- and 8-lane ones. Integer counts are
+// every result is computed on its own may take it, and only where it is
+// faster: the lanes of a reduction (a float sum across iterations) follow the
+// vector width, so a 16-lane sum would change its results. Integer counts are
 // exact in any order.
 #define GLM_VEC_LOOP __attribute__((always_inline)) inline
 #define GLM_VEC_FORMS(name)                                                                                  \
