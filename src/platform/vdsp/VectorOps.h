@@ -161,12 +161,19 @@ inline void addScalar(const float* in, float c, float* out, size_t n)
     detail::dispatch<detail::addScalarLoop>(in, c, out, n);
 }
 
-// out[i] = in[i] / s. out may be in.
-inline void divideScalar(const float* in, float s, float* out, size_t n)
+// out[i] = in[i] / s. out may be in. Divisions are slow at every width, so this one
+// also takes the 512-bit form: the noise reduction divides each plane's rows as it reads them.
+namespace detail {
+GLM_VEC_LOOP void divideScalarLoop(const float* in, float s, float* out, size_t n)
 {
 #pragma GCC ivdep
     for (size_t i = 0; i < n; ++i)
         out[i] = in[i] / s;
+}
+} // namespace detail
+inline void divideScalar(const float* in, float s, float* out, size_t n)
+{
+    detail::dispatchWide<detail::divideScalarLoop, detail::divideScalarLoop>(in, s, out, n);
 }
 
 // out[i] = (x[i] - y[i]) * s. out may be x or y.
