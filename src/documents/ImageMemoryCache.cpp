@@ -138,11 +138,11 @@ void ImageMemoryCache::lendRoomLocked()
 {
     if (!m_lendsRoomToBufferPool)
         return;
-    // A floor of a quarter of the pool's most: room for the runs side by side to hand their
+    // A floor of an eighth of the pool's most: room for the runs side by side to hand their
     // planes on to each other, which spares the kernel's zeroing of fresh pages.
     const uint64_t promised = promisedBytesLocked();
     const uint64_t room = m_capacity > promised ? m_capacity - promised : 0;
-    const uint64_t floor = GLMCPP::BufferPool::maximumCapacity() / 4;
+    const uint64_t floor = GLMCPP::BufferPool::maximumCapacity() / 8;
     GLMCPP::BufferPool::setCapacity(size_t(std::min<uint64_t>(std::max(room, floor), SIZE_MAX)));
 }
 

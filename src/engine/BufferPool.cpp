@@ -30,14 +30,15 @@ struct Pool {
 
     Pool()
     {
-        // An eighth of the physical memory: room for the working sets of the runs that
-        // the photo budget lets run at once on most photos, without keeping a large share
-        // of the machine after a batch.
+        // A quarter of the physical memory, as much as the photos' pictures have by default:
+        // the pictures lend the pool the room of that budget they do not use (see
+        // setCapacity), and with a smaller bound a batch whose runs side by side need more
+        // freed their planes for the kernel to clear fresh pages for the next runs.
         const long pages = sysconf(_SC_PHYS_PAGES);
         const long pageSize = sysconf(_SC_PAGESIZE);
         const uint64_t physical
             = (pages > 0 && pageSize > 0) ? uint64_t(pages) * uint64_t(pageSize) : (uint64_t(4) << 30);
-        maximum = size_t(std::min<uint64_t>(physical / 8, SIZE_MAX / 2));
+        maximum = size_t(std::min<uint64_t>(physical / 4, SIZE_MAX / 2));
         capacity = maximum;
     }
 };

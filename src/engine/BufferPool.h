@@ -28,7 +28,7 @@ public:
     static void clear();
     // Bytes of the kept blocks.
     static size_t heldBytes();
-    // Most bytes the pool keeps: an eighth of the physical memory unless set lower.
+    // Most bytes the pool keeps: a quarter of the physical memory unless set lower.
     static size_t capacity();
     static size_t maximumCapacity();
     // A new bound (at most the maximum), applied from the next block given back.

@@ -106,7 +106,7 @@ TEST(ImageMemoryCache, SharedCacheLendsItsRoomToTheBufferPool)
     using GLMCPP::BufferPool;
     ImageMemoryCache& shared = ImageMemoryCache::shared();
     const uint64_t before = shared.capacity();
-    const size_t floor = BufferPool::maximumCapacity() / 4;
+    const size_t floor = BufferPool::maximumCapacity() / 8;
     QImage large(1024, 1024, QImage::Format_ARGB32); // 4 MB
     large.fill(Qt::red);
     const uint64_t bytes = uint64_t(large.sizeInBytes());
