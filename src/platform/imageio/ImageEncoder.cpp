@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/imageio/ImagePropertyIO.h"
 #include "platform/imageio/ImagePropertyKeys.h"
+#include "platform/imageio/JpegSegments.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -191,33 +192,25 @@ bool parseJpegStrip(JpegStrip& strip)
 {
     const unsigned char* p = strip.bytes.get();
     const size_t n = strip.size;
-    if (!p || n < 4 || p[0] != 0xFF || p[1] != 0xD8)
-        return false;
-    size_t at = 2;
     bool frame = false;
-    for (;;) {
-        if (at + 4 > n || p[at] != 0xFF)
-            return false;
-        const unsigned char marker = p[at + 1];
-        const size_t length = (size_t(p[at + 2]) << 8) | p[at + 3];
-        if (length < 2 || at + 2 + length > n)
-            return false;
+    const std::optional<JpegSegment> scan = walkJpegHeaders(p, n, [&](const JpegSegment& segment) {
+        const unsigned char marker = segment.marker;
         if (marker == 0xC0) { // baseline frame: precision, height, width, components
-            if (frame || length < 8)
+            if (frame || segment.end - segment.at < 10)
                 return false;
             frame = true;
-            strip.sofHeight = at + 5;
-        } else if (marker == 0xDA) {
-            if (!frame)
-                return false;
-            strip.sos = at;
-            strip.scan = at + 2 + length;
-            break;
-        } else if (marker != 0xDB && marker != 0xC4 && marker != 0xFE && (marker & 0xF0) != 0xE0) {
-            return false; // only tables, application segments and comments besides
+            strip.sofHeight = segment.at + 5;
+            return true;
         }
-        at += 2 + length;
-    }
+        if (marker == 0xDA)
+            return frame;
+        // Only tables, application segments and comments besides.
+        return marker == 0xDB || marker == 0xC4 || marker == 0xFE || (marker & 0xF0) == 0xE0;
+    });
+    if (!scan)
+        return false;
+    strip.sos = scan->at;
+    strip.scan = scan->end;
     if (n < strip.scan + 2 || p[n - 2] != 0xFF || p[n - 1] != 0xD9)
         return false;
     const unsigned char* end = p + n - 2;

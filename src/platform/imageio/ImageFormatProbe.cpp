@@ -1,5 +1,7 @@
 #include "platform/imageio/ImageFormatProbe.h"
 
+#include "platform/imageio/JpegSegments.h"
+
 #include <cstring>
 
 namespace {
@@ -30,29 +32,10 @@ QString colorModelForComponents(int components)
 
 void probeJpeg(const unsigned char* d, size_t size, ImageFormatProbe& out)
 {
-    size_t pos = 2;
-    while (pos + 4 <= size) {
-        if (d[pos] != 0xFF) {
-            return; // not a marker where one must be: stop rather than guess
-        }
-        const unsigned char marker = d[pos + 1];
-        if (marker == 0xFF) { // fill byte
-            ++pos;
-            continue;
-        }
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-            pos += 2;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA) { // end of image, start of scan
-            return;
-        }
-        const size_t length = be16(d + pos + 2);
-        if (length < 2 || pos + 2 + length > size) {
-            return;
-        }
-        const unsigned char* seg = d + pos + 4;
-        const size_t segLength = length - 2;
+    walkJpegHeaders(d, size, [&](const JpegSegment& segment) {
+        const unsigned char marker = segment.marker;
+        const unsigned char* seg = d + segment.at + 4;
+        const size_t segLength = segment.end - segment.at - 4;
         if (marker == 0xE0 && segLength >= 12 && std::memcmp(seg, "JFIF\0", 5) == 0) {
             const int units = seg[7];
             const double xDensity = be16(seg + 8);
@@ -70,10 +53,10 @@ void probeJpeg(const unsigned char* d, size_t size, ImageFormatProbe& out)
             out.height = static_cast<int>(be16(seg + 1));
             out.width = static_cast<int>(be16(seg + 3));
             out.colorModel = colorModelForComponents(seg[5]);
-            return;
+            return false; // the frame is all that is looked for after the density
         }
-        pos += 2 + length;
-    }
+        return true;
+    });
 }
 
 void probePng(const unsigned char* d, size_t size, ImageFormatProbe& out)

@@ -5,6 +5,7 @@
 #include "platform/imageio/ImagePropertyKeys.h"
 #include "platform/imageio/ImagePropertyTables.h"
 #include "platform/imageio/ImagePropertyValues.h"
+#include "platform/imageio/JpegSegments.h"
 #include "platform/imageio/XmpPacketRepair.h"
 
 #include <QBuffer>
@@ -677,30 +678,6 @@ bool writeWithExiv2(const unsigned char* data, size_t size, const QVariantMap& p
     }
 }
 
-// Where the entropy-coded data of a JPEG's first scan starts (just after its SOS segment), and
-// where that segment starts; nothing for a file that is not a JPEG with segments walked by
-// their lengths up to a scan.
-std::optional<std::pair<size_t, size_t>> jpegScanStart(const QByteArray& file)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(file.constData());
-    const size_t n = size_t(file.size());
-    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
-        return std::nullopt;
-    for (size_t at = 2; at + 4 <= n;) {
-        const unsigned char marker = p[at + 1];
-        // Markers without a length (restarts, the end, fill bytes) do not belong before a scan.
-        if (p[at] != 0xFF || marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9))
-            return std::nullopt;
-        const size_t next = at + 2 + ((size_t(p[at + 2]) << 8) | p[at + 3]);
-        if (next > n)
-            return std::nullopt;
-        if (marker == 0xDA)
-            return std::make_pair(at, next);
-        at = next;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 bool ImagePropertyIO::writeIntoEncoded(QByteArray& encoded, const QVariantMap& properties)
@@ -711,8 +688,10 @@ bool ImagePropertyIO::writeIntoEncoded(QByteArray& encoded, const QVariantMap& p
     // the scan's data (nearly all of the file) is appended once, instead of being copied three
     // times in fresh memory. Should its result not end with what it was given, the whole file
     // goes through it.
-    if (const auto scan = jpegScanStart(encoded)) {
-        const auto [sos, data] = *scan;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(encoded.constData());
+    if (const auto scan
+        = walkJpegHeaders(bytes, size_t(encoded.size()), [](const JpegSegment&) { return true; })) {
+        const size_t sos = scan->at, data = scan->end;
         QByteArray head = encoded.left(qsizetype(data));
         head.append("\xFF\xD9", 2);
         QByteArray written;
