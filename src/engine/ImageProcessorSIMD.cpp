@@ -1377,9 +1377,9 @@ bool ImageProcessorSIMD::sharpenLabL(unsigned radius, unsigned threshold, float 
             for (size_t y = 1 + first; y < 1 + last; ++y)
                 sharpenRowPassingEdgeTest(L + y * w + 1, B + y * w + 1, w - 2, amount);
         });
-    }
-    if (outside)
+    } else {
         sharpenInOrder(L, B, w, h, float(threshold), amount);
+    }
     BufferPool::give(B, bytes);
     return true;
 }

@@ -5,7 +5,7 @@
 // dynamic vectoriser cost model); the hot ones are also compiled for AVX2, and
 // flags read from the CPU once at start-up choose the form that runs. Loops in
 // the engine's own files may also take a 512-bit form (GLM_VEC_WIDE_FORMS
-// below); the operations here keep the two.
+// below); of the operations here only the division does.
 // Every operation evaluates exactly the scalar expression its comment gives,
 // element by element, so its results equal those of a scalar loop bit for bit,
 // in every form.
