@@ -17,7 +17,7 @@
 
 int main(int argc, char** argv)
 {
-    GLMCPP::BufferPool::mapLargeBlocksOnTheirOwn();
+    GLMCPP::BufferPool::configureAllocator();
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(AppIdentity::infoValue(QStringLiteral("CFBundleShortVersionString")));
     QApplication::setQuitOnLastWindowClosed(false);

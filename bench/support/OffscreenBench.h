@@ -33,7 +33,7 @@ public:
 private:
     static bool useOffscreenPlatform()
     {
-        GLMCPP::BufferPool::mapLargeBlocksOnTheirOwn();
+        GLMCPP::BufferPool::configureAllocator();
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return true;
     }

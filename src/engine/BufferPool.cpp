@@ -145,10 +145,12 @@ void BufferPool::setCapacity(size_t bytes)
     p.capacity.store(std::min(bytes, p.maximum), std::memory_order_relaxed);
 }
 
-void BufferPool::mapLargeBlocksOnTheirOwn()
+void BufferPool::configureAllocator()
 {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, int(kMinBytes));
+    mallopt(M_MMAP_THRESHOLD, int(kMappedBytes));
+    mallopt(M_TRIM_THRESHOLD, int(kArenaKeptBytes));
+    mallopt(M_TOP_PAD, int(kArenaStepBytes));
 #endif
 }
 

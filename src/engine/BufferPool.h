@@ -34,12 +34,21 @@ public:
     // A new bound (at most the maximum), applied from the next block given back.
     static void setCapacity(size_t bytes);
 
-    // Makes the process's allocator map every block of kMinBytes or more on its own and
-    // unmap it when freed. By default it adapts that threshold upwards to the blocks freed
-    // (up to 32 MB), and the planes and pictures below it then stay in its per-thread
-    // arenas after they are freed, between smaller blocks that keep the pages resident:
-    // with many worker threads gigabytes that no one uses. Called once at the process's start.
-    static void mapLargeBlocksOnTheirOwn();
+    // Sets the process's allocator for photo work. Blocks of kMappedBytes or more are mapped
+    // on their own and unmapped when freed: by default the allocator adapts that threshold
+    // upwards to the blocks freed (up to 32 MB), and the planes and pictures below it then
+    // stay in its per-thread arenas after they are freed, between smaller blocks that keep
+    // the pages resident: with many worker threads gigabytes that no one uses. The smaller
+    // blocks (thumbnails, the encoder's strips, metadata) stay in the arenas, which keep up
+    // to kArenaKeptBytes free at their top and grow in steps of kArenaStepBytes: with the
+    // allocator's own 128 KB they gave pages back and took fresh ones thousands of times a
+    // batch, each a system call that waits on the process's one memory-map lock with every
+    // page fault of the workers, and each fresh page cleared by the kernel again.
+    // Called once at the process's start.
+    static constexpr size_t kMappedBytes = size_t(4) << 20;
+    static constexpr size_t kArenaKeptBytes = size_t(16) << 20;
+    static constexpr size_t kArenaStepBytes = size_t(4) << 20;
+    static void configureAllocator();
 };
 
 // A buffer of count elements from the pool, given back when it goes out of scope.
