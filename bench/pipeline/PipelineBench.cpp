@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <map>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,7 +51,7 @@ std::map<std::string, double>& wallSeconds()
 
 // Every measured wall time of each batch size, in run order.
 struct BatchRuns {
-    std::vector<double> pipeline, floor, coresBusy, kernelShare;
+    std::vector<double> pipeline, floor, coresBusy, kernelShare, stolen;
 };
 std::map<int, BatchRuns>& batchRuns()
 {
@@ -66,6 +67,22 @@ double cpuSeconds(const timeval& t)
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds the machine's processors have spent so far running other guests of the host
+// (the steal column of /proc/stat): on a virtual machine they are time that no process
+// here could have used. Zero where the kernel does not count it.
+double stolenSeconds()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // cpu  user nice system idle iowait irq softirq steal ...
+    const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
+    if (fields.size() < 9 || fields.at(0) != "cpu")
+        return 0;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return ticks > 0 ? double(fields.at(8).toLongLong()) / double(ticks) : 0;
 }
 
 bool run(const QString& program, const QStringList& args)
@@ -147,7 +164,9 @@ double measurePipeline(benchmark::State& state, const QStringList& photos, Batch
 {
     rusage before {}, after {};
     getrusage(RUSAGE_SELF, &before);
+    const double stolenBefore = stolenSeconds();
     const double wall = runPipeline(photos, ready, written);
+    const double stolen = stolenSeconds() - stolenBefore;
     getrusage(RUSAGE_SELF, &after);
     const double user = cpuSeconds(after.ru_utime) - cpuSeconds(before.ru_utime);
     const double sys = cpuSeconds(after.ru_stime) - cpuSeconds(before.ru_stime);
@@ -162,11 +181,13 @@ double measurePipeline(benchmark::State& state, const QStringList& photos, Batch
     runs.floor.push_back(floor);
     runs.coresBusy.push_back((user + sys) / wall / QThread::idealThreadCount());
     runs.kernelShare.push_back(user + sys > 0 ? sys / (user + sys) : 0);
+    runs.stolen.push_back(stolen / wall / QThread::idealThreadCount());
     state.SetIterationTime(wall);
     state.counters["floor_s"] = floor;
     state.counters["ratio"] = wall / floor;
     state.counters["cores_busy"] = runs.coresBusy.back();
     state.counters["kernel_share"] = runs.kernelShare.back();
+    state.counters["stolen"] = runs.stolen.back();
     return wall;
 }
 
@@ -380,7 +401,7 @@ int main(int argc, char** argv)
 
     // Minimum and median of each figure of a batch's runs.
     struct Figures {
-        std::pair<double, double> pipeline, floor, ratio, coresBusy, kernelShare;
+        std::pair<double, double> pipeline, floor, ratio, coresBusy, kernelShare, stolen;
     };
     auto figures = [](const BatchRuns& runs) {
         auto minMedian = [](std::vector<double> v) {
@@ -391,7 +412,7 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < runs.pipeline.size(); ++i)
             ratios.push_back(runs.pipeline[i] / runs.floor[i]);
         return Figures { minMedian(runs.pipeline), minMedian(runs.floor), minMedian(ratios),
-            minMedian(runs.coresBusy), minMedian(runs.kernelShare) };
+            minMedian(runs.coresBusy), minMedian(runs.kernelShare), minMedian(runs.stolen) };
     };
     for (const auto& [count, runs] : batchRuns()) {
         const Figures f = figures(runs);
@@ -401,9 +422,11 @@ int main(int argc, char** argv)
             f.floor.first, f.floor.second);
         std::printf(
             "  pipeline / parallel floor: %.2f / %.2f (target at most 2.0); cores busy %.0f / %.0f %% "
-            "(target at least 90); kernel share %.1f / %.1f %% (target under 5)\n",
+            "(target at least 90); kernel share %.1f / %.1f %% (target under 5); taken by the host's "
+            "other guests %.0f / %.0f %% of the cores\n",
             f.ratio.first, f.ratio.second, 100 * f.coresBusy.first, 100 * f.coresBusy.second,
-            100 * f.kernelShare.first, 100 * f.kernelShare.second);
+            100 * f.kernelShare.first, 100 * f.kernelShare.second, 100 * f.stolen.first,
+            100 * f.stolen.second);
     }
     if (const BatchRuns& runs = onePhotoRuns(); !runs.pipeline.empty()) {
         const Figures f = figures(runs);
